@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+#include "survey_point.h"
+
+namespace brisolde {
+
+// Third sort key, chosen by the point selection.
+enum class SortMode : std::uint8_t { Time = 0, Signal = 1, SNR = 2 };
+
+// Point selection 0 "All", 1 "First", 2 "Strongest", 3 "Best SNR".
+SortMode SortModeFor(std::int32_t pointSelection);
+
+// Orders by SSID, then MAC (both ignoring the case of a to z only), then the
+// third key: Time ascending as bytes, Signal and SNR descending, so that the
+// first record of a group is the earliest, the strongest or the best one.
+// Negative when `a` belongs before `b`.
+int ComparePoints(const TSurveyPoint& a, const TSurveyPoint& b, SortMode mode);
+
+// Sorts the first `count` records of `table` in place.
+void SortPoints(TSurveyPoint* table, std::int32_t count, std::int32_t pointSelection);
+
+// Compares zero-terminated texts, folding only a to z to upper case.
+int CompareTextNoCase(const char* a, const char* b);
+
+}  // namespace brisolde

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "survey_point.h"
+
+namespace brisolde {
+
+// One line of the access-point list: "MAC channel SSID" and its tick.
+struct SelectorItem {
+    std::string Text;
+    bool Checked = true;
+};
+
+using SelectorList = std::vector<SelectorItem>;
+
+// The channel of a channel-bits word: the position of its lowest set bit,
+// 0 for a word of 0 (no channel known).
+int ChannelFromBits(std::uint32_t bits);
+
+// One ticked item per run of records whose MAC texts are equal ignoring the
+// case of a to z, in table order, formatted "%s %2d %s" from MAC, channel and
+// SSID of the run's first record.
+void FillSelectorBox(SelectorList& list, const TSurveyPoint* table, std::int32_t count);
+
+void CheckAllItems(SelectorList& list, bool checked);
+
+}  // namespace brisolde
