@@ -1,1 +1,43 @@
-// being written
+#include "selector_list.h"
+
+#include <cstdio>
+
+#include "point_order.h"
+
+namespace brisolde {
+
+int ChannelFromBits(std::uint32_t bits)
+{
+    if (bits == 0)
+        return 0;
+    int channel = 0;
+    while ((bits & 1u) == 0) {
+        bits >>= 1;
+        ++channel;
+    }
+    return channel;
+}
+
+void FillSelectorBox(SelectorList& list, const TSurveyPoint* table, std::int32_t count)
+{
+    list.clear();
+    const char* previousMac = "";
+    char text[sizeof(TSurveyPoint::MAC) + sizeof(TSurveyPoint::SSID) + 16];
+    for (std::int32_t i = 0; i < count; ++i) {
+        const TSurveyPoint& point = table[i];
+        if (CompareTextNoCase(point.MAC, previousMac) == 0)
+            continue;
+        const int n = std::snprintf(text, sizeof text, "%s %2d %s", point.MAC,
+                                    ChannelFromBits(point.ChannelBits), point.SSID);
+        list.push_back({std::string(text, static_cast<std::size_t>(n)), true});
+        previousMac = point.MAC;
+    }
+}
+
+void CheckAllItems(SelectorList& list, bool checked)
+{
+    for (SelectorItem& item : list)
+        item.Checked = checked;
+}
+
+}  // namespace brisolde

@@ -1,1 +1,115 @@
-// being written
+#include "convert_options.h"
+
+#include <QCommandLineParser>
+
+namespace brisolde {
+
+namespace {
+
+int IndexOf(const QStringList& names, const QString& value)
+{
+    return static_cast<int>(names.indexOf(value));
+}
+
+}  // namespace
+
+bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request, QString& error,
+                           QString& helpText, bool& helpRequested)
+{
+    const QStringList formats{QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("pcx5")};
+    const QStringList points{QStringLiteral("all"), QStringLiteral("first"), QStringLiteral("strongest"),
+                             QStringLiteral("best-snr")};
+    const QStringList colors{QStringLiteral("black"), QStringLiteral("red"), QStringLiteral("blue"),
+                             QStringLiteral("green"), QStringLiteral("yellow")};
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Writes the access points of a NetStumbler text export as a Street Atlas or PCX5 map file."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption list(QStringLiteral("list"),
+                                  QStringLiteral("Print the access-point list instead of writing a map file."));
+    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("Output format: old, new or pcx5."),
+                                    QStringLiteral("old|new|pcx5"), QStringLiteral("old"));
+    const QCommandLineOption pointSel(QStringLiteral("points"),
+                                      QStringLiteral("Observations to write: all, first, strongest or best-snr."),
+                                      QStringLiteral("selection"), QStringLiteral("all"));
+    const QCommandLineOption channel(QStringLiteral("channel"), QStringLiteral("Include the channel in labels."));
+    const QCommandLineOption mac(QStringLiteral("mac"), QStringLiteral("Include the MAC address in labels."));
+    const QCommandLineOption wep(QStringLiteral("wep"), QStringLiteral("Mark WEP access points with their own symbol."));
+    const QCommandLineOption noSsid(QStringLiteral("no-ssid"), QStringLiteral("Leave the SSID out of labels."));
+    const QCommandLineOption noColor(QStringLiteral("no-color-code"),
+                                     QStringLiteral("Do not colour points by signal strength."));
+    const QCommandLineOption noSize(QStringLiteral("no-size-code"),
+                                    QStringLiteral("Do not size points by signal strength."));
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Default size, -1 (none) to 5."),
+                                  QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption color(QStringLiteral("color"),
+                                   QStringLiteral("Default colour: black, red, blue, green or yellow."),
+                                   QStringLiteral("colour"), QStringLiteral("red"));
+    const QCommandLineOption exclude(QStringLiteral("exclude"),
+                                     QStringLiteral("Leave out the access point with this MAC address (repeatable)."),
+                                     QStringLiteral("MAC"));
+    parser.addOptions({list, format, pointSel, channel, mac, wep, noSsid, noColor, noSize, size, color, exclude});
+    parser.addPositionalArgument(QStringLiteral("SURVEY"), QStringLiteral("Survey text export, - for standard input."));
+    parser.addPositionalArgument(QStringLiteral("OUTPUT"),
+                                 QStringLiteral("Map file to write, - for standard output (not with --list)."));
+
+    helpText = parser.helpText();
+    helpRequested = false;
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        return false;
+    }
+    if (parser.isSet(helpOption)) {
+        helpRequested = true;
+        return false;
+    }
+
+    request.listOnly = parser.isSet(list);
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != (request.listOnly ? 1 : 2)) {
+        error = request.listOnly ? QStringLiteral("--list takes one survey file.")
+                                 : QStringLiteral("Give a survey file and an output file.");
+        return false;
+    }
+    request.surveyPath = positional.at(0);
+    if (!request.listOnly)
+        request.outputPath = positional.at(1);
+
+    ExportOptions& o = request.options;
+    const int f = IndexOf(formats, parser.value(format));
+    const int p = IndexOf(points, parser.value(pointSel));
+    const int c = IndexOf(colors, parser.value(color));
+    bool sizeOk = false;
+    const int s = parser.value(size).toInt(&sizeOk);
+    if (f < 0) {
+        error = QStringLiteral("Unknown format: %1").arg(parser.value(format));
+        return false;
+    }
+    if (p < 0) {
+        error = QStringLiteral("Unknown point selection: %1").arg(parser.value(pointSel));
+        return false;
+    }
+    if (c < 0) {
+        error = QStringLiteral("Unknown colour: %1").arg(parser.value(color));
+        return false;
+    }
+    if (!sizeOk || s < -1 || s > 5) {
+        error = QStringLiteral("The size must be a number from -1 to 5.");
+        return false;
+    }
+    o.OutputFormat = static_cast<std::int8_t>(f);
+    o.PointSelection = p;
+    o.IncludeChannel = parser.isSet(channel);
+    o.IncludeSSID = !parser.isSet(noSsid);
+    o.IncludeMAC = parser.isSet(mac);
+    o.WEPCode = parser.isSet(wep);
+    o.ColorCode = !parser.isSet(noColor);
+    o.SizeCode = !parser.isSet(noSize);
+    o.DefaultSize = s;
+    o.DefaultColor = c;
+    request.excludedMacs = parser.values(exclude);
+    return true;
+}
+
+}  // namespace brisolde

@@ -12,7 +12,7 @@ namespace brisolde {
 // The loaded survey: its lines and one table slot per line, of which the
 // first PointCount hold records.
 struct SurveyData {
-    SurveyLines SurveyLines;
+    SurveyLineList SurveyLines;
     std::unique_ptr<TSurveyPoint[]> PointTable;
     std::size_t SlotCount = 0;
     std::int32_t PointCount = 0;

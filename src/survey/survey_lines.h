@@ -9,7 +9,7 @@ namespace brisolde {
 
 // The lines of a loaded survey file. The file's bytes are kept once; each
 // line is a range in them, without its line break.
-class SurveyLines {
+class SurveyLineList {
 public:
     // Takes over the file's bytes and splits them: CR, LF and CR LF each end
     // one line (so LF CR ends a line and then an empty one), a NUL byte ends

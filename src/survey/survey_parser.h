@@ -8,7 +8,7 @@
 
 namespace brisolde {
 
-class SurveyLines;
+class SurveyLineList;
 
 enum class LineKind { Comment, Record, Bad };
 
@@ -29,6 +29,6 @@ struct ParseOutcome {
 
 // Parses every line into consecutive slots of `table` (which has at least
 // lines.Count() slots) and stops at the first bad line.
-ParseOutcome ParseSurvey(const SurveyLines& lines, TSurveyPoint* table);
+ParseOutcome ParseSurvey(const SurveyLineList& lines, TSurveyPoint* table);
 
 }  // namespace brisolde
