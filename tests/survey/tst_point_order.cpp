@@ -1,0 +1,147 @@
+#include <QTest>
+
+#include <vector>
+
+#include "point_order.h"
+#include "survey_records.h"
+
+using namespace brisolde;
+
+class TestPointOrder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void compare_data();
+    void compare();
+    void sortModeForSelection_data();
+    void sortModeForSelection();
+    void groupsKeepTheirOrderUnderEverySelection();
+    void smallTablesUnchanged();
+};
+
+void TestPointOrder::compare_data()
+{
+    QTest::addColumn<QByteArray>("ssidA");
+    QTest::addColumn<QByteArray>("macA");
+    QTest::addColumn<QByteArray>("timeA");
+    QTest::addColumn<int>("valueA");
+    QTest::addColumn<QByteArray>("ssidB");
+    QTest::addColumn<QByteArray>("macB");
+    QTest::addColumn<QByteArray>("timeB");
+    QTest::addColumn<int>("valueB");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("sign");
+
+    const int t = int(SortMode::Time), s = int(SortMode::Signal), n = int(SortMode::SNR);
+    QTest::newRow("case ignored in SSID, time decides")
+        << QByteArray("Home") << QByteArray("m") << QByteArray("2") << 0 << QByteArray("HOME") << QByteArray("m")
+        << QByteArray("1") << 0 << t << 1;
+    QTest::newRow("underscore after Z") << QByteArray("_a") << QByteArray("m") << QByteArray("1") << 0
+                                        << QByteArray("Z") << QByteArray("m") << QByteArray("1") << 0 << t << 1;
+    QTest::newRow("underscore after z") << QByteArray("_a") << QByteArray("m") << QByteArray("1") << 0
+                                        << QByteArray("z") << QByteArray("m") << QByteArray("1") << 0 << t << 1;
+    QTest::newRow("prefix first") << QByteArray("net") << QByteArray("m") << QByteArray("9") << 0
+                                  << QByteArray("net2") << QByteArray("m") << QByteArray("1") << 0 << t << -1;
+    QTest::newRow("digits before letters") << QByteArray("9") << QByteArray("m") << QByteArray("1") << 0
+                                           << QByteArray("a") << QByteArray("m") << QByteArray("1") << 0 << t << -1;
+    QTest::newRow("high bytes after letters") << QByteArray("\xE9") << QByteArray("m") << QByteArray("1") << 0
+                                              << QByteArray("z") << QByteArray("m") << QByteArray("1") << 0 << t
+                                              << 1;
+    QTest::newRow("MAC second, case ignored") << QByteArray("a") << QByteArray("0A:01") << QByteArray("2") << 0
+                                              << QByteArray("a") << QByteArray("0a:02") << QByteArray("1") << 0
+                                              << t << -1;
+    QTest::newRow("time compared as bytes") << QByteArray("a") << QByteArray("m") << QByteArray("09:15:00") << 0
+                                            << QByteArray("a") << QByteArray("m") << QByteArray("10:00:00") << 0
+                                            << t << -1;
+    QTest::newRow("9:15 after 10:00") << QByteArray("a") << QByteArray("m") << QByteArray("9:15:00") << 0
+                                      << QByteArray("a") << QByteArray("m") << QByteArray("10:00:00") << 0 << t
+                                      << 1;
+    QTest::newRow("strongest signal first") << QByteArray("a") << QByteArray("m") << QByteArray("1") << 60
+                                            << QByteArray("a") << QByteArray("m") << QByteArray("1") << 25 << s
+                                            << -1;
+    QTest::newRow("best SNR first") << QByteArray("a") << QByteArray("m") << QByteArray("1") << -3
+                                    << QByteArray("a") << QByteArray("m") << QByteArray("1") << 7 << n << 1;
+    QTest::newRow("extreme values do not overflow")
+        << QByteArray("a") << QByteArray("m") << QByteArray("1") << INT32_MIN << QByteArray("a") << QByteArray("m")
+        << QByteArray("1") << INT32_MAX << s << 1;
+    QTest::newRow("tie") << QByteArray("a") << QByteArray("m") << QByteArray("1") << 5 << QByteArray("A")
+                         << QByteArray("M") << QByteArray("9") << 5 << s << 0;
+}
+
+void TestPointOrder::compare()
+{
+    QFETCH(QByteArray, ssidA);
+    QFETCH(QByteArray, macA);
+    QFETCH(QByteArray, timeA);
+    QFETCH(int, valueA);
+    QFETCH(QByteArray, ssidB);
+    QFETCH(QByteArray, macB);
+    QFETCH(QByteArray, timeB);
+    QFETCH(int, valueB);
+    QFETCH(int, mode);
+    QFETCH(int, sign);
+
+    const TSurveyPoint a = MakePoint(ssidA, macA, timeA, valueA, valueA);
+    const TSurveyPoint b = MakePoint(ssidB, macB, timeB, valueB, valueB);
+    const auto m = SortMode(mode);
+    auto sgn = [](int v) { return (v > 0) - (v < 0); };
+    QCOMPARE(sgn(ComparePoints(a, b, m)), sign);
+    QCOMPARE(sgn(ComparePoints(b, a, m)), -sign);
+}
+
+void TestPointOrder::sortModeForSelection_data()
+{
+    QTest::addColumn<int>("selection");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("All") << 0 << int(SortMode::Time);
+    QTest::newRow("First") << 1 << int(SortMode::Time);
+    QTest::newRow("Strongest") << 2 << int(SortMode::Signal);
+    QTest::newRow("Best SNR") << 3 << int(SortMode::SNR);
+    QTest::newRow("negative") << -1 << int(SortMode::Time);
+    QTest::newRow("above 3") << 4 << int(SortMode::Time);
+}
+
+void TestPointOrder::sortModeForSelection()
+{
+    QFETCH(int, selection);
+    QFETCH(int, mode);
+    QCOMPARE(int(SortModeFor(selection)), mode);
+}
+
+void TestPointOrder::groupsKeepTheirOrderUnderEverySelection()
+{
+    const std::vector<TSurveyPoint> original{
+        MakePoint("zeta", "02", "03:00", 40, 5), MakePoint("alpha", "01", "02:00", 25, 9),
+        MakePoint("zeta", "02", "01:00", 60, 1), MakePoint("alpha", "01", "01:00", 60, 2),
+        MakePoint("Alpha", "00", "05:00", 10, 3), MakePoint("zeta", "02", "02:00", 25, 7),
+    };
+    struct Expect {
+        int selection;
+        QByteArrayList order;  // SSID/time per record
+    };
+    const Expect expectations[] = {
+        {0, {"Alpha 05:00", "alpha 01:00", "alpha 02:00", "zeta 01:00", "zeta 02:00", "zeta 03:00"}},
+        {2, {"Alpha 05:00", "alpha 01:00", "alpha 02:00", "zeta 01:00", "zeta 03:00", "zeta 02:00"}},
+        {3, {"Alpha 05:00", "alpha 02:00", "alpha 01:00", "zeta 02:00", "zeta 03:00", "zeta 01:00"}},
+    };
+    for (const Expect& e : expectations) {
+        std::vector<TSurveyPoint> table = original;
+        SortPoints(table.data(), static_cast<std::int32_t>(table.size()), e.selection);
+        QByteArrayList got;
+        for (const TSurveyPoint& p : table)
+            got << QByteArray(p.SSID) + ' ' + QByteArray(p.Time);
+        QCOMPARE(got, e.order);
+    }
+}
+
+void TestPointOrder::smallTablesUnchanged()
+{
+    TSurveyPoint one[2] = {MakePoint("b", "1"), MakePoint("a", "1")};
+    SortPoints(one, 1, 0);
+    QCOMPARE(QByteArray(one[0].SSID), QByteArray("b"));
+    QCOMPARE(QByteArray(one[1].SSID), QByteArray("a"));  // past the count: untouched
+    SortPoints(nullptr, 0, 0);
+}
+
+QTEST_APPLESS_MAIN(TestPointOrder)
+#include "tst_point_order.moc"
