@@ -6,7 +6,7 @@
 
 namespace brisolde {
 
-std::int32_t OpenSurvey(SurveyData& survey, SelectorList& list, std::string bytes,
+std::int32_t OpenSurvey(SurveyData& survey, SelectorList& list, ByteBuffer bytes,
                         std::int32_t pointSelection)
 {
     // Cleared first, so that a failed load leaves no items for a gone table.

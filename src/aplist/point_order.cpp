@@ -1,6 +1,7 @@
 #include "point_order.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace brisolde {
@@ -12,8 +13,101 @@ inline unsigned char FoldUpper(unsigned char c)
     return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
 }
 
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+// Folds the bytes a to z of a word to upper case, leaving every other byte
+// (0x80 to 0xFF included) as it is.
+inline std::uint64_t FoldWord(std::uint64_t x)
+{
+    const std::uint64_t low7 = x & ~kHighs;
+    const std::uint64_t atLeastA = low7 + (0x80 - 'a') * kOnes;
+    const std::uint64_t aboveZ = low7 + (0x7F - 'z') * kOnes;
+    const std::uint64_t isLower = atLeastA & ~aboveZ & ~x & kHighs;
+    return x - (isLower >> 2);
+}
+
+inline bool HasZeroByte(std::uint64_t x)
+{
+    return ((x - kOnes) & ~x & kHighs) != 0;
+}
+
+inline std::uint64_t ByteOrderKey(std::uint64_t x)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+#if defined(__GNUC__) || defined(__clang__)
+        return __builtin_bswap64(x);
+#else
+        std::uint64_t r = 0;
+        for (int i = 0; i < 8; ++i, x >>= 8)
+            r = (r << 8) | (x & 0xFF);
+        return r;
+#endif
+    }
+    return x;
+}
+
+template <std::size_t Bytes>
+inline std::uint64_t LoadWord(const char* p)
+{
+    if constexpr (Bytes == 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    } else {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        // Keep the bytes in memory order within the low half of the key.
+        if constexpr (std::endian::native == std::endian::little)
+            return v;
+        else
+            return static_cast<std::uint64_t>(v) << 32;
+    }
+}
+
+template <std::size_t Bytes, bool Fold>
+inline int CompareWord(const char* a, const char* b, bool& ended)
+{
+    std::uint64_t x = LoadWord<Bytes>(a);
+    std::uint64_t y = LoadWord<Bytes>(b);
+    if constexpr (Fold) {
+        x = FoldWord(x);
+        y = FoldWord(y);
+    }
+    if (x != y) {
+        const std::uint64_t kx = ByteOrderKey(x);
+        const std::uint64_t ky = ByteOrderKey(y);
+        return kx < ky ? -1 : 1;
+    }
+    if constexpr (Bytes == 8)
+        ended = HasZeroByte(x);
+    else
+        ended = true;
+    return 0;
+}
+
+// Compares two zero-padded text fields of N bytes, eight bytes at a time.
+// Unsigned byte order with the terminating zero taking part, as a byte-wise
+// comparison would give.
+template <std::size_t N, bool Fold>
+inline int CompareField(const char (&a)[N], const char (&b)[N])
+{
+    static_assert(N % 4 == 0);
+    bool ended = false;
+    std::size_t i = 0;
+    for (; i + 8 <= N; i += 8) {
+        if (int c = CompareWord<8, Fold>(a + i, b + i, ended))
+            return c;
+        if (ended)
+            return 0;
+    }
+    if (i < N)
+        return CompareWord<4, Fold>(a + i, b + i, ended);
+    return 0;
+}
+
 template <typename T>
-int Descending(T a, T b)
+inline int Descending(T a, T b)
 {
     return (a > b) ? -1 : (a < b) ? 1 : 0;
 }
@@ -48,9 +142,9 @@ SortMode SortModeFor(std::int32_t pointSelection)
 
 int ComparePoints(const TSurveyPoint& a, const TSurveyPoint& b, SortMode mode)
 {
-    if (int c = CompareTextNoCase(a.SSID, b.SSID))
+    if (int c = CompareField<sizeof a.SSID, true>(a.SSID, b.SSID))
         return c;
-    if (int c = CompareTextNoCase(a.MAC, b.MAC))
+    if (int c = CompareField<sizeof a.MAC, true>(a.MAC, b.MAC))
         return c;
     switch (mode) {
     case SortMode::Signal:
@@ -58,10 +152,8 @@ int ComparePoints(const TSurveyPoint& a, const TSurveyPoint& b, SortMode mode)
     case SortMode::SNR:
         return Descending(a.SNR, b.SNR);
     case SortMode::Time:
-    default: {
-        const int c = std::strcmp(a.Time, b.Time);
-        return (c > 0) - (c < 0);
-    }
+    default:
+        return CompareField<sizeof a.Time, false>(a.Time, b.Time);
     }
 }
 

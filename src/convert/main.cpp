@@ -65,7 +65,7 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    std::optional<std::string> bytes = ReadWholeFile(request.surveyPath);
+    std::optional<ByteBuffer> bytes = ReadWholeFile(request.surveyPath);
     if (!bytes) {
         PrintError(CannotOpenMessage(request.surveyPath));
         return 1;

@@ -10,42 +10,27 @@ namespace brisolde {
 
 namespace {
 
-bool ReadAll(QFile& file, std::string& bytes)
+bool ReadAll(QFile& file, ByteBuffer& bytes)
 {
-    const qint64 size = file.size();
-    if (file.isSequential() || size <= 0) {
-        // Pipes, devices and files whose size is not known in advance.
-        char chunk[1 << 16];
-        for (;;) {
-            const qint64 n = file.read(chunk, sizeof chunk);
-            if (n < 0)
-                return false;
-            if (n == 0)
-                return true;
-            bytes.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-    bytes.resize(static_cast<std::size_t>(size));
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 n = file.read(bytes.data() + done, size - done);
+    // The size is only a hint: pipes and devices have none, and a file may
+    // grow while it is read.
+    const qint64 size = file.isSequential() ? 0 : file.size();
+    bytes.Reserve(static_cast<std::size_t>(size > 0 ? size + 1 : 1 << 16));
+    for (;;) {
+        if (bytes.size() == bytes.capacity())
+            bytes.Reserve(bytes.capacity() * 2);
+        const qint64 n = file.read(bytes.data() + bytes.size(), static_cast<qint64>(bytes.capacity() - bytes.size()));
         if (n < 0)
             return false;
         if (n == 0)
-            break;
-        done += n;
+            return true;
+        bytes.SetSize(bytes.size() + static_cast<std::size_t>(n));
     }
-    bytes.resize(static_cast<std::size_t>(done));
-    // A file that grew while it was read: take the rest as well.
-    char chunk[1 << 16];
-    for (qint64 n; (n = file.read(chunk, sizeof chunk)) > 0;)
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    return true;
 }
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const QString& path)
+std::optional<ByteBuffer> ReadWholeFile(const QString& path)
 {
     QFile file;
     bool opened;
@@ -57,7 +42,7 @@ std::optional<std::string> ReadWholeFile(const QString& path)
     }
     if (!opened)
         return std::nullopt;
-    std::string bytes;
+    ByteBuffer bytes;
     if (!ReadAll(file, bytes))
         return std::nullopt;
     return bytes;

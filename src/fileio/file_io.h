@@ -3,12 +3,14 @@
 #include <optional>
 #include <string>
 
+#include "large_block.h"
+
 class QString;
 
 namespace brisolde {
 
 // Reads a whole file as bytes; "-" reads standard input. Empty on failure.
-std::optional<std::string> ReadWholeFile(const QString& path);
+std::optional<ByteBuffer> ReadWholeFile(const QString& path);
 
 // Writes the bytes in one step, atomically: on failure an existing file of
 // that name keeps its contents. "-" writes standard output.

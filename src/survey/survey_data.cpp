@@ -7,7 +7,7 @@
 
 namespace brisolde {
 
-std::int32_t LoadSurvey(SurveyData& survey, std::string bytes)
+std::int32_t LoadSurvey(SurveyData& survey, ByteBuffer bytes)
 {
     survey.PointTable.reset();
     survey.SlotCount = 0;
@@ -16,7 +16,7 @@ std::int32_t LoadSurvey(SurveyData& survey, std::string bytes)
 
     const std::size_t slots = survey.SurveyLines.Count();
     // Slots past the records are never read, so they are left uninitialised.
-    survey.PointTable.reset(new TSurveyPoint[slots]);
+    survey.PointTable = LargeArray<TSurveyPoint>(slots);
     survey.SlotCount = slots;
     survey.HasExtendedFields = true;
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <string_view>
+
+#include "large_block.h"
 
 #include "survey_lines.h"
 #include "survey_point.h"
@@ -13,7 +15,7 @@ namespace brisolde {
 // first PointCount hold records.
 struct SurveyData {
     SurveyLineList SurveyLines;
-    std::unique_ptr<TSurveyPoint[]> PointTable;
+    LargeArray<TSurveyPoint> PointTable;
     std::size_t SlotCount = 0;
     std::int32_t PointCount = 0;
     bool HasExtendedFields = false;
@@ -24,7 +26,11 @@ struct SurveyData {
 // flags and channel-bits words. After a bad line the records read before it
 // stay and count. Returns the zero-based index of the bad line, or -1.
 // Throws std::bad_alloc when the table cannot be made.
-std::int32_t LoadSurvey(SurveyData& survey, std::string bytes);
+std::int32_t LoadSurvey(SurveyData& survey, ByteBuffer bytes);
+inline std::int32_t LoadSurvey(SurveyData& survey, std::string_view bytes)
+{
+    return LoadSurvey(survey, ByteBuffer(bytes));
+}
 
 // Bad-line message, with the line index + 1 as the line number.
 std::string FormatErrorMessage(std::int32_t lineIndex);

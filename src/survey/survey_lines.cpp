@@ -6,30 +6,30 @@
 
 namespace brisolde {
 
-void SurveyLineList::Assign(std::string bytes)
+void SurveyLineList::Assign(ByteBuffer bytes)
 {
+    const char* const data = bytes.data();
     // A NUL byte ends the whole text.
-    const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
-    const std::size_t size = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data())
-                                 : bytes.size();
+    const void* nul = bytes.size() ? std::memchr(data, '\0', bytes.size()) : nullptr;
+    const char* const end = nul ? static_cast<const char*>(nul) : data + bytes.size();
 
     std::vector<Range> ranges;
-    ranges.reserve(static_cast<std::size_t>(std::count(bytes.data(), bytes.data() + size, '\n')) + 1);
-    std::size_t pos = 0;
-    while (pos < size) {
-        const std::size_t begin = pos;
-        const char* p = bytes.data() + pos;
-        const char* end = bytes.data() + size;
-        while (p < end && *p != '\r' && *p != '\n')
-            ++p;
-        pos = static_cast<std::size_t>(p - bytes.data());
-        ranges.push_back({begin, pos});
+    ranges.reserve(static_cast<std::size_t>(std::count(data, end, '\n')) + 1);
+    const char* p = data;
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* stop = lf ? lf : end;
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
+        if (cr)
+            stop = cr;
+        ranges.push_back({static_cast<std::size_t>(p - data), static_cast<std::size_t>(stop - data)});
+        p = stop;
         // One CR, then one LF, may follow: so LF CR ends a line and starts an
         // empty one, and a break at the very end adds no line.
-        if (pos < size && bytes[pos] == '\r')
-            ++pos;
-        if (pos < size && bytes[pos] == '\n')
-            ++pos;
+        if (p < end && *p == '\r')
+            ++p;
+        if (p < end && *p == '\n')
+            ++p;
     }
     bytes_ = std::move(bytes);
     ranges_ = std::move(ranges);
@@ -37,8 +37,7 @@ void SurveyLineList::Assign(std::string bytes)
 
 void SurveyLineList::Clear()
 {
-    bytes_.clear();
-    bytes_.shrink_to_fit();
+    bytes_ = ByteBuffer();
     ranges_.clear();
     ranges_.shrink_to_fit();
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 #include <vector>
+
+#include "large_block.h"
 
 namespace brisolde {
 
@@ -14,7 +15,8 @@ public:
     // Takes over the file's bytes and splits them: CR, LF and CR LF each end
     // one line (so LF CR ends a line and then an empty one), a NUL byte ends
     // the whole text, and a break at the very end adds no empty line.
-    void Assign(std::string bytes);
+    void Assign(ByteBuffer bytes);
+    void Assign(std::string_view bytes) { Assign(ByteBuffer(bytes)); }
     void Clear();
 
     std::size_t Count() const { return ranges_.size(); }
@@ -29,7 +31,7 @@ private:
         std::size_t begin;
         std::size_t end;
     };
-    std::string bytes_;
+    ByteBuffer bytes_;
     std::vector<Range> ranges_;
 };
 

@@ -43,8 +43,9 @@ struct Scanner {
     }
 
     // Copies the run of bytes that satisfy `pred` into a field of `width`
-    // bytes after `offset` bytes already there; what does not fit is cut,
-    // but the whole run is passed over.
+    // bytes after `offset` bytes already there and fills the rest of the
+    // field with zeros; what does not fit is cut, but the whole run is passed
+    // over.
     template <typename Pred>
     void CopyRun(char* field, std::size_t width, std::size_t offset, Pred pred)
     {
@@ -54,7 +55,7 @@ struct Scanner {
         if (n > width - 1 - offset)
             n = width - 1 - offset;
         std::memcpy(field + offset, start, n);
-        field[offset + n] = '\0';
+        std::memset(field + offset + n, 0, width - offset - n);
     }
 };
 

@@ -6,7 +6,8 @@ namespace brisolde {
 
 // One observation of an access point. Text fields hold zero-terminated texts
 // in the bytes of the survey file (no code-page conversion), so each carries
-// one character fewer than its width.
+// one character fewer than its width. Every byte after the terminating zero
+// is zero too: the ordering compares the fields a word at a time.
 struct TSurveyPoint {
     char Latitude[20];
     char Longitude[20];

@@ -1,5 +1,7 @@
 #include <QTest>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "point_order.h"
@@ -17,6 +19,7 @@ private slots:
     void sortModeForSelection();
     void groupsKeepTheirOrderUnderEverySelection();
     void smallTablesUnchanged();
+    void wordCompareAgreesWithByteCompare();
 };
 
 void TestPointOrder::compare_data()
@@ -141,6 +144,46 @@ void TestPointOrder::smallTablesUnchanged()
     QCOMPARE(QByteArray(one[0].SSID), QByteArray("b"));
     QCOMPARE(QByteArray(one[1].SSID), QByteArray("a"));  // past the count: untouched
     SortPoints(nullptr, 0, 0);
+}
+
+void TestPointOrder::wordCompareAgreesWithByteCompare()
+{
+    // Texts of every length from bytes around the letter ranges, where a
+    // wrong fold or a wrong byte order would show.
+    const char alphabet[] = {'@', 'A', 'Z', '[', '_', '`', 'a', 'z', '{', '0', '\x7f', '\x80', '\xc1', '\xe1', '\xff'};
+    std::uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<unsigned>(seed >> 33);
+    };
+    auto randomText = [&](char* field, std::size_t width) {
+        std::memset(field, 0, width);
+        const std::size_t length = next() % width;
+        for (std::size_t i = 0; i < length; ++i)
+            field[i] = alphabet[next() % sizeof alphabet];
+    };
+    for (int round = 0; round < 20000; ++round) {
+        TSurveyPoint a{}, b{};
+        randomText(a.SSID, sizeof a.SSID);
+        // Often share a prefix so that later words decide.
+        if (next() % 2) {
+            std::memcpy(b.SSID, a.SSID, sizeof a.SSID);
+            b.SSID[next() % std::min<std::size_t>(std::strlen(a.SSID) + 1, sizeof b.SSID - 1)] =
+                alphabet[next() % sizeof alphabet];
+        } else
+            randomText(b.SSID, sizeof b.SSID);
+        randomText(a.MAC, sizeof a.MAC);
+        randomText(b.MAC, sizeof b.MAC);
+        randomText(a.Time, sizeof a.Time);
+        randomText(b.Time, sizeof b.Time);
+        auto sgn = [](int v) { return (v > 0) - (v < 0); };
+        int expected = CompareTextNoCase(a.SSID, b.SSID);
+        if (!expected)
+            expected = CompareTextNoCase(a.MAC, b.MAC);
+        if (!expected)
+            expected = std::strcmp(a.Time, b.Time);
+        QCOMPARE(sgn(ComparePoints(a, b, SortMode::Time)), sgn(expected));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestPointOrder)

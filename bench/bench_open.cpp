@@ -1,0 +1,78 @@
+// Opens a survey as the program does (read, split, parse, sort, list) and
+// prints the time of each step and the peak memory.
+//
+//   brisolde-bench-open SURVEY [POINT_SELECTION] [REPEATS]
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <QString>
+
+#include "file_io.h"
+#include "open_survey.h"
+#include "point_order.h"
+
+using namespace brisolde;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+long PeakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s SURVEY [POINT_SELECTION] [REPEATS]\n", argv[0]);
+        return 2;
+    }
+    const int selection = argc > 2 ? std::atoi(argv[2]) : 0;
+    const int repeats = argc > 3 ? std::atoi(argv[3]) : 1;
+    double best = 1e9;
+    for (int r = 0; r < repeats; ++r) {
+        const auto t0 = Clock::now();
+        std::optional<ByteBuffer> bytes = ReadWholeFile(QString::fromLocal8Bit(argv[1]));
+        if (!bytes) {
+            std::fprintf(stderr, "Cannot open file %s\n", argv[1]);
+            return 1;
+        }
+        const std::size_t fileSize = bytes->size();
+        const auto t1 = Clock::now();
+        SurveyData survey;
+        SelectorList list;
+        const std::int32_t errorLine = LoadSurvey(survey, std::move(*bytes));
+        const auto t2 = Clock::now();
+        SortPoints(survey.PointTable.get(), survey.PointCount, selection);
+        const auto t3 = Clock::now();
+        FillSelectorBox(list, survey.PointTable.get(), survey.PointCount);
+        const auto t4 = Clock::now();
+        const double total = Seconds(t0, t4);
+        best = total < best ? total : best;
+        std::printf("file %.1f MB, %zu lines, %d records, %zu access points, error line %d\n", fileSize / 1e6,
+                    survey.SurveyLines.Count(), survey.PointCount, list.size(), errorLine);
+        std::printf("read %.3f s, split+parse %.3f s, sort %.3f s, list %.3f s, total %.3f s\n", Seconds(t0, t1),
+                    Seconds(t1, t2), Seconds(t2, t3), Seconds(t3, t4), total);
+        std::printf("peak memory %.1f MB (%.2f x the file)\n", PeakKiB() / 1024.0,
+                    PeakKiB() * 1024.0 / static_cast<double>(fileSize));
+    }
+    if (repeats > 1)
+        std::printf("best total %.3f s\n", best);
+    return 0;
+}

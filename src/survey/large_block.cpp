@@ -1,0 +1,95 @@
+#include "large_block.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace brisolde {
+
+namespace {
+
+#if defined(__linux__)
+// Below this size the ordinary heap does just as well.
+constexpr std::size_t kMapThreshold = std::size_t(1) << 21;
+#endif
+
+void* Allocate(std::size_t bytes)
+{
+#if defined(__linux__)
+    if (bytes >= kMapThreshold) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        madvise(p, bytes, MADV_HUGEPAGE);
+        return p;
+    }
+#endif
+    void* p = std::malloc(bytes ? bytes : 1);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void Release(void* p, std::size_t bytes)
+{
+    if (!p)
+        return;
+#if defined(__linux__)
+    if (bytes >= kMapThreshold) {
+        munmap(p, bytes);
+        return;
+    }
+#endif
+    (void)bytes;
+    std::free(p);
+}
+
+}  // namespace
+
+LargeBlock::LargeBlock(std::size_t bytes) : data_(Allocate(bytes)), capacity_(bytes) {}
+
+LargeBlock::~LargeBlock()
+{
+    Release(data_, capacity_);
+}
+
+void LargeBlock::Grow(std::size_t bytes, std::size_t keep)
+{
+    if (bytes <= capacity_)
+        return;
+    LargeBlock bigger(bytes);
+    if (keep > 0)
+        std::memcpy(bigger.data_, data_, keep < capacity_ ? keep : capacity_);
+    swap(bigger);
+}
+
+ByteBuffer::ByteBuffer(std::string_view bytes) : block_(bytes.size()), size_(bytes.size())
+{
+    if (!bytes.empty())
+        std::memcpy(data(), bytes.data(), bytes.size());
+}
+
+void ByteBuffer::Reserve(std::size_t capacity)
+{
+    block_.Grow(capacity, size_);
+}
+
+void ByteBuffer::Append(const char* bytes, std::size_t count)
+{
+    if (size_ + count > capacity()) {
+        std::size_t grown = capacity() * 2;
+        if (grown < size_ + count)
+            grown = size_ + count;
+        if (grown < 4096)
+            grown = 4096;
+        Reserve(grown);
+    }
+    std::memcpy(data() + size_, bytes, count);
+    size_ += count;
+}
+
+}  // namespace brisolde

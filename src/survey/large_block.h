@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace brisolde {
+
+// Uninitialised memory for file contents and record tables. Where the system
+// offers it, the block is backed by huge pages: a million-line survey would
+// otherwise spend much of its load time in page faults.
+class LargeBlock {
+public:
+    LargeBlock() = default;
+    explicit LargeBlock(std::size_t bytes);  // throws std::bad_alloc
+    ~LargeBlock();
+    LargeBlock(LargeBlock&& other) noexcept { swap(other); }
+    LargeBlock& operator=(LargeBlock&& other) noexcept
+    {
+        LargeBlock(std::move(other)).swap(*this);
+        return *this;
+    }
+    LargeBlock(const LargeBlock&) = delete;
+    LargeBlock& operator=(const LargeBlock&) = delete;
+
+    void* data() const { return data_; }
+    std::size_t capacity() const { return capacity_; }
+
+    // Makes the block at least `bytes` large, keeping its first `keep` bytes.
+    void Grow(std::size_t bytes, std::size_t keep);
+
+    void swap(LargeBlock& other) noexcept
+    {
+        std::swap(data_, other.data_);
+        std::swap(capacity_, other.capacity_);
+    }
+
+private:
+    void* data_ = nullptr;
+    std::size_t capacity_ = 0;
+};
+
+// An array of plain records in a LargeBlock; its elements start uninitialised.
+template <typename T>
+class LargeArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    LargeArray() = default;
+    explicit LargeArray(std::size_t count) : block_(count * sizeof(T)) {}
+
+    T* get() const { return static_cast<T*>(block_.data()); }
+    T& operator[](std::size_t index) const { return get()[index]; }
+    explicit operator bool() const { return block_.data() != nullptr; }
+    void reset() { block_ = LargeBlock(); }
+
+private:
+    LargeBlock block_;
+};
+
+// A file's bytes.
+class ByteBuffer {
+public:
+    ByteBuffer() = default;
+    explicit ByteBuffer(std::size_t capacity) : block_(capacity) {}
+    explicit ByteBuffer(std::string_view bytes);
+
+    char* data() const { return static_cast<char*>(block_.data()); }
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return block_.capacity(); }
+    std::string_view view() const { return {data(), size_}; }
+
+    // Sets the size up to the capacity, after bytes were written into data().
+    void SetSize(std::size_t size) { size_ = size; }
+    void Reserve(std::size_t capacity);
+    void Append(const char* bytes, std::size_t count);
+
+private:
+    LargeBlock block_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace brisolde
