@@ -1,0 +1,110 @@
+#include "dialog_service.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace brisolde {
+
+QString QtFileFilter(const QString& pipeFilter)
+{
+    if (pipeFilter.isEmpty())
+        return {};
+    const QStringList parts = pipeFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        const QString& description = parts.at(i);
+        QString patterns = i + 1 < parts.size() ? parts.at(i + 1) : QString();
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        patterns = patterns.simplified();
+        if (patterns.isEmpty() || description.contains(QLatin1Char('(') + patterns + QLatin1Char(')')))
+            filters.append(description);
+        else if (description.isEmpty())
+            filters.append(QLatin1Char('(') + patterns + QLatin1Char(')'));
+        else
+            filters.append(description + QLatin1String(" (") + patterns + QLatin1Char(')'));
+    }
+    return filters.join(QLatin1String(";;"));
+}
+
+namespace {
+
+// The extension of a Qt filter's first pattern ("*.wpt" gives "wpt"), empty
+// for wildcards such as "*.*".
+QString FilterExtension(const QString& qtFilter)
+{
+    const qsizetype open = qtFilter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = qtFilter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open)
+        return {};
+    const QString first = qtFilter.mid(open + 1, close - open - 1).section(QLatin1Char(' '), 0, 0);
+    if (!first.startsWith(QLatin1String("*.")))
+        return {};
+    const QString extension = first.mid(2);
+    if (extension.isEmpty() || extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')))
+        return {};
+    return extension;
+}
+
+std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogSettings& settings, bool save)
+{
+    QFileDialog dialog(parent, settings.Title, settings.InitialDir, QtFileFilter(settings.Filter));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !settings.OverwritePrompt);
+    dialog.setDefaultSuffix(settings.DefaultExt);
+    if (save) {
+        // As the Windows save dialog does: a name typed without an extension
+        // takes the chosen file type's extension, or the default one.
+        auto followFilter = [&dialog, &settings](const QString& filter) {
+            const QString extension = FilterExtension(filter);
+            dialog.setDefaultSuffix(extension.isEmpty() ? settings.DefaultExt : extension);
+        };
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
+        followFilter(dialog.selectedNameFilter());
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return std::nullopt;
+    return files.constFirst();
+}
+
+class QtDialogService final : public DialogService {
+public:
+    std::optional<QString> RunOpenDialog(QWidget* parent, const FileDialogSettings& settings) override
+    {
+        return RunFileDialog(parent, settings, false);
+    }
+
+    std::optional<QString> RunSaveDialog(QWidget* parent, const FileDialogSettings& settings) override
+    {
+        return RunFileDialog(parent, settings, true);
+    }
+
+    void ShowMessage(QWidget* parent, const QString& text, const QString& caption) override
+    {
+        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+        box.exec();
+    }
+
+    void ShowError(QWidget* parent, const QString& text) override
+    {
+        QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok, parent);
+        box.exec();
+    }
+
+    void ShowModal(QDialog& dialog) override { dialog.exec(); }
+};
+
+}  // namespace
+
+std::unique_ptr<DialogService> MakeQtDialogService()
+{
+    return std::make_unique<QtDialogService>();
+}
+
+}  // namespace brisolde

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+namespace brisolde {
+
+// What a file dialog is set up with. Filters are kept in the
+// "Text Files (*.txt)|*.txt|All Files (*.*)|*.*" form: description and
+// pattern alternate, separated by "|".
+struct FileDialogSettings {
+    QString Title;
+    QString Filter;
+    QString DefaultExt;  // without the dot; added to a name typed without one
+    QString InitialDir;
+    bool OverwritePrompt = false;
+};
+
+// The modal dialogs and message boxes of the window. The program uses the Qt
+// ones (MakeQtDialogService); tests answer them from a script.
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+
+    // The chosen file's full path, or nothing when the user cancels.
+    virtual std::optional<QString> RunOpenDialog(QWidget* parent, const FileDialogSettings& settings) = 0;
+    virtual std::optional<QString> RunSaveDialog(QWidget* parent, const FileDialogSettings& settings) = 0;
+
+    // A message box with one OK button and no icon.
+    virtual void ShowMessage(QWidget* parent, const QString& text, const QString& caption) = 0;
+
+    // The application's standard error box, for failed file operations.
+    virtual void ShowError(QWidget* parent, const QString& text) = 0;
+
+    // Shows a dialog modally and returns when it has closed.
+    virtual void ShowModal(QDialog& dialog) = 0;
+};
+
+std::unique_ptr<DialogService> MakeQtDialogService();
+
+// "Text Files (*.txt)|*.txt|All Files (*.*)|*.*" becomes
+// "Text Files (*.txt);;All Files (*.*)"; a description that does not name its
+// patterns gets them appended in parentheses.
+QString QtFileFilter(const QString& pipeFilter);
+
+}  // namespace brisolde

@@ -1,0 +1,92 @@
+// brisolde-screenshot SURVEY OUTPUT.png [--screen]
+//
+// Opens SURVEY in the main window, unticks two access points and saves a
+// picture of the window: a grab of the widget, or with --screen the whole
+// screen (for a look at the real window under an X server). Settings go to
+// a temporary folder, so the user's own are neither read nor changed.
+
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QWindow>
+
+#include <cstdio>
+
+#include "about.h"
+#include "dialog_service.h"
+#include "sdi_main.h"
+
+namespace {
+
+class ScriptedDialogs final : public brisolde::DialogService {
+public:
+    explicit ScriptedDialogs(QString survey) : survey_(std::move(survey)) {}
+
+    std::optional<QString> RunOpenDialog(QWidget*, const brisolde::FileDialogSettings&) override { return survey_; }
+    std::optional<QString> RunSaveDialog(QWidget*, const brisolde::FileDialogSettings&) override
+    {
+        return std::nullopt;
+    }
+    void ShowMessage(QWidget*, const QString& text, const QString&) override { Report(text); }
+    void ShowError(QWidget*, const QString& text) override { Report(text); }
+    void ShowModal(QDialog&) override {}
+
+private:
+    static void Report(const QString& text)
+    {
+        std::fprintf(stderr, "brisolde-screenshot: %s\n", text.toLocal8Bit().constData());
+    }
+    QString survey_;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brisolde"));
+    const QStringList args = QApplication::arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: brisolde-screenshot SURVEY OUTPUT.png [--screen]\n");
+        return 2;
+    }
+    const bool wholeScreen = args.contains(QStringLiteral("--screen"));
+
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+
+    ScriptedDialogs dialogs(args.at(1));
+    brisolde::TSDIAppForm form(dialogs);
+    form.move(40, 40);
+    form.show();
+    form.ui.FileOpen1->trigger();
+    for (int row : {2, 5}) {
+        if (row < form.SelectorItems->rowCount())
+            form.SelectorItems->setData(form.SelectorItems->index(row), Qt::Unchecked, Qt::CheckStateRole);
+    }
+    form.ui.StatusBar->showMessage(form.ui.OutputTypeBox->statusTip());
+
+    QPixmap picture;
+    if (wholeScreen) {
+        // Let the window manager map and paint the window first.
+        for (int i = 0; i < 200 && !(form.windowHandle() && form.windowHandle()->isExposed()); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        for (int i = 0; i < 50; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        picture = QGuiApplication::primaryScreen()->grabWindow(0);
+    } else {
+        QApplication::processEvents();
+        picture = form.grab();
+    }
+    if (!picture.save(args.at(2), "PNG")) {
+        std::fprintf(stderr, "brisolde-screenshot: cannot write %s\n", args.at(2).toLocal8Bit().constData());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <cstdint>
+
+#include "dialog_service.h"
+#include "selector_model.h"
+#include "survey_data.h"
+#include "ui_sdi_main.h"
+
+class QButtonGroup;
+class QCloseEvent;
+class QRadioButton;
+
+namespace brisolde {
+
+struct ExportOptions;
+class TAboutBox;
+
+// The main window: the option panel, the access-point list and the commands.
+// Its components and handlers are public so that the widget tests can drive
+// them as a user would.
+class TSDIAppForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TSDIAppForm(DialogService& dialogs, QWidget* parent = nullptr);
+    ~TSDIAppForm() override;
+
+    ::Ui::TSDIAppForm ui;
+    SelectorModel* SelectorItems = nullptr;  // the model behind ui.SelectorBox
+    QButtonGroup* PointSelButtons = nullptr; // ids 0 to 3: the items of PointSelGroup
+    TAboutBox* AboutBox = nullptr;           // shown by the About command, not owned
+
+    // The loaded survey; each Open replaces it.
+    SurveyData Survey;
+
+    std::int8_t OutputFormat = 0;    // item index of OutputTypeBox
+    std::int32_t PointSelection = 0; // item index of PointSelGroup
+
+    QString OpenDirectory; // folder of the last opened survey, with its trailing separator
+    QString SaveDirectory; // folder of the last saved map file, likewise
+    QString BaseCaption;   // the caption taken at the end of FormCreate
+
+    FileDialogSettings OpenDialog;
+    FileDialogSettings SaveDialog;
+
+    void FormCreate();
+    void FormClose();
+    void FileOpen1Execute();
+    void FileSave1Execute();
+    void FileExit1Execute();
+    void HelpAbout1Execute();
+    void SelAllButtonClick();
+    void SelNoneButtonClick();
+    void PointSelGroupClick();
+    void SizeCheckBoxClick();
+    void OutputTypeBoxChange();
+
+    void ReportFormatError(std::int32_t lineIndex);
+    void CheckAllItems(bool checked);
+    void WriteMapFile(const QString& fileName);
+    void UpdateOutputControls();
+    std::int32_t GetDefaultColor() const;
+    void SetDefaultColor(std::int32_t color);
+
+    // The option values of an export, read from the controls now.
+    ExportOptions CurrentExportOptions() const;
+
+    // The radio buttons of ColorGroup in tag order, RadioButton1 to RadioButton5.
+    QRadioButton* ColorButton(int index) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void SetPointSelIndex(std::int32_t index);
+    void PaintColorButtons();
+
+    DialogService& dialogs_;
+};
+
+// Registers the library's resources (the program icon); safe to call again.
+void EnsureShellResources();
+
+// The folder part of a full file name, up to and including the last path
+// separator.
+QString FolderPart(const QString& path);
+
+}  // namespace brisolde

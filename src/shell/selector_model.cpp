@@ -1,0 +1,109 @@
+#include "selector_model.h"
+
+#include <utility>
+
+namespace brisolde {
+
+SelectorModel::SelectorModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int SelectorModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+}
+
+QString SelectorModel::DisplayText(int row) const
+{
+    const std::string& text = items_[static_cast<std::size_t>(row)].Text;
+    const auto size = static_cast<qsizetype>(text.size());
+    return utf8_ ? QString::fromUtf8(text.data(), size) : QString::fromLatin1(text.data(), size);
+}
+
+QVariant SelectorModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return DisplayText(index.row());
+    case Qt::CheckStateRole:
+        return items_[static_cast<std::size_t>(index.row())].Checked ? Qt::Checked : Qt::Unchecked;
+    default:
+        return {};
+    }
+}
+
+bool SelectorModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= rowCount())
+        return false;
+    items_[static_cast<std::size_t>(index.row())].Checked =
+        value.value<Qt::CheckState>() == Qt::Checked;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
+Qt::ItemFlags SelectorModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren;
+}
+
+void SelectorModel::SetItems(SelectorList items, bool utf8)
+{
+    beginResetModel();
+    items_ = std::move(items);
+    utf8_ = utf8;
+    endResetModel();
+}
+
+void SelectorModel::CheckAllItems(bool checked)
+{
+    brisolde::CheckAllItems(items_, checked);
+    if (!items_.empty())
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole});
+}
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int length;
+        char32_t code;
+        char32_t lowest;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2;
+            code = c & 0x1F;
+            lowest = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+            code = c & 0x0F;
+            lowest = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+            code = c & 0x07;
+            lowest = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - p < length)
+            return false;
+        for (int i = 1; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        p += length;
+    }
+    return true;
+}
+
+}  // namespace brisolde

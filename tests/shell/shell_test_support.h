@@ -1,0 +1,120 @@
+#pragma once
+
+// Shared by the widget tests: a scripted dialog layer, a private settings
+// folder and the test surveys.
+
+#include <QDialog>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "dialog_service.h"
+
+namespace shelltest {
+
+// Answers the window's dialogs from a script and records what it was asked.
+class FakeDialogs final : public brisolde::DialogService {
+public:
+    struct Message {
+        QString Text;
+        QString Caption;  // empty for the standard error box
+        bool IsError = false;
+    };
+
+    std::deque<std::optional<QString>> OpenAnswers;  // nothing: the user cancels
+    std::deque<std::optional<QString>> SaveAnswers;
+    QList<brisolde::FileDialogSettings> OpenCalls;
+    QList<brisolde::FileDialogSettings> SaveCalls;
+    QList<Message> Messages;
+    QList<QDialog*> ModalDialogs;
+    std::function<void(QDialog&)> OnModal;  // plays the user's part while a dialog is up
+
+    std::optional<QString> RunOpenDialog(QWidget*, const brisolde::FileDialogSettings& settings) override
+    {
+        OpenCalls.append(settings);
+        return Next(OpenAnswers);
+    }
+
+    std::optional<QString> RunSaveDialog(QWidget*, const brisolde::FileDialogSettings& settings) override
+    {
+        SaveCalls.append(settings);
+        return Next(SaveAnswers);
+    }
+
+    void ShowMessage(QWidget*, const QString& text, const QString& caption) override
+    {
+        Messages.append({text, caption, false});
+    }
+
+    void ShowError(QWidget*, const QString& text) override { Messages.append({text, QString(), true}); }
+
+    void ShowModal(QDialog& dialog) override
+    {
+        ModalDialogs.append(&dialog);
+        if (OnModal)
+            OnModal(dialog);
+    }
+
+private:
+    static std::optional<QString> Next(std::deque<std::optional<QString>>& answers)
+    {
+        if (answers.empty())
+            return std::nullopt;
+        std::optional<QString> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+// Sends every settings store of this process to a temporary folder. Make it
+// before the first window.
+class TemporarySettings {
+public:
+    TemporarySettings()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        UsePath(dir_.path());
+    }
+
+    static void UsePath(const QString& path)
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
+    }
+
+    QString Path() const { return dir_.path(); }
+
+    // Forgets every stored value: the next window starts as on a first start.
+    static void Clear()
+    {
+        QSettings store(QStringLiteral("Quilda"), QStringLiteral("Orvane"));
+        store.clear();
+        store.sync();
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+inline QString TestSurvey(const QString& name)
+{
+    return QStringLiteral(BRISOLDE_TEST_DATA "/shell/") + name;
+}
+
+inline QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+}  // namespace shelltest

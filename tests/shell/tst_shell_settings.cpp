@@ -1,0 +1,372 @@
+// The settings store: what a first start looks like, what a restart brings
+// back, how odd stored values are taken, and a store that cannot be written.
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "export_options.h"
+#include "sdi_main.h"
+#include "shell_test_support.h"
+
+using namespace brisolde;
+using shelltest::FakeDialogs;
+using shelltest::TemporarySettings;
+
+namespace {
+
+const QStringList kValueNames{"Left",        "Top",           "Height",      "Width",          "Directory",
+                              "SaveToDirectory", "DefaultSize", "DefaultColor", "Points",       "OutputFormat",
+                              "IncludeChannel", "IncludeSSID",  "IncludeMAC",  "ColorCode",      "SizeCode",
+                              "WepCode"};
+
+void Store(const QVariantMap& values)
+{
+    QSettings store(QStringLiteral("Quilda"), QStringLiteral("Orvane"));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        store.setValue(it.key(), it.value());
+    store.sync();
+}
+
+QVariantMap Stored()
+{
+    QSettings store(QStringLiteral("Quilda"), QStringLiteral("Orvane"));
+    QVariantMap values;
+    for (const QString& key : store.allKeys())
+        values.insert(key, store.value(key));
+    return values;
+}
+
+int CheckedColorButton(const TSDIAppForm& form)
+{
+    for (int i = 0; i < 5; ++i) {
+        if (form.ColorButton(i)->isChecked())
+            return i;
+    }
+    return -1;
+}
+
+// The user picks an output format with the keyboard on the closed box.
+void ChooseOutputFormat(TSDIAppForm& form, int format)
+{
+    QComboBox* box = form.ui.OutputTypeBox;
+    while (box->currentIndex() > format)
+        QTest::keyClick(box, Qt::Key_Up);
+    while (box->currentIndex() < format)
+        QTest::keyClick(box, Qt::Key_Down);
+}
+
+}  // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+private:
+    TemporarySettings* settings_ = nullptr;
+    FakeDialogs dialogs_;
+
+    std::unique_ptr<TSDIAppForm> Start() { return std::make_unique<TSDIAppForm>(dialogs_); }
+
+private slots:
+    void initTestCase() { settings_ = new TemporarySettings; }
+    void cleanupTestCase() { delete settings_; }
+    void init() { TemporarySettings::Clear(); }
+
+    void firstStart()
+    {
+        auto form = Start();
+        const auto& ui = form->ui;
+        const QString programFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+
+        QCOMPARE(form->size(), QSize(500, 480));
+        QCOMPARE(form->OpenDirectory, programFolder);
+        QCOMPARE(form->SaveDirectory, programFolder);
+        QCOMPARE(form->OpenDialog.InitialDir, programFolder);
+        QCOMPARE(form->SaveDialog.InitialDir, programFolder);
+        QCOMPARE(ui.SizeBox->currentIndex(), 0);
+        QCOMPARE(CheckedColorButton(*form), 1);  // red, not the layout's blue
+        QCOMPARE(form->PointSelection, 0);
+        QVERIFY(ui.PointSelAll->isChecked());
+        QCOMPARE(form->OutputFormat, 0);
+        QCOMPARE(ui.OutputTypeBox->currentIndex(), 0);
+        QVERIFY(ui.SSIDCheckBox->isChecked());
+        QVERIFY(ui.ColorCheckBox->isChecked());
+        QVERIFY(ui.SizeCheckBox->isChecked());
+        QVERIFY(!ui.ChannelCheckBox->isChecked());
+        QVERIFY(!ui.IncludeMACBox->isChecked());
+        QVERIFY(!ui.WEPCheckBox->isChecked());
+        QVERIFY(!ui.SizeBox->isEnabled());
+        QVERIFY(!ui.SizeLabel->isEnabled());
+        QCOMPARE(form->SaveDialog.Filter, QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*"));
+
+        form->close();
+        const QVariantMap stored = Stored();
+        QStringList names = stored.keys();
+        names.sort();
+        QStringList expectedNames = kValueNames;
+        expectedNames.sort();
+        QCOMPARE(names, expectedNames);
+        const QVariantMap expected{{"Height", 480},        {"Width", 500},        {"Directory", programFolder},
+                                   {"SaveToDirectory", programFolder},            {"DefaultSize", 0},
+                                   {"DefaultColor", 1},    {"Points", 0},         {"OutputFormat", 0},
+                                   {"IncludeChannel", 0},  {"IncludeSSID", 1},    {"IncludeMAC", 0},
+                                   {"ColorCode", 1},       {"SizeCode", 1},       {"WepCode", 0}};
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QCOMPARE(stored.value(it.key()).toString(), it.value().toString());
+    }
+
+    void restartRestoresEverySetting()
+    {
+        QTemporaryDir work;
+        const QString survey = shelltest::TestSurvey("extended.txt");
+        {
+            auto form = Start();
+            auto& ui = form->ui;
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            form->move(123, 77);
+            form->resize(640, 530);
+
+            ui.SSIDCheckBox->click();
+            ui.IncludeMACBox->click();
+            ui.ChannelCheckBox->click();
+            ui.WEPCheckBox->click();
+            ui.ColorCheckBox->click();
+            ui.SizeCheckBox->click();
+            ui.SizeBox->setCurrentIndex(4);
+            ui.RadioButton4->click();
+            ui.PointSelFirst->click();
+            ChooseOutputFormat(*form, 2);
+
+            dialogs_.OpenAnswers.push_back(survey);
+            ui.FileOpen1->trigger();
+            dialogs_.SaveAnswers.push_back(work.filePath("map.wpt"));
+            ui.FileSave1->trigger();
+            QVERIFY(dialogs_.Messages.isEmpty());
+
+            ui.FileExit1->trigger();
+            QVERIFY(!form->isVisible());
+        }
+
+        auto form = Start();
+        const auto& ui = form->ui;
+        QCOMPARE(form->pos(), QPoint(123, 77));
+        QCOMPARE(form->size(), QSize(640, 530));
+        const QString surveyFolder = QFileInfo(survey).absolutePath() + QLatin1Char('/');
+        QCOMPARE(form->OpenDirectory, surveyFolder);
+        QCOMPARE(form->OpenDialog.InitialDir, surveyFolder);
+        QCOMPARE(form->SaveDirectory, work.path() + QLatin1Char('/'));
+        QCOMPARE(form->SaveDialog.InitialDir, work.path() + QLatin1Char('/'));
+        QVERIFY(!ui.SSIDCheckBox->isChecked());
+        QVERIFY(ui.IncludeMACBox->isChecked());
+        QVERIFY(ui.ChannelCheckBox->isChecked());
+        QVERIFY(ui.WEPCheckBox->isChecked());
+        QVERIFY(!ui.ColorCheckBox->isChecked());
+        QVERIFY(!ui.SizeCheckBox->isChecked());
+        QCOMPARE(ui.SizeBox->currentIndex(), 4);
+        QVERIFY(ui.SizeBox->isEnabled());
+        QCOMPARE(form->GetDefaultColor(), 3);
+        QCOMPARE(form->PointSelection, 1);
+        QVERIFY(ui.PointSelFirst->isChecked());
+        QCOMPARE(form->OutputFormat, 2);
+        QCOMPARE(ui.OutputTypeBox->currentIndex(), 2);
+        // The panel follows the restored choices.
+        QVERIFY(ui.ColorGroup->isHidden());
+        QVERIFY(!ui.ColorCheckBox->isEnabled());
+        QCOMPARE(form->SaveDialog.Filter, QStringLiteral("PCX5 Files (*.wpt)|*.wpt|All Files (*.*)|*.*"));
+    }
+
+    void surveyWithoutExtendedFieldsStoresBoxesOff()
+    {
+        {
+            auto form = Start();
+            form->ui.ChannelCheckBox->click();
+            form->ui.WEPCheckBox->click();
+            dialogs_.OpenAnswers.push_back(shelltest::TestSurvey("plain.txt"));
+            form->ui.FileOpen1->trigger();
+            form->close();
+        }
+        QCOMPARE(Stored().value("IncludeChannel").toInt(), 0);
+        QCOMPARE(Stored().value("WepCode").toInt(), 0);
+        auto form = Start();
+        QVERIFY(!form->ui.ChannelCheckBox->isChecked());
+        QVERIFY(form->ui.ChannelCheckBox->isEnabled());
+    }
+
+    void oddStoredValues_data()
+    {
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("colorButton");  // -1: none checked
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("codesEnabled");
+        QTest::addColumn<bool>("sizeBoxEnabled");
+        QTest::addColumn<QVariantMap>("storedBack");
+
+        QTest::newRow("OutputFormat 258 keeps its low 8 bits")
+            << QVariantMap{{"OutputFormat", 258}} << 2 << 0 << 1 << 0 << false << false
+            << QVariantMap{{"OutputFormat", 2}};
+        QTest::newRow("OutputFormat 513 keeps its low 8 bits")
+            << QVariantMap{{"OutputFormat", 513}} << 1 << 0 << 1 << 0 << false << false
+            << QVariantMap{{"OutputFormat", 1}};
+        QTest::newRow("OutputFormat 3 takes the default")
+            << QVariantMap{{"OutputFormat", 3}} << 0 << 0 << 1 << 0 << true << false
+            << QVariantMap{{"OutputFormat", 0}};
+        QTest::newRow("OutputFormat 255 takes the default")
+            << QVariantMap{{"OutputFormat", 255}} << 0 << 0 << 1 << 0 << true << false
+            << QVariantMap{{"OutputFormat", 0}};
+        QTest::newRow("OutputFormat -1 takes the default")
+            << QVariantMap{{"OutputFormat", -1}} << 0 << 0 << 1 << 0 << true << false
+            << QVariantMap{{"OutputFormat", 0}};
+        QTest::newRow("Points 3 with format 0") << QVariantMap{{"Points", 3}, {"OutputFormat", 0}} << 0 << 3 << 1
+                                                << 0 << false << false << QVariantMap{{"Points", 3}};
+        QTest::newRow("Points 7 shows Best SNR") << QVariantMap{{"Points", 7}} << 0 << 3 << 1 << 0 << false << false
+                                                 << QVariantMap{{"Points", 3}};
+        QTest::newRow("Points -2 takes the default") << QVariantMap{{"Points", -2}} << 0 << 0 << 1 << 0 << true
+                                                     << false << QVariantMap{{"Points", 0}};
+        QTest::newRow("DefaultColor 9 checks no button") << QVariantMap{{"DefaultColor", 9}} << 0 << 0 << -1 << 0
+                                                         << true << false << QVariantMap{{"DefaultColor", 0}};
+        QTest::newRow("DefaultColor 4 is yellow") << QVariantMap{{"DefaultColor", 4}} << 0 << 0 << 4 << 0 << true
+                                                  << false << QVariantMap{{"DefaultColor", 4}};
+        QTest::newRow("DefaultSize 9 selects no size") << QVariantMap{{"DefaultSize", 9}} << 0 << 0 << 1 << -1
+                                                       << true << false << QVariantMap{{"DefaultSize", -1}};
+        QTest::newRow("DefaultSize -1 selects no size") << QVariantMap{{"DefaultSize", -1}} << 0 << 0 << 1 << -1
+                                                        << true << false << QVariantMap{{"DefaultSize", -1}};
+        QTest::newRow("SizeCode 0 enables the size box")
+            << QVariantMap{{"SizeCode", 0}, {"DefaultSize", 5}, {"IncludeSSID", 0}, {"WepCode", 7}} << 0 << 0 << 1
+            << 5 << true << true << QVariantMap{{"SizeCode", 0}, {"DefaultSize", 5}, {"IncludeSSID", 0}, {"WepCode", 1}};
+        QTest::newRow("texts where numbers belong take the defaults")
+            << QVariantMap{{"Points", "many"}, {"DefaultColor", "blue"}, {"OutputFormat", "pcx5"},
+                           {"SizeCode", "no"}, {"DefaultSize", "2x"}}
+            << 0 << 0 << 1 << 0 << true << false
+            << QVariantMap{{"Points", 0}, {"DefaultColor", 1}, {"OutputFormat", 0}, {"SizeCode", 1}, {"DefaultSize", 0}};
+    }
+
+    void oddStoredValues()
+    {
+        QFETCH(QVariantMap, stored);
+        QFETCH(int, format);
+        QFETCH(int, points);
+        QFETCH(int, colorButton);
+        QFETCH(int, size);
+        QFETCH(bool, codesEnabled);
+        QFETCH(bool, sizeBoxEnabled);
+        QFETCH(QVariantMap, storedBack);
+
+        Store(stored);
+        auto form = Start();
+        QCOMPARE(form->OutputFormat, format);
+        QCOMPARE(form->ui.OutputTypeBox->currentIndex(), format);
+        QCOMPARE(form->PointSelection, points);
+        QCOMPARE(form->PointSelButtons->checkedId(), points);
+        QCOMPARE(CheckedColorButton(*form), colorButton);
+        QCOMPARE(form->ui.SizeBox->currentIndex(), size);
+        QCOMPARE(form->ui.ColorCheckBox->isEnabled(), codesEnabled);
+        QCOMPARE(form->ui.SizeCheckBox->isEnabled(), codesEnabled);
+        QCOMPARE(form->ui.SizeBox->isEnabled(), sizeBoxEnabled);
+        QCOMPARE(form->ui.SizeLabel->isEnabled(), sizeBoxEnabled);
+        QCOMPARE(form->CurrentExportOptions().DefaultSize, size);
+
+        form->close();
+        const QVariantMap after = Stored();
+        for (auto it = storedBack.cbegin(); it != storedBack.cend(); ++it)
+            QCOMPARE(after.value(it.key()).toString(), it.value().toString());
+    }
+
+    void foldersAndSize_data()
+    {
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<QString>("openFolder");  // empty: the program's folder
+        QTest::addColumn<QString>("saveFolder");
+        QTest::addColumn<QSize>("size");
+
+        QTest::newRow("open folder only") << QVariantMap{{"Directory", "/data/surveys/"}} << "/data/surveys/"
+                                          << "/data/surveys/" << QSize(500, 480);
+        QTest::newRow("both folders") << QVariantMap{{"Directory", "/data/in/"}, {"SaveToDirectory", "/data/out/"}}
+                                      << "/data/in/" << "/data/out/" << QSize(500, 480);
+        QTest::newRow("save folder only") << QVariantMap{{"SaveToDirectory", "/data/out/"}} << "" << "/data/out/"
+                                          << QSize(500, 480);
+        QTest::newRow("folder as a list takes the default")
+            << QVariantMap{{"Directory", QStringList{"/a/", "/b/"}}} << "" << "" << QSize(500, 480);
+        QTest::newRow("size below the minimum") << QVariantMap{{"Width", 300}, {"Height", 200}} << "" << ""
+                                                << QSize(500, 480);
+        QTest::newRow("larger size") << QVariantMap{{"Width", 720}, {"Height", 560}} << "" << "" << QSize(720, 560);
+        QTest::newRow("width only") << QVariantMap{{"Width", 610}} << "" << "" << QSize(610, 480);
+    }
+
+    void foldersAndSize()
+    {
+        QFETCH(QVariantMap, stored);
+        QFETCH(QString, openFolder);
+        QFETCH(QString, saveFolder);
+        QFETCH(QSize, size);
+        const QString programFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+        if (openFolder.isEmpty())
+            openFolder = programFolder;
+        if (saveFolder.isEmpty())
+            saveFolder = openFolder;
+
+        Store(stored);
+        auto form = Start();
+        QCOMPARE(form->OpenDirectory, openFolder);
+        QCOMPARE(form->OpenDialog.InitialDir, openFolder);
+        QCOMPARE(form->SaveDirectory, saveFolder);
+        QCOMPARE(form->SaveDialog.InitialDir, saveFolder);
+        QCOMPARE(form->size(), size);
+    }
+
+    void unwritableStoreWarnsAndCloses()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("standard error is captured with POSIX calls");
+#else
+        QTemporaryDir work;
+        // A plain file where the store's folder should be.
+        const QString blocker = work.filePath("blocker");
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        auto form = Start();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        TemporarySettings::UsePath(blocker);
+
+        const QString errPath = work.filePath("stderr.txt");
+        std::fflush(stderr);
+        const int savedErr = dup(2);
+        const int errFile = ::open(QFile::encodeName(errPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(errFile, 2);
+        const bool closed = form->close();
+        std::fflush(stderr);
+        dup2(savedErr, 2);
+        ::close(savedErr);
+        ::close(errFile);
+        TemporarySettings::UsePath(settings_->Path());
+
+        QVERIFY(closed);
+        QVERIFY(!form->isVisible());
+        const QByteArray warning = shelltest::ReadBytes(errPath);
+        QVERIFY2(warning.contains("settings could not be written"), warning.constData());
+#endif
+    }
+};
+
+QTEST_MAIN(TestSettings)
+#include "tst_shell_settings.moc"
