@@ -1,0 +1,479 @@
+#include <QTest>
+
+#include <climits>
+#include <initializer_list>
+#include <string_view>
+
+#include "export_test_support.h"
+#include "map_export.h"
+#include "open_survey.h"
+#include "pcx5_format.h"
+
+using namespace brisolde;
+
+Q_DECLARE_METATYPE(brisolde::ExportOptions)
+
+namespace {
+
+// Options with the six check boxes off except those named.
+ExportOptions Options(int format, int selection, std::initializer_list<std::string_view> on = {},
+                      int defaultSize = 0, int defaultColor = kRed)
+{
+    ExportOptions o;
+    o.OutputFormat = static_cast<std::int8_t>(format);
+    o.PointSelection = selection;
+    o.IncludeChannel = o.IncludeSSID = o.IncludeMAC = o.WEPCode = o.ColorCode = o.SizeCode = false;
+    for (std::string_view name : on) {
+        if (name == "channel")
+            o.IncludeChannel = true;
+        else if (name == "ssid")
+            o.IncludeSSID = true;
+        else if (name == "mac")
+            o.IncludeMAC = true;
+        else if (name == "wep")
+            o.WEPCode = true;
+        else if (name == "color")
+            o.ColorCode = true;
+        else if (name == "size")
+            o.SizeCode = true;
+        else
+            qFatal("unknown option %s", std::string(name).c_str());
+    }
+    o.DefaultSize = defaultSize;
+    o.DefaultColor = defaultColor;
+    return o;
+}
+
+// Three access points a, b, c (list order), observed 3, 2 and 2 times; the
+// latitude names the observation. In time order a is 1.2 1.1 1.3, b is
+// 2.2 2.1, c is 3.1 3.2; the strongest are 1.3, 2.2, 3.2 and the best SNR
+// 1.1, 2.1, 3.1. Two spare slots after the records hold c's MAC.
+SurveyData ThreeAccessPoints()
+{
+    const auto r = [](const char* lat, const char* ssid, const char* mac, const char* time, int signal, int snr) {
+        return MakeRecord(lat, "0", ssid, mac, time, signal, snr, 0, 64);
+    };
+    return MakeSurvey({r("3.2", "c", "0c:01", "12:00:01", 90, 40), r("1.1", "a", "0a:01", "10:00:02", 40, 50),
+                       r("2.1", "b", "0b:01", "11:00:01", 30, 20), r("1.3", "a", "0a:01", "10:00:03", 60, 10),
+                       r("3.1", "c", "0c:01", "12:00:00", 10, 45), r("2.2", "b", "0b:01", "11:00:00", 35, 10),
+                       r("1.2", "a", "0a:01", "10:00:01", 20, 35)},
+                      true, 2, r("9.9", "c", "0c:01", "12:00:02", 99, 99));
+}
+
+void Tick(SelectorList& list, const QByteArray& ticks)
+{
+    QCOMPARE(qsizetype(list.size()), ticks.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i].Checked = ticks.at(qsizetype(i)) == '1';
+}
+
+// The first field of every entry.
+QByteArrayList FirstFields(const QByteArrayList& entries)
+{
+    QByteArrayList fields;
+    for (const QByteArray& entry : entries)
+        fields << entry.left(entry.indexOf(','));
+    return fields;
+}
+
+QByteArray Golden(const char* name)
+{
+    return ReadTestFile(QStringLiteral(BRISOLDE_TEST_DATA "/export/") + QLatin1String(name));
+}
+
+}  // namespace
+
+class TestMapFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void walks_data();
+    void walks();
+    void pcx5Identifiers_data();
+    void pcx5Identifiers();
+    void signalClasses_data();
+    void signalClasses();
+    void sizeAndColorOptions_data();
+    void sizeAndColorOptions();
+    void labelsAndSymbols_data();
+    void labelsAndSymbols();
+    void symbolFollowsEachObservation();
+    void emptyFiles_data();
+    void emptyFiles();
+    void itemMembership_data();
+    void itemMembership();
+    void macBeginningAnotherKeepsItsRecords_data();
+    void macBeginningAnotherKeepsItsRecords();
+    void goldenFiles_data();
+    void goldenFiles();
+};
+
+void TestMapFile::walks_data()
+{
+    QTest::addColumn<int>("selection");
+    QTest::addColumn<QByteArray>("ticks");
+    QTest::addColumn<QByteArrayList>("written");
+
+    QTest::newRow("All, a and c") << 0 << QByteArray("101") << QByteArrayList{"1.2", "1.1", "1.3", "3.1", "3.2"};
+    QTest::newRow("All, b only") << 0 << QByteArray("010") << QByteArrayList{"2.2", "2.1"};
+    QTest::newRow("All, last group stops at the record count") << 0 << QByteArray("001")
+                                                               << QByteArrayList{"3.1", "3.2"};
+    QTest::newRow("All, every item") << 0 << QByteArray("111")
+                                     << QByteArrayList{"1.2", "1.1", "1.3", "2.2", "2.1", "3.1", "3.2"};
+    QTest::newRow("All, none") << 0 << QByteArray("000") << QByteArrayList{};
+    QTest::newRow("First, a and c") << 1 << QByteArray("101") << QByteArrayList{"1.2", "3.1"};
+    QTest::newRow("Strongest, a and c") << 2 << QByteArray("101") << QByteArrayList{"1.3", "3.2"};
+    QTest::newRow("Best SNR, a and c") << 3 << QByteArray("101") << QByteArrayList{"1.1", "3.1"};
+    QTest::newRow("Strongest, every item") << 2 << QByteArray("111") << QByteArrayList{"1.3", "2.2", "3.2"};
+    QTest::newRow("First, b only") << 1 << QByteArray("010") << QByteArrayList{"2.2"};
+    QTest::newRow("First, last group only") << 1 << QByteArray("001") << QByteArrayList{"3.1"};
+    QTest::newRow("selection 4 writes nothing") << 4 << QByteArray("111") << QByteArrayList{};
+    QTest::newRow("selection -1 writes nothing") << -1 << QByteArray("111") << QByteArrayList{};
+}
+
+void TestMapFile::walks()
+{
+    QFETCH(int, selection);
+    QFETCH(QByteArray, ticks);
+    QFETCH(QByteArrayList, written);
+
+    SurveyData survey = ThreeAccessPoints();
+    SelectorList list = OpenList(survey);
+    Tick(list, ticks);
+    const QByteArrayList entries = Entries(WriteMapFile(survey, list, Options(kFormatNewAtlas, selection)));
+    QCOMPARE(FirstFields(entries), written);
+    for (const QByteArray& entry : entries)
+        QVERIFY(entry.endsWith(",0,,Map Pin"));
+}
+
+void TestMapFile::pcx5Identifiers_data()
+{
+    QTest::addColumn<int>("selection");
+    QTest::addColumn<QByteArray>("ticks");
+    QTest::addColumn<QByteArrayList>("identifiers");
+
+    QTest::newRow("All, b skipped") << 0 << QByteArray("101")
+                                    << QByteArrayList{"000000", "000001", "000002", "000005", "000006"};
+    QTest::newRow("All, a skipped") << 0 << QByteArray("011")
+                                    << QByteArrayList{"000003", "000004", "000005", "000006"};
+    QTest::newRow("Strongest, a and c") << 2 << QByteArray("101") << QByteArrayList{"000000", "000005"};
+}
+
+// The identifier is the record's position in the table as sorted for the
+// export.
+void TestMapFile::pcx5Identifiers()
+{
+    QFETCH(int, selection);
+    QFETCH(QByteArray, ticks);
+    QFETCH(QByteArrayList, identifiers);
+
+    SurveyData survey = ThreeAccessPoints();
+    SelectorList list = OpenList(survey);
+    Tick(list, ticks);
+    QByteArrayList entries = Entries(WriteMapFile(survey, list, Options(kFormatPcx5, selection)));
+    QVERIFY(!entries.isEmpty());
+    QCOMPARE(entries.takeFirst(), QByteArray::fromStdString(std::string(kPcx5Header)));
+    QByteArrayList written;
+    for (const QByteArray& entry : entries) {
+        written << entry.mid(3, 6);
+        const int position = entry.mid(3, 6).toInt();
+        QCOMPARE(entry.mid(10, 11),
+                 QByteArray::fromStdString(FormatDegMin(survey.PointTable[position].Latitude, true)));
+    }
+    QCOMPARE(written, identifiers);
+}
+
+void TestMapFile::signalClasses_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QByteArray>("sizeAndColor");
+
+    QTest::newRow("0") << 0 << QByteArray("0,0");
+    QTest::newRow("19") << 19 << QByteArray("0,0");
+    QTest::newRow("20") << 20 << QByteArray("1,1");
+    QTest::newRow("39") << 39 << QByteArray("1,1");
+    QTest::newRow("40") << 40 << QByteArray("2,4");
+    QTest::newRow("45") << 45 << QByteArray("2,4");
+    QTest::newRow("60") << 60 << QByteArray("3,2");
+    QTest::newRow("79") << 79 << QByteArray("3,2");
+    QTest::newRow("80") << 80 << QByteArray("4,3");
+    QTest::newRow("99") << 99 << QByteArray("4,3");
+    QTest::newRow("100") << 100 << QByteArray("4,3");
+    QTest::newRow("250") << 250 << QByteArray("4,3");
+    QTest::newRow("-1 counts as 0") << -1 << QByteArray("0,0");
+    QTest::newRow("-25 counts as 0") << -25 << QByteArray("0,0");
+    QTest::newRow("lowest integer counts as 0") << INT_MIN << QByteArray("0,0");
+}
+
+void TestMapFile::signalClasses()
+{
+    QFETCH(int, signal);
+    QFETCH(QByteArray, sizeAndColor);
+
+    SurveyData survey = MakeSurvey({MakeRecord("1.5", "2.5", "net", "0a:01", "01:00:00", signal, 0, 0, 64)}, true);
+    SelectorList list = OpenList(survey);
+    const QByteArrayList entries =
+        Entries(WriteMapFile(survey, list, Options(kFormatOldAtlas, 0, {"color", "size"}, 5, kYellow)));
+    QCOMPARE(entries, QByteArrayList{"1.5,2.5,,12," + sizeAndColor});
+}
+
+void TestMapFile::sizeAndColorOptions_data()
+{
+    QTest::addColumn<ExportOptions>("options");
+    QTest::addColumn<QByteArray>("sizeAndColor");
+
+    // The record's signal 79 is class 3, colour 2.
+    QTest::newRow("All, colour by signal, default size") << Options(kFormatOldAtlas, 0, {"color"}, 5, kYellow)
+                                                         << QByteArray("5,2");
+    QTest::newRow("All, size by signal, default colour") << Options(kFormatOldAtlas, 0, {"size"}, 5, kYellow)
+                                                         << QByteArray("3,4");
+    QTest::newRow("All, no default size") << Options(kFormatOldAtlas, 0, {}, -1, kBlack) << QByteArray("-1,0");
+    QTest::newRow("First ignores both codes") << Options(kFormatOldAtlas, 1, {"color", "size"}, 2, kRed)
+                                              << QByteArray("2,1");
+    QTest::newRow("Strongest ignores both codes") << Options(kFormatOldAtlas, 2, {"color", "size"}, 0, kGreen)
+                                                  << QByteArray("0,3");
+    QTest::newRow("Best SNR ignores both codes") << Options(kFormatOldAtlas, 3, {"color", "size"}, -1, kBlue)
+                                                 << QByteArray("-1,2");
+}
+
+void TestMapFile::sizeAndColorOptions()
+{
+    QFETCH(ExportOptions, options);
+    QFETCH(QByteArray, sizeAndColor);
+
+    SurveyData survey = MakeSurvey({MakeRecord("1.5", "2.5", "net", "0a:01", "01:00:00", 79, 0, 0, 64)}, true);
+    SelectorList list = OpenList(survey);
+    QCOMPARE(Entries(WriteMapFile(survey, list, options)), QByteArrayList{"1.5,2.5,,12," + sizeAndColor});
+}
+
+void TestMapFile::labelsAndSymbols_data()
+{
+    QTest::addColumn<bool>("extended");
+    QTest::addColumn<QByteArray>("ssid");
+    QTest::addColumn<uint>("flags");
+    QTest::addColumn<ExportOptions>("options");
+    QTest::addColumn<QByteArray>("label");
+    QTest::addColumn<int>("symbol");
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<char>("waypointSymbol");
+
+    const QByteArray linksys("linksys");
+    QTest::newRow("every part, WEP") << true << linksys << 0x11u
+        << Options(0, 0, {"channel", "ssid", "mac", "wep"}) << QByteArray("6 linksys 00:0a:1b:2c:3d:4e") << 16
+        << QByteArray("6 linksys 00:0a:1b:2c:3d:4e") << '3';
+    QTest::newRow("SSID only") << true << linksys << 0u << Options(0, 0, {"ssid"}) << QByteArray(" linksys") << 12
+                               << QByteArray("linksys ") << '2';
+    QTest::newRow("MAC only") << true << linksys << 0u << Options(0, 0, {"mac"})
+                              << QByteArray(" 00:0a:1b:2c:3d:4e") << 12 << QByteArray("00:0a:1b:2c:3d:4e") << '2';
+    QTest::newRow("channel only") << true << linksys << 0u << Options(0, 0, {"channel"}) << QByteArray("6") << 12
+                                  << QByteArray("6 ") << '2';
+    QTest::newRow("no part") << true << linksys << 0x10u << Options(0, 0, {}) << QByteArray() << 12 << QByteArray()
+                             << '2';
+    QTest::newRow("WEP option, flag clear") << true << linksys << 0xEFu << Options(0, 0, {"wep"}) << QByteArray()
+                                            << 12 << QByteArray() << '2';
+    QTest::newRow("no extended fields, every option") << false << linksys << 0x10u
+        << Options(0, 0, {"channel", "ssid", "mac", "wep"}) << QByteArray(" linksys 00:0a:1b:2c:3d:4e") << 12
+        << QByteArray("linksys 00:0a:1b:2c:3d:4e") << '2';
+    QTest::newRow("no extended fields, channel and WEP") << false << linksys << 0x10u
+        << Options(0, 0, {"channel", "wep"}) << QByteArray() << 12 << QByteArray() << '2';
+    QTest::newRow("comma in the SSID") << true << QByteArray("cafe,free") << 0u << Options(0, 0, {"ssid"})
+                                       << QByteArray(" cafe;free") << 12 << QByteArray("cafe,free ") << '2';
+}
+
+// One observation in the three formats: the Street Atlas label and symbol,
+// and the PCX5 description and symbol.
+void TestMapFile::labelsAndSymbols()
+{
+    QFETCH(bool, extended);
+    QFETCH(QByteArray, ssid);
+    QFETCH(uint, flags);
+    QFETCH(ExportOptions, options);
+    QFETCH(QByteArray, label);
+    QFETCH(int, symbol);
+    QFETCH(QByteArray, description);
+    QFETCH(char, waypointSymbol);
+
+    SurveyData survey = MakeSurvey({MakeRecord("40.7564200", "-73.9834100", ssid.constData(), "00:0a:1b:2c:3d:4e",
+                                               "01:00:00", 62, 30, flags, 64)},
+                                   extended);
+    SelectorList list = OpenList(survey);
+
+    options.OutputFormat = kFormatOldAtlas;
+    options.ColorCode = options.SizeCode = true;
+    QCOMPARE(Entries(WriteMapFile(survey, list, options)),
+             QByteArrayList{"40.7564200,-73.9834100," + label + "," + QByteArray::number(symbol) + ",3,2"});
+
+    options.OutputFormat = kFormatNewAtlas;
+    QCOMPARE(Entries(WriteMapFile(survey, list, options)),
+             QByteArrayList{"40.7564200,-73.9834100," + label + (symbol == 16 ? ",Red X" : ",Map Pin")});
+
+    options.OutputFormat = kFormatPcx5;
+    const QByteArrayList entries = Entries(WriteMapFile(survey, list, options));
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.at(1).mid(60, 41), description.leftJustified(41, ' ', true));
+    QCOMPARE(entries.at(1).mid(120), QByteArray(1, waypointSymbol));
+}
+
+void TestMapFile::symbolFollowsEachObservation()
+{
+    SurveyData survey = MakeSurvey({MakeRecord("1.1", "0", "a", "0a:01", "01:00:00", 50, 0, kWepFlag, 64),
+                                    MakeRecord("1.2", "0", "a", "0a:01", "01:00:01", 50, 0, 0, 64),
+                                    MakeRecord("1.3", "0", "a", "0a:01", "01:00:02", 50, 0, kWepFlag, 64)},
+                                   true);
+    SelectorList list = OpenList(survey);
+    QCOMPARE(Entries(WriteMapFile(survey, list, Options(kFormatOldAtlas, 0, {"wep"}, 1, kBlue))),
+             (QByteArrayList{"1.1,0,,16,1,2", "1.2,0,,12,1,2", "1.3,0,,16,1,2"}));
+}
+
+void TestMapFile::emptyFiles_data()
+{
+    QTest::addColumn<bool>("withSurvey");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<ExportOptions>("options");
+    QTest::addColumn<QByteArray>("file");
+
+    const QByteArray header = Golden("empty.wpt");
+    QTest::newRow("Old, no survey") << false << false << Options(kFormatOldAtlas, 0) << QByteArray();
+    QTest::newRow("New, no survey") << false << false << Options(kFormatNewAtlas, 1) << QByteArray();
+    QTest::newRow("PCX5, no survey") << false << false << Options(kFormatPcx5, 0) << header;
+    QTest::newRow("Old, nothing ticked") << true << false << Options(kFormatOldAtlas, 0) << QByteArray();
+    QTest::newRow("New, nothing ticked") << true << false << Options(kFormatNewAtlas, 2) << QByteArray();
+    QTest::newRow("PCX5, nothing ticked") << true << false << Options(kFormatPcx5, 3) << header;
+    QTest::newRow("format 3") << true << true << Options(3, 0) << QByteArray();
+    QTest::newRow("format -1") << true << true << Options(-1, 1) << QByteArray();
+    QTest::newRow("PCX5, selection 4") << true << true << Options(kFormatPcx5, 4) << header;
+    QTest::newRow("Old, selection -1") << true << true << Options(kFormatOldAtlas, -1) << QByteArray();
+}
+
+void TestMapFile::emptyFiles()
+{
+    QFETCH(bool, withSurvey);
+    QFETCH(bool, ticked);
+    QFETCH(ExportOptions, options);
+    QFETCH(QByteArray, file);
+
+    SurveyData survey;
+    SelectorList list;
+    if (withSurvey) {
+        survey = ThreeAccessPoints();
+        list = OpenList(survey);
+        CheckAllItems(list, ticked);
+    }
+    QCOMPARE(QByteArray::fromStdString(WriteMapFile(survey, list, options)), file);
+    QCOMPARE(file.size(), options.OutputFormat == kFormatPcx5 ? 399 : 0);
+}
+
+void TestMapFile::itemMembership_data()
+{
+    QTest::addColumn<QByteArray>("mac");
+    QTest::addColumn<QByteArray>("itemText");
+    QTest::addColumn<bool>("belongs");
+
+    QTest::newRow("same MAC") << QByteArray("00:0a:1b") << QByteArray("00:0a:1b  6 net") << true;
+    QTest::newRow("letter case ignored") << QByteArray("00:0A:1B") << QByteArray("00:0a:1b  6 net") << true;
+    QTest::newRow("MAC is the beginning of the item's MAC") << QByteArray("00:0a:1")
+                                                           << QByteArray("00:0a:1b  6 net") << false;
+    QTest::newRow("item without a space after the MAC") << QByteArray("00:0a:1b") << QByteArray("00:0a:1b")
+                                                        << false;
+    QTest::newRow("other MAC") << QByteArray("00:0a:1c") << QByteArray("00:0a:1b  6 net") << false;
+    QTest::newRow("only a to z fold") << QByteArray("00:0a:1[") << QByteArray("00:0a:1{  6 net") << false;
+    QTest::newRow("bytes above 127 do not fold") << QByteArray("00:0a:1\xE9") << QByteArray("00:0a:1\xC9  6 net")
+                                                 << false;
+}
+
+// One record and one ticked item: the record is written, by either walk,
+// only when it belongs to the item.
+void TestMapFile::itemMembership()
+{
+    QFETCH(QByteArray, mac);
+    QFETCH(QByteArray, itemText);
+    QFETCH(bool, belongs);
+
+    for (int selection : {0, 1}) {
+        SurveyData survey = MakeSurvey({MakeRecord("1.5", "2.5", "net", mac.constData(), "01:00:00", 0, 0, 0, 1)},
+                                       true);
+        const SelectorList list{{itemText.toStdString(), true}};
+        const qsizetype written = Entries(WriteMapFile(survey, list, Options(kFormatNewAtlas, selection))).size();
+        QCOMPARE(written, belongs ? 1 : 0);
+    }
+}
+
+void TestMapFile::macBeginningAnotherKeepsItsRecords_data()
+{
+    QTest::addColumn<int>("selection");
+    QTest::addColumn<QByteArrayList>("written");
+
+    QTest::newRow("All") << 0 << QByteArrayList{"1.1", "1.2"};
+    QTest::newRow("First") << 1 << QByteArrayList{"1.1"};
+}
+
+// The access point with MAC 0f:aa:bb:cc:dd:e sorts right after the one with
+// 0f:aa:bb:cc:dd:ee (by SSID). Its records must not be taken into the ticked
+// item of the longer MAC while its own item is unticked.
+void TestMapFile::macBeginningAnotherKeepsItsRecords()
+{
+    QFETCH(int, selection);
+    QFETCH(QByteArrayList, written);
+
+    SurveyData survey = MakeSurvey({MakeRecord("2.1", "0", "net2", "0f:aa:bb:cc:dd:e", "01:00:00", 50, 0, 0, 1),
+                                    MakeRecord("1.1", "0", "net1", "0f:aa:bb:cc:dd:ee", "01:00:00", 50, 0, 0, 1),
+                                    MakeRecord("1.2", "0", "net1", "0f:aa:bb:cc:dd:ee", "01:00:01", 50, 0, 0, 1)},
+                                   true);
+    SelectorList list = OpenList(survey);
+    Tick(list, "10");
+    QCOMPARE(FirstFields(Entries(WriteMapFile(survey, list, Options(kFormatNewAtlas, selection)))), written);
+}
+
+void TestMapFile::goldenFiles_data()
+{
+    QTest::addColumn<QString>("survey");
+    QTest::addColumn<ExportOptions>("options");
+    QTest::addColumn<QByteArrayList>("unticked");
+    QTest::addColumn<QString>("golden");
+
+    const QByteArrayList none;
+    QTest::newRow("Old, All, every option")
+        << "survey-small.txt" << Options(kFormatOldAtlas, 0, {"channel", "ssid", "mac", "wep", "color", "size"})
+        << none << "small-old-all.txt";
+    QTest::newRow("Old, All, null island unticked")
+        << "survey-small.txt" << Options(kFormatOldAtlas, 0, {"ssid", "size"}, -1, kGreen)
+        << QByteArrayList{"00:00:00:00:00:01"} << "small-old-all-unticked.txt";
+    QTest::newRow("New, First, channel and WEP")
+        << "survey-small.txt" << Options(kFormatNewAtlas, 1, {"channel", "wep"}) << none << "small-new-first.txt";
+    QTest::newRow("PCX5, All, every option, x unticked")
+        << "survey-small.txt" << Options(kFormatPcx5, 0, {"channel", "ssid", "mac", "wep"})
+        << QByteArrayList{"0f:aa:bb:cc:dd:e"} << "small-pcx5-all.wpt";
+    QTest::newRow("PCX5, Strongest, SSID and MAC")
+        << "survey-small.txt" << Options(kFormatPcx5, 2, {"ssid", "mac"}) << none << "small-pcx5-strongest.wpt";
+    QTest::newRow("Old, All, survey without the extended fields")
+        << "survey-plain.txt" << Options(kFormatOldAtlas, 0, {"channel", "ssid", "mac", "wep", "color", "size"})
+        << none << "plain-old-all.txt";
+    QTest::newRow("PCX5, Best SNR, survey without the extended fields")
+        << "survey-plain.txt" << Options(kFormatPcx5, 3, {"channel", "ssid", "mac", "wep"}) << none
+        << "plain-pcx5-best-snr.wpt";
+}
+
+// Whole files from survey text, through the Open command's reading and list.
+void TestMapFile::goldenFiles()
+{
+    QFETCH(QString, survey);
+    QFETCH(ExportOptions, options);
+    QFETCH(QByteArrayList, unticked);
+    QFETCH(QString, golden);
+
+    SurveyData data;
+    SelectorList list;
+    const QByteArray bytes = ReadTestFile(QStringLiteral(BRISOLDE_TEST_DATA "/export/") + survey);
+    QCOMPARE(OpenSurvey(data, list, bytes.toStdString(), 0), -1);
+    for (SelectorItem& item : list) {
+        for (const QByteArray& mac : unticked) {
+            if (QByteArray::fromStdString(item.Text).startsWith(mac + ' '))
+                item.Checked = false;
+        }
+    }
+    const QByteArray actual = QByteArray::fromStdString(WriteMapFile(data, list, options));
+    QCOMPARE(actual, ReadTestFile(QStringLiteral(BRISOLDE_TEST_DATA "/export/") + golden));
+}
+
+QTEST_APPLESS_MAIN(TestMapFile)
+#include "tst_export_map_file.moc"
