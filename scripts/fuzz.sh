@@ -14,10 +14,11 @@ cmake --build build-fuzz -j"$(nproc)"
 for target in build-fuzz/bin/fuzz_*; do
   name=$(basename "$target")
   seeds=fuzz/corpus
+  [ -d "fuzz/corpus-${name#fuzz_}" ] && seeds="fuzz/corpus-${name#fuzz_}"
   work=$(mktemp -d)
-  if compgen -G "fuzz/regressions/*" >/dev/null; then
+  if compgen -G "fuzz/regressions/$name/*" >/dev/null; then
     echo "replaying kept cases with $name"
-    "$target" fuzz/regressions/*
+    "$target" fuzz/regressions/"$name"/*
   fi
   echo "fuzzing $name for ${seconds}s"
   "$target" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 "$work" "$seeds"

@@ -162,9 +162,11 @@ void SortPoints(TSurveyPoint* table, std::int32_t count, std::int32_t pointSelec
     if (count < 2)
         return;
     const SortMode mode = SortModeFor(pointSelection);
-    std::sort(table, table + count, [mode](const TSurveyPoint& a, const TSurveyPoint& b) {
-        return ComparePoints(a, b, mode) < 0;
-    });
+    const auto before = [mode](const TSurveyPoint& a, const TSurveyPoint& b) { return ComparePoints(a, b, mode) < 0; };
+    // An export usually finds the table already in the order it asks for.
+    if (std::is_sorted(table, table + count, before))
+        return;
+    std::sort(table, table + count, before);
 }
 
 }  // namespace brisolde

@@ -1,0 +1,78 @@
+// Feeds arbitrary bytes through the whole way to a map file: open, tick,
+// export in every format and point selection, with options taken from the
+// input's first bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "map_export.h"
+#include "open_survey.h"
+
+using namespace brisolde;
+
+namespace {
+
+void Require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+std::size_t CountEntries(const std::string& bytes)
+{
+    std::size_t count = 0;
+    for (std::size_t pos = 0; (pos = bytes.find("\r\n", pos)) != std::string::npos; pos += 2)
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 4)
+        return 0;
+    const std::uint8_t optionBits = data[0];
+    const std::uint8_t tickBits = data[1];
+    const auto defaultSize = static_cast<std::int32_t>(data[2] % 8) - 1;
+    const auto defaultColor = static_cast<std::int32_t>(data[3] % 6);
+    const std::string_view survey(reinterpret_cast<const char*>(data) + 4, size - 4);
+
+    SurveyData table;
+    SelectorList list;
+    OpenSurvey(table, list, survey, 0);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i].Checked = (tickBits >> (i % 8)) & 1;
+
+    for (std::int8_t format = -1; format <= 3; ++format) {
+        for (std::int32_t selection = -1; selection <= 4; ++selection) {
+            ExportOptions options;
+            options.OutputFormat = format;
+            options.PointSelection = selection;
+            options.IncludeChannel = optionBits & 1;
+            options.IncludeSSID = optionBits & 2;
+            options.IncludeMAC = optionBits & 4;
+            options.WEPCode = optionBits & 8;
+            options.ColorCode = optionBits & 16;
+            options.SizeCode = optionBits & 32;
+            options.DefaultSize = defaultSize;
+            options.DefaultColor = defaultColor;
+            const std::string bytes = WriteMapFile(table, list, options);
+
+            // Every entry ends in CR LF; at most one line per record, and the
+            // PCX5 header first.
+            Require(bytes.empty() || bytes.size() >= 2);
+            Require(bytes.empty() || bytes.compare(bytes.size() - 2, 2, "\r\n") == 0);
+            const bool pcx5 = format == 2;
+            if (pcx5)
+                Require(bytes.compare(0, 27, "H  SOFTWARE NAME & VERSION\n") == 0);
+            if (format < 0 || format > 2)
+                Require(bytes.empty());
+            Require(CountEntries(bytes) <= static_cast<std::size_t>(table.PointCount) + (pcx5 ? 1 : 0));
+        }
+    }
+    return 0;
+}
