@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <new>
@@ -148,6 +149,7 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     PointSelButtons->addButton(ui.PointSelStrongest, 2);
     PointSelButtons->addButton(ui.PointSelBestSNR, 3);
     PaintColorButtons();
+    FitPanelToText();
 
     OpenDialog.Filter = kTextFilter;
     SaveDialog.Title = QStringLiteral("Save Delorme LatLon File");
@@ -186,6 +188,30 @@ void TSDIAppForm::PaintColorButtons()
         button->setPalette(palette);
         button->setAutoFillBackground(true);
     }
+}
+
+void TSDIAppForm::FitPanelToText()
+{
+    // The panel is laid out for Arial at 9 points. Where that font is
+    // missing its stand-in is often wider; captions then get the room they
+    // need, as far as the panel reaches, instead of being cut.
+    for (QAbstractButton* button : ui.Panel1->findChildren<QAbstractButton*>()) {
+        if (!button->text().isEmpty() && button->sizeHint().width() > button->width())
+            button->resize(button->sizeHint().width(), button->height());
+    }
+    int groupRight = 0;
+    for (const QWidget* item : ui.PointSelGroup->findChildren<QRadioButton*>())
+        groupRight = std::max(groupRight, item->geometry().right() + 1);
+    if (groupRight + 4 > ui.PointSelGroup->width())
+        ui.PointSelGroup->resize(groupRight + 4, ui.PointSelGroup->height());
+
+    QRect sizeBox = ui.SizeBox->geometry();
+    sizeBox.setWidth(std::max(sizeBox.width(), ui.SizeBox->minimumSizeHint().width()));
+    ui.SizeBox->setGeometry(sizeBox);
+    QRect label = ui.SizeLabel->geometry();
+    label.moveLeft(std::max(label.left(), sizeBox.right() + 8));
+    label.setWidth(std::max(label.width(), ui.SizeLabel->sizeHint().width()));
+    ui.SizeLabel->setGeometry(label);
 }
 
 QRadioButton* TSDIAppForm::ColorButton(int index) const

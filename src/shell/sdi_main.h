@@ -78,6 +78,7 @@ protected:
 private:
     void SetPointSelIndex(std::int32_t index);
     void PaintColorButtons();
+    void FitPanelToText();
 
     DialogService& dialogs_;
 };

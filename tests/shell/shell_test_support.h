@@ -66,9 +66,12 @@ public:
 private:
     static std::optional<QString> Next(std::deque<std::optional<QString>>& answers)
     {
-        if (answers.empty())
+        if (answers.empty() || !answers.front()) {
+            if (!answers.empty())
+                answers.pop_front();
             return std::nullopt;
-        std::optional<QString> answer = answers.front();
+        }
+        const QString answer = *answers.front();
         answers.pop_front();
         return answer;
     }
