@@ -1,5 +1,7 @@
 #include "selector_model.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace brisolde {
@@ -69,6 +71,16 @@ bool IsValidUtf8(std::string_view bytes)
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
     while (p < end) {
+        // Surveys are mostly ASCII: pass over eight such bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
         const unsigned char c = *p;
         if (c < 0x80) {
             ++p;

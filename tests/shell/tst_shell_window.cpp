@@ -378,6 +378,29 @@ private slots:
                     .endsWith(" " + storedName));
     }
 
+    void utf8Check_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("valid");
+
+        const QByteArray ascii(40, 'a');
+        QTest::newRow("ASCII") << ascii << true;
+        QTest::newRow("two, three and four bytes") << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xa1") << true;
+        QTest::newRow("Latin-1 e acute after ASCII") << ascii + "caf\xe9" << false;
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << false;
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false;
+        QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
+        QTest::newRow("cut at the end") << ascii + "\xe2\x82" << false;
+        QTest::newRow("lone continuation byte") << QByteArray("ab\x80") << false;
+    }
+
+    void utf8Check()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, valid);
+        QCOMPARE(IsValidUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))), valid);
+    }
+
     void tickingItems()
     {
         // On an empty list the buttons have nothing to do.
