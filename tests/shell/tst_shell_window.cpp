@@ -104,6 +104,8 @@ void SetTicked(QCheckBox* box, bool ticked)
         box->click();
 }
 
+const QString kScannerSample = QStringLiteral(BRISOLDE_SHARED_FIXTURES "/survey-sample.txt");
+
 const char* const kFormatNames[] = {"old", "new", "pcx5"};
 const char* const kPointNames[] = {"all", "first", "strongest", "best-snr"};
 const char* const kColorNames[] = {"black", "red", "blue", "green", "yellow"};
@@ -326,6 +328,7 @@ private slots:
 
         QTest::newRow("with flags and channels") << TestSurvey("extended.txt") << 6 << true;
         QTest::newRow("without flags and channels") << TestSurvey("plain.txt") << 4 << false;
+        QTest::newRow("the scanner's sample export") << kScannerSample << 37 << true;
     }
 
     void openListsAccessPoints()
@@ -333,6 +336,8 @@ private slots:
         QFETCH(QString, survey);
         QFETCH(int, items);
         QFETCH(bool, extended);
+        if (!QFile::exists(survey))
+            QSKIP("the shared fixtures are not there");
 
         const QString startFolder = form_->OpenDirectory;
         Open(survey);
@@ -354,7 +359,8 @@ private slots:
         QCOMPARE(form_->ui.WEPCheckBox->isEnabled(), extended);
 
         QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde - ") + QDir::toNativeSeparators(survey));
-        QCOMPARE(form_->OpenDirectory, QFileInfo(survey).absolutePath() + QLatin1Char('/'));
+        // The chosen path up to its last separator, as it was given.
+        QCOMPARE(form_->OpenDirectory, survey.left(survey.lastIndexOf(QLatin1Char('/')) + 1));
     }
 
     void listShowsDecodedNames_data()
@@ -601,6 +607,8 @@ private slots:
         QTest::newRow("Old, Latin-1 name") << TestSurvey("latin1.txt") << 0 << 0 << T{1, 1, 0, 1, 0, 1} << 0 << 2
                                            << "";
         QTest::newRow("New, UTF-8 name") << TestSurvey("utf8.txt") << 1 << 1 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
+        QTest::newRow("Old, the scanner's sample") << kScannerSample << 0 << 0 << T{1, 1, 0, 1, 1, 1} << 0 << 1 << "";
+        QTest::newRow("PCX5, the scanner's sample") << kScannerSample << 2 << 2 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
     }
 
     void saveWritesWhatTheConverterWrites()
@@ -613,6 +621,8 @@ private slots:
         QFETCH(int, color);
         QFETCH(QString, untick);
         auto& ui = form_->ui;
+        if (!QFile::exists(survey))
+            QSKIP("the shared fixtures are not there");
 
         Open(survey);
         // Options are set while the panel is at "Old" Street Atlas with all
