@@ -13,29 +13,9 @@
 
 #include <cstdio>
 
-#include "dialog_service.h"
+#include "scripted_dialogs.h"
 #include "sdi_main.h"
 
-namespace {
-
-class OpenOnly final : public brisolde::DialogService {
-public:
-    explicit OpenOnly(QString survey) : survey_(std::move(survey)) {}
-    std::optional<QString> RunOpenDialog(QWidget*, const brisolde::FileDialogSettings&) override { return survey_; }
-    std::optional<QString> RunSaveDialog(QWidget*, const brisolde::FileDialogSettings&) override
-    {
-        return std::nullopt;
-    }
-    void ShowMessage(QWidget*, const QString& text, const QString&) override { Report(text); }
-    void ShowError(QWidget*, const QString& text) override { Report(text); }
-    void ShowModal(QDialog&) override {}
-
-private:
-    static void Report(const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); }
-    QString survey_;
-};
-
-}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -52,7 +32,7 @@ int main(int argc, char* argv[])
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
 
-    OpenOnly dialogs(args.at(1));
+    brisolde::OpenOnlyDialogs dialogs(args.at(1));
     brisolde::TSDIAppForm form(dialogs);
     form.show();
     QApplication::processEvents();

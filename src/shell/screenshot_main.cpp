@@ -18,33 +18,9 @@
 #include <cstdio>
 
 #include "about.h"
-#include "dialog_service.h"
+#include "scripted_dialogs.h"
 #include "sdi_main.h"
 
-namespace {
-
-class ScriptedDialogs final : public brisolde::DialogService {
-public:
-    explicit ScriptedDialogs(QString survey) : survey_(std::move(survey)) {}
-
-    std::optional<QString> RunOpenDialog(QWidget*, const brisolde::FileDialogSettings&) override { return survey_; }
-    std::optional<QString> RunSaveDialog(QWidget*, const brisolde::FileDialogSettings&) override
-    {
-        return std::nullopt;
-    }
-    void ShowMessage(QWidget*, const QString& text, const QString&) override { Report(text); }
-    void ShowError(QWidget*, const QString& text) override { Report(text); }
-    void ShowModal(QDialog&) override {}
-
-private:
-    static void Report(const QString& text)
-    {
-        std::fprintf(stderr, "brisolde-screenshot: %s\n", text.toLocal8Bit().constData());
-    }
-    QString survey_;
-};
-
-}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -61,7 +37,7 @@ int main(int argc, char* argv[])
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
 
-    ScriptedDialogs dialogs(args.at(1));
+    brisolde::OpenOnlyDialogs dialogs(args.at(1));
     brisolde::TSDIAppForm form(dialogs);
     form.move(40, 40);
     form.show();

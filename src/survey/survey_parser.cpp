@@ -59,17 +59,22 @@ struct Scanner {
     }
 };
 
+// The start of a scanf number: white space, then an optional sign. True for
+// a minus.
+bool ScanSign(Scanner& s)
+{
+    s.SkipWhile(IsSpace);
+    if (!s.AtEnd() && (s.Peek() == '+' || s.Peek() == '-'))
+        return *s.p++ == '-';
+    return false;
+}
+
 // scanf's "%d": optional white space, sign, decimal digits. An out-of-range
 // value is held at the nearest 32-bit limit.
 bool ScanDecimal(Scanner& s, std::int32_t& out)
 {
-    s.SkipWhile(IsSpace);
     const unsigned char* save = s.p;
-    bool negative = false;
-    if (!s.AtEnd() && (s.Peek() == '+' || s.Peek() == '-')) {
-        negative = s.Peek() == '-';
-        ++s.p;
-    }
+    const bool negative = ScanSign(s);
     if (s.AtEnd() || !IsDigit(s.Peek())) {
         s.p = save;
         return false;
@@ -90,13 +95,8 @@ bool ScanDecimal(Scanner& s, std::int32_t& out)
 // An out-of-range value is held at 0xFFFFFFFF; a minus sign negates.
 bool ScanHex(Scanner& s, std::uint32_t& out)
 {
-    s.SkipWhile(IsSpace);
     const unsigned char* save = s.p;
-    bool negative = false;
-    if (!s.AtEnd() && (s.Peek() == '+' || s.Peek() == '-')) {
-        negative = s.Peek() == '-';
-        ++s.p;
-    }
+    const bool negative = ScanSign(s);
     if (s.end - s.p >= 3 && s.p[0] == '0' && (s.p[1] | 0x20) == 'x' && IsHexDigit(s.p[2]))
         s.p += 2;
     if (s.AtEnd() || !IsHexDigit(s.Peek())) {

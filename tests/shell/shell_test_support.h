@@ -3,6 +3,7 @@
 // Shared by the widget tests: a scripted dialog layer, a private settings
 // folder and the test surveys.
 
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QSettings>
@@ -17,6 +18,7 @@
 #include <optional>
 
 #include "dialog_service.h"
+#include "sdi_main.h"
 
 namespace shelltest {
 
@@ -118,6 +120,16 @@ inline QByteArray ReadBytes(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+// The user picks an output format with the keyboard on the closed box.
+inline void ChooseOutputFormat(brisolde::TSDIAppForm& form, int format)
+{
+    QComboBox* box = form.ui.OutputTypeBox;
+    while (box->currentIndex() > format)
+        QTest::keyClick(box, Qt::Key_Up);
+    while (box->currentIndex() < format)
+        QTest::keyClick(box, Qt::Key_Down);
 }
 
 }  // namespace shelltest

@@ -25,6 +25,7 @@
 #include "shell_test_support.h"
 
 using namespace brisolde;
+using shelltest::ChooseOutputFormat;
 using shelltest::FakeDialogs;
 using shelltest::TemporarySettings;
 
@@ -59,16 +60,6 @@ int CheckedColorButton(const TSDIAppForm& form)
             return i;
     }
     return -1;
-}
-
-// The user picks an output format with the keyboard on the closed box.
-void ChooseOutputFormat(TSDIAppForm& form, int format)
-{
-    QComboBox* box = form.ui.OutputTypeBox;
-    while (box->currentIndex() > format)
-        QTest::keyClick(box, Qt::Key_Up);
-    while (box->currentIndex() < format)
-        QTest::keyClick(box, Qt::Key_Down);
 }
 
 }  // namespace

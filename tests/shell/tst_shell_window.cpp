@@ -31,6 +31,7 @@
 #include "shell_test_support.h"
 
 using namespace brisolde;
+using shelltest::ChooseOutputFormat;
 using shelltest::FakeDialogs;
 using shelltest::ReadBytes;
 using shelltest::TestSurvey;
@@ -84,16 +85,6 @@ int RowOfMac(const SelectorModel& model, const QString& mac)
             return row;
     }
     return -1;
-}
-
-// The user picks an output format with the keyboard on the closed box.
-void ChooseOutputFormat(TSDIAppForm& form, int format)
-{
-    QComboBox* box = form.ui.OutputTypeBox;
-    while (box->currentIndex() > format)
-        QTest::keyClick(box, Qt::Key_Up);
-    while (box->currentIndex() < format)
-        QTest::keyClick(box, Qt::Key_Down);
 }
 
 // Clicks a check box when its state is not the wanted one; a disabled box
