@@ -21,6 +21,12 @@ for target in build-fuzz/bin/fuzz_*; do
     "$target" fuzz/regressions/"$name"/*
   fi
   echo "fuzzing $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 "$work" "$seeds"
-  rm -rf "$work"
+  if ! "$target" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 \
+       -artifact_prefix="$work/" "$work" "$seeds" > "$work.log" 2>&1; then
+    tail -n 60 "$work.log"
+    echo "$name failed; the input that did it is in $work (keep it in fuzz/regressions/$name/)" >&2
+    exit 1
+  fi
+  grep -E '^(Done|stat::new_units_added)' "$work.log"
+  rm -rf "$work" "$work.log"
 done
