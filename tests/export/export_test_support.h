@@ -5,31 +5,13 @@
 #include <QFile>
 #include <QString>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "point_order.h"
+#include "test_records.h"
 #include "selector_list.h"
 #include "survey_data.h"
-
-// Builds a record for the export tests.
-inline brisolde::TSurveyPoint MakeRecord(const char* latitude, const char* longitude, const char* ssid,
-                                         const char* mac, const char* time, int signal, int snr,
-                                         unsigned flags, unsigned channelBits)
-{
-    brisolde::TSurveyPoint p{};
-    std::strncpy(p.Latitude, latitude, sizeof p.Latitude - 1);
-    std::strncpy(p.Longitude, longitude, sizeof p.Longitude - 1);
-    std::strncpy(p.SSID, ssid, sizeof p.SSID - 1);
-    std::strncpy(p.MAC, mac, sizeof p.MAC - 1);
-    std::strncpy(p.Time, time, sizeof p.Time - 1);
-    p.Signal = signal;
-    p.SNR = snr;
-    p.Flags = flags;
-    p.ChannelBits = channelBits;
-    return p;
-}
 
 // A survey whose table holds `records` in this order, followed by
 // `spareSlots` unfilled slots that each hold a copy of `spare`.
