@@ -78,18 +78,4 @@ void ByteBuffer::Reserve(std::size_t capacity)
     block_.Grow(capacity, size_);
 }
 
-void ByteBuffer::Append(const char* bytes, std::size_t count)
-{
-    if (size_ + count > capacity()) {
-        std::size_t grown = capacity() * 2;
-        if (grown < size_ + count)
-            grown = size_ + count;
-        if (grown < 4096)
-            grown = 4096;
-        Reserve(grown);
-    }
-    std::memcpy(data() + size_, bytes, count);
-    size_ += count;
-}
-
 }  // namespace brisolde

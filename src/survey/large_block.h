@@ -74,7 +74,6 @@ public:
     // Sets the size up to the capacity, after bytes were written into data().
     void SetSize(std::size_t size) { size_ = size; }
     void Reserve(std::size_t capacity);
-    void Append(const char* bytes, std::size_t count);
 
 private:
     LargeBlock block_;

@@ -35,11 +35,4 @@ void SurveyLineList::Assign(ByteBuffer bytes)
     ranges_ = std::move(ranges);
 }
 
-void SurveyLineList::Clear()
-{
-    bytes_ = ByteBuffer();
-    ranges_.clear();
-    ranges_.shrink_to_fit();
-}
-
 }  // namespace brisolde

@@ -17,7 +17,6 @@ public:
     // the whole text, and a break at the very end adds no empty line.
     void Assign(ByteBuffer bytes);
     void Assign(std::string_view bytes) { Assign(ByteBuffer(bytes)); }
-    void Clear();
 
     std::size_t Count() const { return ranges_.size(); }
     std::string_view Line(std::size_t index) const
