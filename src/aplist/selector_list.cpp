@@ -1,5 +1,6 @@
 #include "selector_list.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "point_order.h"
@@ -22,14 +23,22 @@ void FillSelectorBox(SelectorList& list, const TSurveyPoint* table, std::int32_t
 {
     list.clear();
     const char* previousMac = "";
+    SelectorItem* current = nullptr;
     char text[sizeof(TSurveyPoint::MAC) + sizeof(TSurveyPoint::SSID) + 16];
     for (std::int32_t i = 0; i < count; ++i) {
         const TSurveyPoint& point = table[i];
-        if (CompareTextNoCase(point.MAC, previousMac) == 0)
+        if (current && CompareTextNoCase(point.MAC, previousMac) == 0) {
+            ++current->RecordCount;
+            current->BestSignal = std::max(current->BestSignal, point.Signal);
             continue;
+        }
         const int n = std::snprintf(text, sizeof text, "%s %2d %s", point.MAC,
                                     ChannelFromBits(point.ChannelBits), point.SSID);
-        list.push_back({std::string(text, static_cast<std::size_t>(n)), true});
+        current = &list.emplace_back();
+        current->Text.assign(text, static_cast<std::size_t>(n));
+        current->FirstRecord = i;
+        current->RecordCount = 1;
+        current->BestSignal = point.Signal;
         previousMac = point.MAC;
     }
 }

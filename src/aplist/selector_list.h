@@ -12,6 +12,11 @@ namespace brisolde {
 struct SelectorItem {
     std::string Text;
     bool Checked = true;
+    // The item's run of records in the table. A new ordering keeps the runs
+    // where they are (they are grouped by SSID and MAC), only their insides move.
+    std::int32_t FirstRecord = 0;
+    std::int32_t RecordCount = 0;
+    std::int32_t BestSignal = 0;  // the run's highest Signal
 };
 
 using SelectorList = std::vector<SelectorItem>;

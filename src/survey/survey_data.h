@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "large_block.h"
 
@@ -14,6 +15,7 @@ namespace brisolde {
 // The loaded survey: its lines and one table slot per line, of which the
 // first PointCount hold records.
 struct SurveyData {
+    std::vector<std::string> FileNames;  // the survey files as the user named them, in order
     SurveyLineList SurveyLines;
     LargeArray<TSurveyPoint> PointTable;
     std::size_t SlotCount = 0;
