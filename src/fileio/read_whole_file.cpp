@@ -101,9 +101,9 @@ ReadResult ReadAll(int fd)
     std::size_t first = kFirstBlock;
     unsigned long long size = 0;
     if (KnownSize(fd, size) && size > 0) {
-        if (size >= limit)
+        if (size > limit)
             return Failure(ReadStatus::OutOfMemory, ENOMEM);
-        first = static_cast<std::size_t>(size) + 1;
+        first = size < limit ? static_cast<std::size_t>(size) + 1 : limit;
     }
     ReadResult result;
     ByteBuffer& bytes = result.Bytes;
