@@ -12,8 +12,6 @@
 #include <sstream>
 #include <string>
 
-#include <QString>
-
 #include "file_io.h"
 #include "open_survey.h"
 #include "point_order.h"
@@ -48,16 +46,16 @@ int main(int argc, char* argv[])
     double best = 1e9;
     for (int r = 0; r < repeats; ++r) {
         const auto t0 = Clock::now();
-        std::optional<ByteBuffer> bytes = ReadWholeFile(QString::fromLocal8Bit(argv[1]));
-        if (!bytes) {
-            std::fprintf(stderr, "Cannot open file %s\n", argv[1]);
+        ReadResult read = ReadWholeFile(argv[1]);
+        if (read.Status != ReadStatus::Ok) {
+            std::fprintf(stderr, "%s\n", CannotOpenMessage(argv[1], read.Status).c_str());
             return 1;
         }
-        const std::size_t fileSize = bytes->size();
+        const std::size_t fileSize = read.Bytes.size();
         const auto t1 = Clock::now();
         SurveyData survey;
         SelectorList list;
-        const std::int32_t errorLine = LoadSurvey(survey, std::move(*bytes));
+        const std::int32_t errorLine = LoadSurvey(survey, std::move(read.Bytes));
         const auto t2 = Clock::now();
         SortPoints(survey.PointTable.get(), survey.PointCount, selection);
         const auto t3 = Clock::now();

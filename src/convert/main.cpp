@@ -4,6 +4,8 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "convert_options.h"
@@ -20,24 +22,60 @@ using namespace brisolde;
 
 namespace {
 
-void PrintError(const QString& text)
+// File names reach the system as the bytes the user gave. On POSIX systems
+// the arguments are taken as Latin-1, one character per byte, so that a name
+// that is not valid in the locale's encoding survives the option parser and
+// toLatin1 gives back its bytes. Windows hands over UTF-16, kept as UTF-8.
+QStringList ArgumentTexts(int argc, char* argv[])
 {
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    return QCoreApplication::arguments();
+#else
+    QStringList texts;
+    for (int i = 0; i < argc; ++i)
+        texts.append(QString::fromLatin1(argv[i]));
+    return texts;
+#endif
+}
+
+std::string Bytes(const QString& text)
+{
+#ifdef _WIN32
+    return text.toUtf8().toStdString();
+#else
+    return text.toLatin1().toStdString();
+#endif
+}
+
+void PrintError(const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 // True when the item's MAC text (up to its first space) equals `mac`,
 // folding only a to z.
-bool ItemHasMac(const std::string& text, const QByteArray& mac)
+bool ItemHasMac(const std::string& text, const std::string& mac)
 {
     const std::size_t length = text.find(' ');
-    if (length != static_cast<std::size_t>(mac.size()))
+    if (length != mac.size())
         return false;
     for (std::size_t i = 0; i < length; ++i) {
         auto fold = [](unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; };
-        if (fold(static_cast<unsigned char>(text[i])) != fold(static_cast<unsigned char>(mac[static_cast<qsizetype>(i)])))
+        if (fold(static_cast<unsigned char>(text[i])) != fold(static_cast<unsigned char>(mac[i])))
             return false;
     }
     return true;
+}
+
+// Test hooks of the save layer, for tests that run the converter.
+void ApplyTestHooks()
+{
+    if (std::getenv("BRISOLDE_TEST_HOOK_NAMED_TEMPORARY"))
+        ForceNamedTemporaryForTesting(true);
+    if (std::getenv("BRISOLDE_TEST_HOOK_PAUSE_BEFORE_COMMIT"))
+        PauseBeforeCommitForTesting(true);
 }
 
 }  // namespace
@@ -50,57 +88,68 @@ int main(int argc, char* argv[])
 #endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brisolde-convert"));
+    ApplyTestHooks();
 
     ConvertRequest request;
     QString error;
     QString help;
     bool helpRequested = false;
-    if (!ParseConvertArguments(QCoreApplication::arguments(), request, error, help, helpRequested)) {
+    if (!ParseConvertArguments(ArgumentTexts(argc, argv), request, error, help, helpRequested)) {
         if (helpRequested) {
             std::fputs(help.toLocal8Bit().constData(), stdout);
             return 0;
         }
-        PrintError(error);
+        PrintError(Bytes(error));
         std::fputs(help.toLocal8Bit().constData(), stderr);
         return 2;
     }
-
-    std::optional<ByteBuffer> bytes = ReadWholeFile(request.surveyPath);
-    if (!bytes) {
-        PrintError(CannotOpenMessage(request.surveyPath));
-        return 1;
-    }
+    const std::string surveyPath = Bytes(request.surveyPath);
+    const std::string outputPath = request.listOnly ? std::string("-") : Bytes(request.outputPath);
 
     SurveyData survey;
     SelectorList list;
-    const std::int32_t errorLine = OpenSurvey(survey, list, std::move(*bytes), request.options.PointSelection);
-    if (errorLine >= 0) {
-        std::fprintf(stderr, "%s\n", FormatErrorMessage(errorLine).c_str());
+    try {
+        ReadResult read = ReadWholeFile(surveyPath);
+        if (read.Status != ReadStatus::Ok) {
+            PrintError(CannotOpenMessage(surveyPath, read.Status));
+            return 1;
+        }
+        const std::int32_t errorLine = OpenSurvey(survey, list, std::move(read.Bytes), request.options.PointSelection);
+        if (errorLine >= 0) {
+            PrintError(FormatErrorMessage(errorLine));
+            return 1;
+        }
+    } catch (const std::bad_alloc&) {
+        PrintError(CannotOpenMessage(surveyPath, ReadStatus::OutOfMemory));
         return 1;
     }
 
     std::string out;
-    QString outputPath = QStringLiteral("-");
-    if (request.listOnly) {
-        for (const SelectorItem& item : list) {
-            out += item.Text;
-            out += '\n';
+    try {
+        if (request.listOnly) {
+            for (const SelectorItem& item : list) {
+                out += item.Text;
+                out += '\n';
+            }
+        } else {
+            for (const QString& mac : request.excludedMacs) {
+                const std::string macBytes = Bytes(mac);
+                for (SelectorItem& item : list)
+                    if (ItemHasMac(item.Text, macBytes))
+                        item.Checked = false;
+            }
+            // As in the window: without the flags and channel-bits fields the
+            // channel and WEP options are switched off.
+            if (!survey.HasExtendedFields) {
+                request.options.IncludeChannel = false;
+                request.options.WEPCode = false;
+            }
+            out = WriteMapFile(survey, list, request.options);
         }
-    } else {
-        for (const QString& mac : request.excludedMacs) {
-            const QByteArray macBytes = mac.toLocal8Bit();
-            for (SelectorItem& item : list)
-                if (ItemHasMac(item.Text, macBytes))
-                    item.Checked = false;
-        }
-        // As in the window: without the flags and channel-bits fields the
-        // channel and WEP options are switched off.
-        if (!survey.HasExtendedFields) {
-            request.options.IncludeChannel = false;
-            request.options.WEPCode = false;
-        }
-        out = WriteMapFile(survey, list, request.options);
-        outputPath = request.outputPath;
+    } catch (const std::bad_alloc&) {
+        // As in the window.
+        PrintError("Out of memory");
+        return 1;
     }
     if (!SaveWholeFile(outputPath, out)) {
         PrintError(CannotCreateMessage(outputPath));

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QPalette>
@@ -314,6 +315,16 @@ void TSDIAppForm::FormClose()
 
 // Commands ------------------------------------------------------------------
 
+// A file name as the bytes the file layer takes (UTF-8 on Windows).
+static std::string NativePath(const QString& path)
+{
+#ifdef _WIN32
+    return path.toUtf8().toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
 void TSDIAppForm::FileOpen1Execute()
 {
     const std::optional<QString> path = dialogs_.RunOpenDialog(this, OpenDialog);
@@ -323,9 +334,11 @@ void TSDIAppForm::FileOpen1Execute()
     // The next dialog starts where this one ended, as the system dialog does.
     OpenDialog.InitialDir = OpenDirectory;
 
-    std::optional<ByteBuffer> bytes = ReadWholeFile(*path);
-    if (!bytes) {
-        dialogs_.ShowError(this, CannotOpenMessage(*path));
+    ReadResult read = ReadWholeFile(NativePath(*path));
+    if (read.Status != ReadStatus::Ok) {
+        if (read.Status == ReadStatus::OutOfMemory)
+            SelectorItems->SetItems({}, true);
+        dialogs_.ShowError(this, QString::fromStdString(CannotOpenMessage("%1", read.Status)).arg(*path));
         return;
     }
 
@@ -334,12 +347,12 @@ void TSDIAppForm::FileOpen1Execute()
 
     std::int32_t errorLine = -1;
     SelectorList items;
-    const bool utf8 = IsValidUtf8(bytes->view());
+    const bool utf8 = IsValidUtf8(read.Bytes.view());
     try {
-        errorLine = OpenSurvey(Survey, items, std::move(*bytes), PointSelection);
+        errorLine = OpenSurvey(Survey, items, std::move(read.Bytes), PointSelection);
     } catch (const std::bad_alloc&) {
         SelectorItems->SetItems({}, true);
-        dialogs_.ShowError(this, QStringLiteral("Out of memory"));
+        dialogs_.ShowError(this, QString::fromStdString(CannotOpenMessage("%1", ReadStatus::OutOfMemory)).arg(*path));
         return;
     }
     if (!Survey.HasExtendedFields) {
@@ -380,8 +393,8 @@ void TSDIAppForm::WriteMapFile(const QString& fileName)
         dialogs_.ShowError(this, QStringLiteral("Out of memory"));
         return;
     }
-    if (!SaveWholeFile(fileName, bytes))
-        dialogs_.ShowError(this, CannotCreateMessage(fileName));
+    if (!SaveWholeFile(NativePath(fileName), bytes))
+        dialogs_.ShowError(this, QString::fromStdString(CannotCreateMessage("%1")).arg(fileName));
 }
 
 ExportOptions TSDIAppForm::CurrentExportOptions() const

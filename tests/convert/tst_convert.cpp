@@ -1,8 +1,32 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "full_file_system.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BRISOLDE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRISOLDE_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -33,6 +57,117 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// By the name's bytes, which need not be valid in any encoding.
+QByteArray ReadFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return "<missing>";
+    QByteArray bytes;
+    char block[65536];
+    ssize_t n;
+    while ((n = read(fd, block, sizeof block)) > 0)
+        bytes.append(block, n);
+    close(fd);
+    return bytes;
+}
+
+std::string Native(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// The names in a folder as bytes, sorted.
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.emplace_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// How the converter is started when its arguments are raw bytes, or when the
+// test needs its process: its limits, its signals, its exit.
+struct Launch {
+    std::vector<std::string> Arguments;    // after the program name
+    std::vector<std::string> Environment;  // NAME=value, added
+    int Input = -1;                        // standard input; -1 for /dev/null
+    rlim_t AddressSpace = 0;               // 0: no limit
+};
+
+class ConverterProcess {
+public:
+    explicit ConverterProcess(const Launch& launch)
+    {
+        const std::string program = BRISOLDE_BIN_DIR "/brisolde-convert";
+        std::vector<std::string> arguments{program};
+        arguments.insert(arguments.end(), launch.Arguments.begin(), launch.Arguments.end());
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e)
+            environment.emplace_back(*e);
+        environment.insert(environment.end(), launch.Environment.begin(), launch.Environment.end());
+        std::vector<char*> argv;
+        for (std::string& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const int in = launch.Input >= 0 ? launch.Input : open("/dev/null", O_RDONLY);
+        const int out = open(Native(dir_.filePath("out")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(Native(dir_.filePath("err")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            for (int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
+                std::signal(s, SIG_DFL);
+            if (launch.AddressSpace) {
+                const rlimit limit{launch.AddressSpace, launch.AddressSpace};
+                setrlimit(RLIMIT_AS, &limit);
+            }
+            execve(program.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+        if (launch.Input < 0)
+            close(in);
+        close(out);
+        close(err);
+    }
+
+    pid_t Pid() const { return pid_; }
+
+    // Waits for the end; `status` is as waitpid gives it.
+    void Finish(int& status, QByteArray& out, QByteArray& err)
+    {
+        status = -1;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        out = ReadFile(dir_.filePath("out"));
+        err = ReadFile(dir_.filePath("err"));
+    }
+
+private:
+    QTemporaryDir dir_;
+    pid_t pid_ = -1;
+};
+
+// A survey of many observations, for a map file of several megabytes.
+QByteArray LargeSurvey()
+{
+    const QByteArray small = ReadFile(kData + "/small.txt");
+    const QByteArray records = small.mid(small.indexOf('\n') + 1);
+    return records.repeated(40000);
+}
+
 }  // namespace
 
 class TestConvert : public QObject {
@@ -47,6 +182,14 @@ private slots:
     void failuresLeaveOutputUntouched();
     void badUsage_data();
     void badUsage();
+    void fileNamesAreBytes();
+    void fullFileSystemKeepsOldFile();
+    void devicesAreWrittenInPlace_data();
+    void devicesAreWrittenInPlace();
+    void signalDuringSaveLeavesNoDebris_data();
+    void signalDuringSaveLeavesNoDebris();
+    void endlessInputRunsOutOfMemory_data();
+    void endlessInputRunsOutOfMemory();
 };
 
 void TestConvert::list_data()
@@ -174,6 +317,184 @@ void TestConvert::badUsage()
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.err.contains("Usage:"));
     QCOMPARE(run.out, QByteArray());
+}
+
+void TestConvert::fileNamesAreBytes()
+{
+    // Names that are not UTF-8 reach the system byte for byte, in messages too.
+    QTemporaryDir dir;
+    const std::string folder = Native(dir.path());
+    const std::string survey = folder + "/in\xe9.txt";
+    const std::string output = folder + "/caf\xe9.txt";
+    QVERIFY(QFile::copy(kData + "/small.txt", QFile::decodeName((folder + "/plain.txt").c_str())));
+    QCOMPARE(rename((folder + "/plain.txt").c_str(), survey.c_str()), 0);
+
+    int status;
+    QByteArray out, err;
+    ConverterProcess(Launch{{survey, output}, {}}).Finish(status, out, err);
+    QCOMPARE(err, QByteArray());
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(Names(folder), (std::vector<std::string>{"caf\xe9.txt", "in\xe9.txt"}));
+    QCOMPARE(ReadFile(output), QByteArray("40.7000000,-73.9000000, cafe,12,0,0\r\n"
+                                          "40.7100000,-73.9100000, linksys,12,4,3\r\n"
+                                          "40.7564200,-73.9834100, linksys,12,3,2\r\n"));
+
+    const std::string missing = folder + "/gone\xe9.txt";
+    ConverterProcess(Launch{{missing, output}, {}}).Finish(status, out, err);
+    QCOMPARE(WEXITSTATUS(status), 1);
+    QCOMPARE(err, QByteArray::fromStdString("Cannot open file " + missing + "\n"));
+    // QTemporaryDir cannot remove names it cannot decode.
+    unlink(survey.c_str());
+    unlink(output.c_str());
+}
+
+void TestConvert::fullFileSystemKeepsOldFile()
+{
+    FullFileSystem fs;
+    if (!fs.Mount())
+        QSKIP("needs root and permission to mount a tmpfs");
+    const QString output = fs.Path() + "/map.txt";
+    {
+        QFile old(output);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("previous contents\r\n");
+    }
+    QVERIFY(fs.Fill());
+    const Run run = Convert({kData + "/small.txt", output});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QStringLiteral("Cannot create file %1\n").arg(output).toLocal8Bit());
+    QCOMPARE(ReadFile(output), QByteArray("previous contents\r\n"));
+    QCOMPARE(Names(Native(fs.Path())), (std::vector<std::string>{"filler", "map.txt"}));
+}
+
+void TestConvert::devicesAreWrittenInPlace_data()
+{
+    QTest::addColumn<unsigned>("device");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("null device") << unsigned(makedev(1, 3)) << 0;
+    QTest::newRow("full device") << unsigned(makedev(1, 7)) << 1;
+}
+
+void TestConvert::devicesAreWrittenInPlace()
+{
+    QFETCH(unsigned, device);
+    QFETCH(int, exitCode);
+    // Made here, never the machine's own nodes.
+    QTemporaryDir dir;
+    const QString node = dir.filePath("device");
+    if (mknod(Native(node).c_str(), S_IFCHR | 0666, device) != 0)
+        QSKIP("making a device node needs root");
+    const Run run = Convert({kData + "/small.txt", node});
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.err, exitCode ? QStringLiteral("Cannot create file %1\n").arg(node).toLocal8Bit() : QByteArray());
+    struct stat info;
+    QCOMPARE(lstat(Native(node).c_str(), &info), 0);
+    QVERIFY(S_ISCHR(info.st_mode));
+    QCOMPARE(unsigned(info.st_rdev), device);
+    QCOMPARE(Names(Native(dir.path())), std::vector<std::string>{"device"});
+}
+
+void TestConvert::signalDuringSaveLeavesNoDebris_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void TestConvert::signalDuringSaveLeavesNoDebris()
+{
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    const std::string survey = Native(dir.filePath("survey.txt"));
+    {
+        QFile file(dir.filePath("survey.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(LargeSurvey());
+    }
+    QVERIFY(QDir(dir.path()).mkdir("maps"));
+    const std::string folder = Native(dir.filePath("maps"));
+    const std::string output = folder + "/map.txt";
+    {
+        QFile old(QFile::decodeName(output.c_str()));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("previous contents\r\n");
+    }
+
+    // The hooks make the save use a named temporary file, as on vfat or NFS,
+    // and hold it before the sync with every byte written.
+    ConverterProcess converter(Launch{{survey, output},
+                                      {"BRISOLDE_TEST_HOOK_NAMED_TEMPORARY=1",
+                                       "BRISOLDE_TEST_HOOK_PAUSE_BEFORE_COMMIT=1"}});
+    QElapsedTimer timer;
+    timer.start();
+    while (Names(folder).size() < 2 && timer.elapsed() < 60000)
+        QTest::qSleep(5);
+    QCOMPARE(Names(folder).size(), std::size_t(2));
+    kill(converter.Pid(), signal);
+
+    int status;
+    QByteArray out, err;
+    converter.Finish(status, out, err);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), signal);
+    QCOMPARE(Names(folder), std::vector<std::string>{"map.txt"});
+    QCOMPARE(ReadFile(output), QByteArray("previous contents\r\n"));
+}
+
+void TestConvert::endlessInputRunsOutOfMemory_data()
+{
+    QTest::addColumn<bool>("pipe");
+    QTest::newRow("/dev/zero") << false;
+    QTest::newRow("endless pipe on standard input") << true;
+}
+
+void TestConvert::endlessInputRunsOutOfMemory()
+{
+#ifdef BRISOLDE_ASAN
+    QSKIP("the address sanitizer needs more address space than the limit leaves");
+#endif
+    QFETCH(bool, pipe);
+    QTemporaryDir dir;
+    const std::string output = Native(dir.filePath("map.txt"));
+    const std::string survey = pipe ? "-" : "/dev/zero";
+
+    int input = -1;
+    pid_t writer = -1;
+    if (pipe) {
+        int ends[2];
+        QCOMPARE(::pipe(ends), 0);
+        writer = fork();
+        if (writer == 0) {
+            // `yes` of comment lines, until the reader goes away.
+            std::signal(SIGPIPE, SIG_DFL);
+            close(ends[0]);
+            char lines[65536];
+            for (std::size_t i = 0; i < sizeof lines; i += 2) {
+                lines[i] = '#';
+                lines[i + 1] = '\n';
+            }
+            while (write(ends[1], lines, sizeof lines) > 0) {
+            }
+            _exit(0);
+        }
+        close(ends[1]);
+        input = ends[0];
+    }
+    int status;
+    QByteArray out, err;
+    ConverterProcess(Launch{{survey, output}, {}, input, rlim_t(1) << 30}).Finish(status, out, err);
+    if (pipe) {
+        close(input);
+        kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+    }
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 1);
+    QCOMPARE(err, QByteArray::fromStdString("Cannot open file " + survey + ": out of memory\n"));
+    QCOMPARE(out, QByteArray());
+    QCOMPARE(Names(Native(dir.path())), std::vector<std::string>{});
 }
 
 QTEST_GUILESS_MAIN(TestConvert)

@@ -25,6 +25,7 @@
 
 #include "about.h"
 #include "export_options.h"
+#include "file_io.h"
 #include "map_export.h"
 #include "open_survey.h"
 #include "sdi_main.h"
@@ -719,6 +720,24 @@ private slots:
         QCOMPARE(Texts(form_->SelectorItems->Items()), texts);
         QCOMPARE(form_->windowTitle(), caption);
         QCOMPARE(form_->OpenDirectory, work_->filePath("gone/"));
+    }
+
+    void surveyTooLargeEmptiesTheList()
+    {
+        Open(TestSurvey("extended.txt"));
+        QVERIFY(form_->SelectorItems->rowCount() > 0);
+        const QString caption = form_->windowTitle();
+
+        // Under a read limit of 16 bytes the same survey is too large to hold.
+        const QString survey = TestSurvey("extended.txt");
+        brisolde::SetReadLimitForTesting(16);
+        Open(survey);
+        brisolde::SetReadLimitForTesting(0);
+        QCOMPARE(dialogs_->Messages.size(), 1);
+        QCOMPARE(dialogs_->Messages.at(0).Text, QStringLiteral("Cannot open file %1: out of memory").arg(survey));
+        QVERIFY(dialogs_->Messages.at(0).IsError);
+        QCOMPARE(form_->SelectorItems->rowCount(), 0);
+        QCOMPARE(form_->windowTitle(), caption);
     }
 
     void uncreatableFileReportsAndGoesOn()

@@ -1,0 +1,112 @@
+#include "temporary_cleanup_posix.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace brisolde::temporary_cleanup {
+
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+
+// The handler may only read these: a slot's name is written while the slot
+// is not in use.
+struct Slot {
+    std::atomic<bool> InUse{false};
+    char Path[4096];
+};
+Slot g_slots[4];
+int g_slotsInUse = 0;
+struct sigaction g_previous[kSignalCount];
+bool g_installed[kSignalCount];
+
+extern "C" void RemoveTemporariesAndRaise(int signal)
+{
+    const int savedErrno = errno;
+    for (Slot& slot : g_slots)
+        if (slot.InUse.load())
+            unlink(slot.Path);
+    for (int i = 0; i < kSignalCount; ++i)
+        if (kSignals[i] == signal)
+            sigaction(signal, &g_previous[i], nullptr);
+    // With the handler before ours back in place (normally the default,
+    // which ends the process), the signal is raised again so that the
+    // caller sees how the process ended.
+    raise(signal);
+    errno = savedErrno;
+}
+
+void InstallHandler()
+{
+    struct sigaction action{};
+    action.sa_handler = RemoveTemporariesAndRaise;
+    // Not deferred: the signal raised again inside the handler acts at once.
+    action.sa_flags = SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (int s : kSignals)
+        sigaddset(&action.sa_mask, s);
+    for (int i = 0; i < kSignalCount; ++i) {
+        g_installed[i] = false;
+        if (sigaction(kSignals[i], nullptr, &g_previous[i]) != 0)
+            continue;
+        // A signal ignored by whoever started us (nohup) stays ignored.
+        if (!(g_previous[i].sa_flags & SA_SIGINFO) && g_previous[i].sa_handler == SIG_IGN)
+            continue;
+        g_installed[i] = sigaction(kSignals[i], &action, nullptr) == 0;
+    }
+}
+
+void RestoreHandlers()
+{
+    for (int i = 0; i < kSignalCount; ++i)
+        if (g_installed[i])
+            sigaction(kSignals[i], &g_previous[i], nullptr);
+}
+
+}  // namespace
+
+SignalBlock::SignalBlock()
+{
+    sigset_t block;
+    sigemptyset(&block);
+    for (int s : kSignals)
+        sigaddset(&block, s);
+    pthread_sigmask(SIG_BLOCK, &block, &previous_);
+}
+
+SignalBlock::~SignalBlock()
+{
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+int Remember(const std::string& path)
+{
+    if (path.size() >= sizeof g_slots[0].Path || path.find('\0') != std::string::npos)
+        return -1;
+    for (int i = 0; i < static_cast<int>(sizeof g_slots / sizeof g_slots[0]); ++i) {
+        Slot& slot = g_slots[i];
+        if (slot.InUse.load())
+            continue;
+        std::memcpy(slot.Path, path.c_str(), path.size() + 1);
+        slot.InUse.store(true);
+        if (g_slotsInUse++ == 0)
+            InstallHandler();
+        return i;
+    }
+    return -1;
+}
+
+void Forget(int slot)
+{
+    if (slot < 0 || !g_slots[slot].InUse.load())
+        return;
+    g_slots[slot].InUse.store(false);
+    if (--g_slotsInUse == 0)
+        RestoreHandlers();
+}
+
+}  // namespace brisolde::temporary_cleanup

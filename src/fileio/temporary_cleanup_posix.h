@@ -1,0 +1,30 @@
+#pragma once
+
+#include <signal.h>
+
+#include <string>
+
+namespace brisolde::temporary_cleanup {
+
+// Holds back SIGTERM, SIGINT and SIGHUP in this thread while it lives, so
+// that a temporary file is created and named to the handler, or renamed and
+// forgotten, as one step.
+class SignalBlock {
+public:
+    SignalBlock();
+    ~SignalBlock();
+    SignalBlock(const SignalBlock&) = delete;
+    SignalBlock& operator=(const SignalBlock&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// Names a temporary file for the handler of SIGTERM, SIGINT and SIGHUP, which
+// removes it and then lets the signal take its course (the process ends by
+// that signal unless something else handles it). Returns a slot for Forget,
+// or -1 when the name cannot be held. Call inside a SignalBlock.
+int Remember(const std::string& path);
+void Forget(int slot);
+
+}  // namespace brisolde::temporary_cleanup

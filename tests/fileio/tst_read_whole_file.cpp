@@ -1,0 +1,133 @@
+// Reading whole files, pipes and devices, within the read limit.
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "read_whole_file.h"
+
+using namespace brisolde;
+
+namespace {
+
+constexpr std::size_t kLimit = std::size_t(1) << 20;
+
+enum class Source { File, Pipe, EndlessDevice, Missing, Folder };
+
+std::string Pattern(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = "#\r\n\0N 1"[i % 7];
+    return bytes;
+}
+
+// Writes the bytes into the FIFO once a reader has opened it.
+void FeedFifo(const std::string& fifo, const std::string& bytes)
+{
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    if (fd < 0)
+        return;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+        if (n <= 0)
+            break;  // the reader gave up
+        at += static_cast<std::size_t>(n);
+    }
+    close(fd);
+}
+
+}  // namespace
+
+class TestReadWholeFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void reads_data();
+    void reads();
+};
+
+void TestReadWholeFile::initTestCase()
+{
+    // A reader that stops early must not end the test through SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    SetReadLimitForTesting(kLimit);
+}
+
+void TestReadWholeFile::cleanupTestCase()
+{
+    SetReadLimitForTesting(0);
+}
+
+void TestReadWholeFile::reads_data()
+{
+    QTest::addColumn<Source>("source");
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<ReadStatus>("status");
+    QTest::addColumn<int>("error");
+    const qsizetype limit = static_cast<qsizetype>(kLimit);
+    QTest::newRow("file") << Source::File << qsizetype(1000) << ReadStatus::Ok << 0;
+    QTest::newRow("empty file") << Source::File << qsizetype(0) << ReadStatus::Ok << 0;
+    QTest::newRow("file as large as the limit") << Source::File << limit << ReadStatus::Ok << 0;
+    QTest::newRow("file above the limit") << Source::File << limit + 1 << ReadStatus::OutOfMemory << ENOMEM;
+    QTest::newRow("pipe, the buffer grows") << Source::Pipe << limit - 100 << ReadStatus::Ok << 0;
+    QTest::newRow("pipe as large as the limit") << Source::Pipe << limit << ReadStatus::Ok << 0;
+    QTest::newRow("pipe above the limit") << Source::Pipe << limit + 1 << ReadStatus::OutOfMemory << ENOMEM;
+    QTest::newRow("endless device") << Source::EndlessDevice << qsizetype(0) << ReadStatus::OutOfMemory << ENOMEM;
+    QTest::newRow("missing file") << Source::Missing << qsizetype(0) << ReadStatus::CannotOpen << ENOENT;
+    QTest::newRow("a folder") << Source::Folder << qsizetype(0) << ReadStatus::CannotOpen << EISDIR;
+}
+
+void TestReadWholeFile::reads()
+{
+    QFETCH(Source, source);
+    QFETCH(qsizetype, size);
+    QFETCH(ReadStatus, status);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const std::string bytes = Pattern(static_cast<std::size_t>(size));
+    std::string path = QFile::encodeName(dir.filePath("survey.txt")).toStdString();
+    std::thread feeder;
+    switch (source) {
+    case Source::File: {
+        QFile file(QFile::decodeName(path.c_str()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes.data(), size), size);
+        break;
+    }
+    case Source::Pipe:
+        QCOMPARE(mkfifo(path.c_str(), 0600), 0);
+        feeder = std::thread(FeedFifo, path, bytes);
+        break;
+    case Source::EndlessDevice:
+        path = "/dev/zero";
+        break;
+    case Source::Missing:
+        break;
+    case Source::Folder:
+        path = QFile::encodeName(dir.path()).toStdString();
+        break;
+    }
+
+    const ReadResult read = ReadWholeFile(path);
+    if (feeder.joinable())
+        feeder.join();
+    QCOMPARE(read.Status, status);
+    QCOMPARE(read.Error, error);
+    if (status == ReadStatus::Ok)
+        QCOMPARE(read.Bytes.view(), std::string_view(bytes));
+}
+
+QTEST_GUILESS_MAIN(TestReadWholeFile)
+#include "tst_read_whole_file.moc"
