@@ -80,6 +80,7 @@ int main(int argc, char* argv[])
     }
 
     std::string out;
+    MapFileResult written;
     QString outputPath = QStringLiteral("-");
     if (request.listOnly) {
         for (const SelectorItem& item : list) {
@@ -99,12 +100,14 @@ int main(int argc, char* argv[])
             request.options.IncludeChannel = false;
             request.options.WEPCode = false;
         }
-        out = WriteMapFile(survey, list, request.options);
+        out = BuildMapFile(survey, list, request.options, &written);
         outputPath = request.outputPath;
     }
     if (!SaveWholeFile(outputPath, out)) {
         PrintError(CannotCreateMessage(outputPath));
         return 1;
     }
+    if (const std::string leftOut = LeftOutMessage(written); !leftOut.empty())
+        std::fprintf(stderr, "%s\n", leftOut.c_str());
     return 0;
 }

@@ -159,7 +159,7 @@ void TestConvert::badUsage_data()
     QTest::newRow("no arguments") << QStringList{};
     QTest::newRow("no output") << QStringList{small};
     QTest::newRow("list with output") << QStringList{"--list", small, "out.txt"};
-    QTest::newRow("unknown format") << QStringList{"--format", "kml", small, "out.txt"};
+    QTest::newRow("unknown format") << QStringList{"--format", "kmz", small, "out.txt"};
     QTest::newRow("unknown selection") << QStringList{"--points", "best", small, "out.txt"};
     QTest::newRow("size too large") << QStringList{"--size", "6", small, "out.txt"};
     QTest::newRow("size not a number") << QStringList{"--size", "big", small, "out.txt"};
