@@ -176,9 +176,15 @@ void PutPointName(ChunkWriter& out, const TSurveyPoint& point, const ExportConte
 
 void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const ExportContext& context)
 {
-    out.Put("SSID: ");
-    PutXmlText(out, FieldText(point.SSID));
-    out.Put("\nMAC: ");
+    // Details that are not known (a hidden network's SSID, channel 0, no
+    // date or time) are left out.
+    const std::string_view ssid = FieldText(point.SSID);
+    if (!ssid.empty()) {
+        out.Put("SSID: ");
+        PutXmlText(out, ssid);
+        out.Put("\n");
+    }
+    out.Put("MAC: ");
     PutXmlText(out, FieldText(point.MAC));
     if (point.Channel != 0)
         PutNumberLine(out, "\nChannel: ", point.Channel, "");

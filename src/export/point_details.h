@@ -34,8 +34,8 @@ std::string SurveyTitle(const SurveyData& survey);
 void PutPointName(ChunkWriter& out, const TSurveyPoint& point, const ExportContext& context);
 
 // One detail per line: SSID, MAC, channel, security, signal in dBm, SNR,
-// date and time where known, and the survey file when several are open. As
-// XML text.
+// date and time, and the survey file when several are open; the SSID,
+// channel, date and time only where known. As XML text.
 void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const ExportContext& context);
 
 // "2024-05-01T12:34:56Z" when the record has a valid date and time, else
