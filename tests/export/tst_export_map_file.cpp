@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "chunk_writer.h"
 #include "export_test_support.h"
 #include "map_export.h"
 #include "open_survey.h"
@@ -10,6 +11,7 @@
 using namespace brisolde;
 
 Q_DECLARE_METATYPE(brisolde::ExportOptions)
+Q_DECLARE_METATYPE(brisolde::OutputFormat)
 
 namespace {
 
@@ -45,6 +47,37 @@ QByteArrayList FirstFields(const QByteArrayList& entries)
     return fields;
 }
 
+// Keeps what it is handed, piece by piece; refuses every piece from the
+// `refuseFrom`th on (counting from 1; 0 never).
+class RecordingSink final : public ByteSink {
+public:
+    explicit RecordingSink(int refuseFrom = 0) : refuseFrom_(refuseFrom) {}
+
+    bool Put(std::string_view bytes) override
+    {
+        Pieces << QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        return refuseFrom_ == 0 || Pieces.size() < refuseFrom_;
+    }
+
+    QByteArrayList Pieces;
+
+private:
+    int refuseFrom_;
+};
+
+// `count` access points seen once each, about 150 bytes of PCX5 apiece.
+SurveyData ManyAccessPoints(int count)
+{
+    std::vector<TSurveyPoint> records;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray mac = "0a:" + QByteArray::number(i, 16).rightJustified(6, '0');
+        const QByteArray latitude = QByteArray::number(i % 90) + ".5";
+        records.push_back(MakeRecord(latitude.constData(), "-12.25", "net", mac.constData(), "01:00:00", i % 100, 0,
+                                     0, 64));
+    }
+    return MakeSurvey(records, true);
+}
+
 QByteArray Golden(const char* name)
 {
     return ReadTestFile(QStringLiteral(BRISOLDE_TEST_DATA "/export/") + QLatin1String(name));
@@ -75,6 +108,10 @@ private slots:
     void macBeginningAnotherKeepsItsRecords();
     void goldenFiles_data();
     void goldenFiles();
+    void streamsInChunks_data();
+    void streamsInChunks();
+    void refusedBytesEndTheExport_data();
+    void refusedBytesEndTheExport();
 };
 
 void TestMapFile::walks_data()
@@ -442,6 +479,65 @@ void TestMapFile::goldenFiles()
     }
     const QByteArray actual = QByteArray::fromStdString(BuildMapFile(data, list, options));
     QCOMPARE(actual, ReadTestFile(QStringLiteral(BRISOLDE_TEST_DATA "/export/") + golden));
+}
+
+void TestMapFile::streamsInChunks_data()
+{
+    QTest::addColumn<OutputFormat>("format");
+    QTest::newRow("PCX5") << OutputFormat::Pcx5;
+    QTest::newRow("Old") << OutputFormat::OldAtlas;
+    QTest::newRow("KML") << OutputFormat::Kml;
+    QTest::newRow("GPX") << OutputFormat::Gpx;
+}
+
+// A file of several megabytes reaches the sink in pieces of at most one
+// chunk, and together they are the file.
+void TestMapFile::streamsInChunks()
+{
+    QFETCH(OutputFormat, format);
+
+    SurveyData survey = ManyAccessPoints(40000);
+    const SelectorList list = OpenList(survey);
+    const ExportOptions options = Options(format, 0, {"ssid", "mac", "color", "size"});
+    RecordingSink sink;
+    const MapFileResult result = WriteMapFile(survey, list, options, sink);
+    QVERIFY(!result.SinkFailed);
+    QCOMPARE(result.ObservationsWritten, 40000);
+    QCOMPARE(result.AccessPointsWritten, 40000);
+    QVERIFY(sink.Pieces.size() > 1);
+    for (const QByteArray& piece : sink.Pieces)
+        QVERIFY(!piece.isEmpty() && std::size_t(piece.size()) <= ChunkWriter::kChunkSize);
+    QCOMPARE(sink.Pieces.join(), QByteArray::fromStdString(BuildMapFile(survey, list, options)));
+}
+
+void TestMapFile::refusedBytesEndTheExport_data()
+{
+    QTest::addColumn<int>("accessPoints");
+    QTest::addColumn<int>("refuseFrom");
+    QTest::addColumn<int>("pieces");
+
+    QTest::newRow("a small file, refused at the end") << 3 << 1 << 1;
+    QTest::newRow("a large file, refused at once") << 40000 << 1 << 1;
+    QTest::newRow("a large file, refused at the second piece") << 40000 << 2 << 2;
+}
+
+// After the sink refuses bytes it is handed nothing more, the walk stops,
+// and the result says so.
+void TestMapFile::refusedBytesEndTheExport()
+{
+    QFETCH(int, accessPoints);
+    QFETCH(int, refuseFrom);
+    QFETCH(int, pieces);
+
+    SurveyData survey = ManyAccessPoints(accessPoints);
+    const SelectorList list = OpenList(survey);
+    RecordingSink sink(refuseFrom);
+    const MapFileResult result = WriteMapFile(survey, list, Options(OutputFormat::Pcx5, 0), sink);
+    QVERIFY(result.SinkFailed);
+    QCOMPARE(sink.Pieces.size(), pieces);
+    QVERIFY(result.ObservationsWritten <= accessPoints);
+    if (accessPoints > 10000)
+        QVERIFY(result.ObservationsWritten < accessPoints);
 }
 
 QTEST_APPLESS_MAIN(TestMapFile)
