@@ -1,5 +1,6 @@
 #include "xml_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "chunk_writer.h"
@@ -37,10 +38,21 @@ char* PutUtf8(char* p, char32_t c)
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+// Printable ASCII other than the five markup characters goes out as it is.
+constexpr bool IsPlain(unsigned char c)
+{
+    return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+}
+
 }  // namespace
 
 char* PutXmlText(char* out, std::string_view bytes)
 {
+    // Most survey texts are plain ASCII: one pass to see it, one copy.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return IsPlain(static_cast<unsigned char>(c)); })) {
+        std::memcpy(out, bytes.data(), bytes.size());
+        return out + bytes.size();
+    }
     char* p = out;
     ForEachCharacter(bytes, [&p](char32_t c) {
         switch (c) {
