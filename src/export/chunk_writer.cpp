@@ -7,9 +7,16 @@
 
 namespace brisolde {
 
+namespace {
+
+constexpr std::size_t kFirstChunkSize = std::size_t(64) << 10;
+
+}  // namespace
+
 ChunkWriter::ChunkWriter(ByteSink& sink, std::size_t chunkSize)
-    : sink_(sink), buffer_(new char[chunkSize]), capacity_(chunkSize)
+    : sink_(sink), capacity_(std::min(chunkSize, kFirstChunkSize)), chunkSize_(chunkSize)
 {
+    buffer_.reset(new char[capacity_]);
 }
 
 void ChunkWriter::HandOver()
@@ -23,9 +30,10 @@ void ChunkWriter::HandOver()
 void ChunkWriter::MakeRoom(std::size_t bound)
 {
     HandOver();
-    if (bound > capacity_) {
-        buffer_.reset(new char[bound]);
-        capacity_ = bound;
+    const std::size_t wanted = std::max(bound, std::min(capacity_ * 2, chunkSize_));
+    if (wanted > capacity_) {
+        buffer_.reset(new char[wanted]);
+        capacity_ = wanted;
     }
 }
 

@@ -20,6 +20,8 @@ class ChunkWriter {
 public:
     static constexpr std::size_t kChunkSize = std::size_t(1) << 20;
 
+    // The chunk starts small and doubles at each handover up to `chunkSize`,
+    // so that a small file costs little memory and a large one few handovers.
     explicit ChunkWriter(ByteSink& sink, std::size_t chunkSize = kChunkSize);
 
     char* Room(std::size_t bound)
@@ -56,6 +58,7 @@ private:
     ByteSink& sink_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_;
+    std::size_t chunkSize_;
     std::size_t used_ = 0;
     char* room_ = nullptr;
     char* roomEnd_ = nullptr;
