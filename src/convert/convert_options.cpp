@@ -17,8 +17,13 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
                            QString& helpText, bool& helpRequested)
 {
     QStringList formats;
-    for (const OutputFormatInfo& info : OutputFormats())
+    QStringList formatHelp;
+    for (const OutputFormatInfo& info : OutputFormats()) {
         formats << QString::fromUtf8(info.ConverterName.data(), static_cast<qsizetype>(info.ConverterName.size()));
+        formatHelp << QStringLiteral("%1 (.%2)").arg(formats.constLast(),
+                                                   QString::fromUtf8(info.Extension.data(),
+                                                                     static_cast<qsizetype>(info.Extension.size())));
+    }
     const QStringList points{QStringLiteral("all"), QStringLiteral("first"), QStringLiteral("strongest"),
                              QStringLiteral("best-snr")};
     const QStringList colors{QStringLiteral("black"), QStringLiteral("red"), QStringLiteral("blue"),
@@ -31,7 +36,7 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
     const QCommandLineOption list(QStringLiteral("list"),
                                   QStringLiteral("Print the access-point list instead of writing a map file."));
     const QCommandLineOption format(QStringLiteral("format"),
-                                    QStringLiteral("Output format: %1.").arg(formats.join(QStringLiteral(", "))),
+                                    QStringLiteral("Output format: %1.").arg(formatHelp.join(QStringLiteral(", "))),
                                     formats.join(QLatin1Char('|')), formats.constFirst());
     const QCommandLineOption pointSel(QStringLiteral("points"),
                                       QStringLiteral("Observations to write: all, first, strongest or best-snr."),
