@@ -10,6 +10,7 @@
 
 #include "map_export.h"
 #include "open_survey.h"
+#include "text_encoding.h"
 
 using namespace brisolde;
 
@@ -47,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < list.size(); ++i)
         list[i].Checked = (tickBits >> (i % 8)) & 1;
 
-    for (std::int8_t format = -1; format <= 3; ++format) {
+    for (std::int8_t format = -1; format <= 5; ++format) {
         for (std::int32_t selection = -1; selection <= 4; ++selection) {
             ExportOptions options;
-            options.OutputFormat = format;
+            options.OutputFormat = static_cast<OutputFormat>(format);
             options.PointSelection = selection;
             options.IncludeChannel = optionBits & 1;
             options.IncludeSSID = optionBits & 2;
@@ -60,7 +61,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             options.SizeCode = optionBits & 32;
             options.DefaultSize = defaultSize;
             options.DefaultColor = defaultColor;
-            const std::string bytes = WriteMapFile(table, list, options);
+            MapFileResult result;
+            const std::string bytes = BuildMapFile(table, list, options, &result);
+            Require(!result.SinkFailed);
+            Require(result.ObservationsWritten + result.LeftOutWithoutPosition <= table.PointCount);
+
+            if (format == 3 || format == 4) {
+                // KML and GPX: UTF-8 with no character XML forbids, and the
+                // document closed, whatever the survey's bytes.
+                Require(IsValidUtf8(bytes));
+                for (const char c : bytes)
+                    Require(static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\t');
+                const std::string_view end = format == 3 ? "</kml>\n" : "</gpx>\n";
+                Require(bytes.size() >= end.size() && bytes.compare(bytes.size() - end.size(), end.size(), end) == 0);
+                continue;
+            }
 
             // Every entry ends in CR LF; at most one line per record, and the
             // PCX5 header first.
@@ -69,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const bool pcx5 = format == 2;
             if (pcx5)
                 Require(bytes.compare(0, 27, "H  SOFTWARE NAME & VERSION\n") == 0);
-            if (format < 0 || format > 2)
+            if (format < 0 || format > 4)
                 Require(bytes.empty());
             Require(CountEntries(bytes) <= static_cast<std::size_t>(table.PointCount) + (pcx5 ? 1 : 0));
         }

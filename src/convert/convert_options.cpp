@@ -16,7 +16,14 @@ int IndexOf(const QStringList& names, const QString& value)
 bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request, QString& error,
                            QString& helpText, bool& helpRequested)
 {
-    const QStringList formats{QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("pcx5")};
+    QStringList formats;
+    QStringList formatHelp;
+    for (const OutputFormatInfo& info : OutputFormats()) {
+        formats << QString::fromUtf8(info.ConverterName.data(), static_cast<qsizetype>(info.ConverterName.size()));
+        formatHelp << QStringLiteral("%1 (.%2)").arg(formats.constLast(),
+                                                   QString::fromUtf8(info.Extension.data(),
+                                                                     static_cast<qsizetype>(info.Extension.size())));
+    }
     const QStringList points{QStringLiteral("all"), QStringLiteral("first"), QStringLiteral("strongest"),
                              QStringLiteral("best-snr")};
     const QStringList colors{QStringLiteral("black"), QStringLiteral("red"), QStringLiteral("blue"),
@@ -24,12 +31,13 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Writes the access points of a NetStumbler text export as a Street Atlas or PCX5 map file."));
+        "Writes the access points of a NetStumbler text export as a Street Atlas, PCX5, KML or GPX map file."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption list(QStringLiteral("list"),
                                   QStringLiteral("Print the access-point list instead of writing a map file."));
-    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("Output format: old, new or pcx5."),
-                                    QStringLiteral("old|new|pcx5"), QStringLiteral("old"));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("Output format: %1.").arg(formatHelp.join(QStringLiteral(", "))),
+                                    formats.join(QLatin1Char('|')), formats.constFirst());
     const QCommandLineOption pointSel(QStringLiteral("points"),
                                       QStringLiteral("Observations to write: all, first, strongest or best-snr."),
                                       QStringLiteral("selection"), QStringLiteral("all"));
@@ -98,7 +106,7 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
         error = QStringLiteral("The size must be a number from -1 to 5.");
         return false;
     }
-    o.OutputFormat = static_cast<std::int8_t>(f);
+    o.OutputFormat = OutputFormats()[static_cast<std::size_t>(f)].Format;
     o.PointSelection = p;
     o.IncludeChannel = parser.isSet(channel);
     o.IncludeSSID = !parser.isSet(noSsid);

@@ -124,36 +124,56 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    std::string out;
-    try {
-        if (request.listOnly) {
+    if (request.listOnly) {
+        std::string out;
+        try {
             for (const SelectorItem& item : list) {
                 out += item.Text;
                 out += '\n';
             }
-        } else {
-            for (const QString& mac : request.excludedMacs) {
-                const std::string macBytes = Bytes(mac);
-                for (SelectorItem& item : list)
-                    if (ItemHasMac(item.Text, macBytes))
-                        item.Checked = false;
-            }
-            // As in the window: without the flags and channel-bits fields the
-            // channel and WEP options are switched off.
-            if (!survey.HasExtendedFields) {
-                request.options.IncludeChannel = false;
-                request.options.WEPCode = false;
-            }
-            out = WriteMapFile(survey, list, request.options);
+        } catch (const std::bad_alloc&) {
+            PrintError("Out of memory");
+            return 1;
         }
+        if (!SaveWholeFile(outputPath, out)) {
+            PrintError(CannotCreateMessage(outputPath));
+            return 1;
+        }
+        return 0;
+    }
+
+    for (const QString& mac : request.excludedMacs) {
+        const std::string macBytes = Bytes(mac);
+        for (SelectorItem& item : list)
+            if (ItemHasMac(item.Text, macBytes))
+                item.Checked = false;
+    }
+    // As in the window: without the flags and channel-bits fields the
+    // channel and WEP options are switched off.
+    if (!survey.HasExtendedFields) {
+        request.options.IncludeChannel = false;
+        request.options.WEPCode = false;
+    }
+    // The map file is streamed into the save: formatted a chunk at a time,
+    // never held whole. The saver drops its temporary file on any failure.
+    FileSaver saver;
+    if (!saver.Open(outputPath)) {
+        PrintError(CannotCreateMessage(outputPath));
+        return 1;
+    }
+    MapFileResult written;
+    try {
+        written = WriteMapFile(survey, list, request.options, saver);
     } catch (const std::bad_alloc&) {
         // As in the window.
         PrintError("Out of memory");
         return 1;
     }
-    if (!SaveWholeFile(outputPath, out)) {
+    if (written.SinkFailed || !saver.Commit()) {
         PrintError(CannotCreateMessage(outputPath));
         return 1;
     }
+    if (const std::string leftOut = LeftOutMessage(written); !leftOut.empty())
+        PrintError(leftOut);
     return 0;
 }

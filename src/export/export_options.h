@@ -2,12 +2,9 @@
 
 #include <cstdint>
 
-namespace brisolde {
+#include "output_format.h"
 
-// Output format: 0 "Old" Street Atlas, 1 "New" Street Atlas, 2 Garmin MapSource PCX5.
-inline constexpr std::int8_t kFormatOldAtlas = 0;
-inline constexpr std::int8_t kFormatNewAtlas = 1;
-inline constexpr std::int8_t kFormatPcx5 = 2;
+namespace brisolde {
 
 // Colour index of the "Old" Street Atlas format.
 enum ColorIndex : std::int32_t { kBlack = 0, kRed = 1, kBlue = 2, kGreen = 3, kYellow = 4 };
@@ -15,7 +12,7 @@ enum ColorIndex : std::int32_t { kBlack = 0, kRed = 1, kBlue = 2, kGreen = 3, kY
 // The option values of one export, filled from the controls (or the command
 // line) at the moment of use.
 struct ExportOptions {
-    std::int8_t OutputFormat = kFormatOldAtlas;
+    brisolde::OutputFormat OutputFormat = OutputFormat::OldAtlas;  // a value outside the table writes nothing
     std::int32_t PointSelection = 0;  // 0 All, 1 First, 2 Strongest, 3 Best SNR
     bool IncludeChannel = false;
     bool IncludeSSID = true;

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
+#include <memory>
 
-#include "pcx5_format.h"
+#include "chunk_writer.h"
+#include "map_writer.h"
+#include "output_format.h"
 #include "point_order.h"
-#include "street_atlas_format.h"
 #include "text_writer.h"
 
 #if defined(__linux__)
@@ -20,20 +21,6 @@ namespace brisolde {
 using namespace textout;
 
 namespace {
-
-constexpr std::string_view kLineEnd = "\r\n";
-
-// Room for any one line: coordinates of at most 19 characters each, a label
-// of at most 71 (channel, SSID and MAC with their spaces) and the numbers.
-constexpr std::size_t kLineBufferSize = 256;
-constexpr std::size_t kMaxLabelSize = 11 + 1 + sizeof(TSurveyPoint::SSID) + 1 + sizeof(TSurveyPoint::MAC);
-constexpr std::size_t kMaxAtlasLineSize = sizeof(TSurveyPoint::Latitude) +
-                                          sizeof(TSurveyPoint::Longitude) + kMaxLabelSize +
-                                          kAtlasLineExtraSize;
-static_assert(kMaxAtlasLineSize <= kLineBufferSize);
-static_assert(kWaypointLineMaxSize <= kLineBufferSize);
-constexpr std::size_t kMaxEntrySize =
-    std::max(kMaxAtlasLineSize, kWaypointLineMaxSize) + kLineEnd.size();
 
 // A large export writes a hundred megabytes or more into fresh memory, and
 // faulting that in 4 KiB pages costs more than formatting it. Asks for huge
@@ -53,16 +40,6 @@ void AdviseHugePages(std::string& out)
 #else
     (void)out;
 #endif
-}
-
-// Colour index by signal class: black, red, yellow, blue, green.
-constexpr std::int32_t kSignalColorTable[5] = {kBlack, kRed, kYellow, kBlue, kGreen};
-
-// Signal 0..19 is class 0, 20..39 class 1, and so on up to class 4 for 80
-// and above; a signal below 0 counts as 0.
-std::int32_t SignalClass(std::int32_t signal)
-{
-    return std::clamp<std::int32_t>(signal, 0, 99) / 20;
 }
 
 inline unsigned char FoldUpper(unsigned char c)
@@ -86,150 +63,116 @@ bool BelongsToItem(const TSurveyPoint& point, std::string_view itemText)
     return true;
 }
 
-// Writes one entry per observation in the chosen format.
-class EntryWriter {
-public:
-    EntryWriter(const ExportOptions& options, bool hasExtendedFields, std::string& out)
-        : options_(options), out_(out)
-    {
-        // The flags and channel-bits words exist only in surveys with the
-        // extended fields; without them the channel part and the WEP symbol
-        // are off in every format. SSID and MAC follow their options alone.
-        labelChannel_ = hasExtendedFields && options.IncludeChannel;
-        wepSymbol_ = hasExtendedFields && options.WEPCode;
-        waypoint_.IncludeChannel = labelChannel_;
-        waypoint_.IncludeSSID = options.IncludeSSID;
-        waypoint_.IncludeMAC = options.IncludeMAC;
-        waypoint_.WEPCode = wepSymbol_;
-    }
+// The filled part of the table, never past its slots.
+std::int32_t RecordCount(const SurveyData& survey)
+{
+    if (!survey.PointTable)
+        return 0;
+    const auto count = static_cast<std::size_t>(std::max<std::int32_t>(survey.PointCount, 0));
+    return static_cast<std::int32_t>(std::min(count, survey.SlotCount));
+}
 
-    // `position` is the record's index in the sorted table (the PCX5
-    // identifier); `signalCoded` asks for size and colour by signal class.
-    void Write(const TSurveyPoint& point, std::int32_t position, bool signalCoded)
+class StringSink final : public ByteSink {
+public:
+    explicit StringSink(std::string& out) : out_(out) {}
+    bool Put(std::string_view bytes) override
     {
-        char line[kLineBufferSize];
-        char* end = line;
-        switch (options_.OutputFormat) {
-        case kFormatOldAtlas: {
-            std::int32_t size = options_.DefaultSize;
-            std::int32_t color = options_.DefaultColor;
-            if (signalCoded) {
-                const std::int32_t signalClass = SignalClass(point.Signal);
-                if (options_.ColorCode)
-                    color = kSignalColorTable[signalClass];
-                if (options_.SizeCode)
-                    size = signalClass;
-            }
-            char label[kMaxLabelSize];
-            const std::string_view labelText = Label(point, label);
-            end = WriteOldAtlasLine(line, FieldText(point.Latitude), FieldText(point.Longitude),
-                                    labelText, Symbol(point), size, color);
-            break;
-        }
-        case kFormatNewAtlas: {
-            char label[kMaxLabelSize];
-            const std::string_view labelText = Label(point, label);
-            end = WriteNewAtlasLine(line, FieldText(point.Latitude), FieldText(point.Longitude),
-                                    labelText, Symbol(point));
-            break;
-        }
-        case kFormatPcx5:
-            end = WriteWaypointLine(line, point, position, waypoint_);
-            break;
-        default:
-            return;
-        }
-        end = Put(end, kLineEnd);
-        out_.append(line, static_cast<std::size_t>(end - line));
+        out_.append(bytes);
+        return true;
     }
 
 private:
-    // Channel, " SSID", " MAC", each as its option says.
-    std::string_view Label(const TSurveyPoint& point, char* buffer) const
-    {
-        char* p = buffer;
-        if (labelChannel_)
-            p = PutInt(p, ChannelFromBits(point.ChannelBits));
-        if (options_.IncludeSSID) {
-            p = Put(p, ' ');
-            p = Put(p, FieldText(point.SSID));
-        }
-        if (options_.IncludeMAC) {
-            p = Put(p, ' ');
-            p = Put(p, FieldText(point.MAC));
-        }
-        return std::string_view(buffer, static_cast<std::size_t>(p - buffer));
-    }
-
-    std::int32_t Symbol(const TSurveyPoint& point) const
-    {
-        return (wepSymbol_ && (point.Flags & kWepFlag) != 0) ? kWepSymbol : kPlainSymbol;
-    }
-
-    const ExportOptions& options_;
     std::string& out_;
-    bool labelChannel_ = false;
-    bool wepSymbol_ = false;
-    WaypointOptions waypoint_;
 };
 
 }  // namespace
 
-std::string WriteMapFile(SurveyData& survey, const SelectorList& list, const ExportOptions& options)
+MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const ExportOptions& options,
+                           ByteSink& sink)
 {
     TSurveyPoint* const table = survey.PointTable.get();
-    std::int32_t count = table ? std::max<std::int32_t>(survey.PointCount, 0) : 0;
-    count = static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(count), survey.SlotCount));
-
+    const std::int32_t count = RecordCount(survey);
     SortPoints(table, count, options.PointSelection);
 
-    std::string out;
-    const std::int8_t format = options.OutputFormat;
-    if (format != kFormatOldAtlas && format != kFormatNewAtlas && format != kFormatPcx5)
-        return out;
+    MapFileResult result;
+    const OutputFormatInfo* const format = FindOutputFormat(options.OutputFormat);
+    if (!format)
+        return result;
+
+    const ExportContext context{survey, list, options, survey.HasExtendedFields && options.IncludeChannel,
+                                survey.HasExtendedFields && options.WEPCode};
+    const std::unique_ptr<MapWriter> writer = format->MakeWriter(context);
+    ChunkWriter out(sink);
+    writer->WriteHeader(out);
 
     const bool everyObservation = options.PointSelection == 0;
     const bool firstObservations = options.PointSelection >= 1 && options.PointSelection <= 3;
-    std::size_t maxEntries = 0;
-    if (everyObservation)
-        maxEntries = static_cast<std::size_t>(count);
-    else if (firstObservations)
-        maxEntries = std::min(static_cast<std::size_t>(count), list.size());
-    // An upper bound: the pages past what is written are never touched.
-    out.reserve(kPcx5Header.size() + kLineEnd.size() + maxEntries * kMaxEntrySize);
-    AdviseHugePages(out);
-
-    if (format == kFormatPcx5) {
-        out.append(kPcx5Header);
-        out.append(kLineEnd);
-    }
-
-    EntryWriter writer(options, survey.HasExtendedFields, out);
+    // The "Old" format codes by signal only when it writes every observation.
+    const bool signalCoded = format->SignalCodes == SignalCodeScope::EverySelection ||
+                             (format->SignalCodes == SignalCodeScope::AllSelection && everyObservation);
     std::int32_t cursor = 0;
     const auto belongs = [&](const SelectorItem& item) {
         return cursor < count && BelongsToItem(table[cursor], item.Text);
     };
-
-    if (everyObservation) {
-        for (const SelectorItem& item : list) {
-            if (item.Checked) {
-                for (; belongs(item); ++cursor)
-                    writer.Write(table[cursor], cursor, true);
-            }
-            while (belongs(item))
-                ++cursor;
+    const auto write = [&](std::int32_t item) {
+        if (writer->WriteEntry(out, {table[cursor], cursor, item, signalCoded})) {
+            ++result.ObservationsWritten;
+            return true;
         }
-    } else if (firstObservations) {
-        for (const SelectorItem& item : list) {
-            // Only a record of the item's own group is written: an item
-            // whose group is not at the cursor has nothing to write.
-            if (item.Checked && belongs(item))
-                writer.Write(table[cursor], cursor, false);
+        ++result.LeftOutWithoutPosition;
+        return false;
+    };
+
+    if (everyObservation || firstObservations) {
+        for (std::size_t i = 0; i < list.size() && !out.Failed(); ++i) {
+            const SelectorItem& item = list[i];
+            const auto itemIndex = static_cast<std::int32_t>(i);
+            bool written = false;
+            if (item.Checked && everyObservation) {
+                for (; belongs(item); ++cursor)
+                    written = write(itemIndex) || written;
+            } else if (item.Checked && belongs(item)) {
+                // Only a record of the item's own group is written: an item
+                // whose group is not at the cursor has nothing to write.
+                written = write(itemIndex);
+            }
+            if (written)
+                ++result.AccessPointsWritten;
             while (belongs(item))
                 ++cursor;
         }
     }
+    writer->WriteFooter(out);
+    result.SinkFailed = !out.Finish();
+    return result;
+}
+
+std::string BuildMapFile(SurveyData& survey, const SelectorList& list, const ExportOptions& options,
+                         MapFileResult* result)
+{
+    std::string out;
+    if (const OutputFormatInfo* format = FindOutputFormat(options.OutputFormat)) {
+        // For the line formats an upper bound, whose pages past what is
+        // written are never touched; for XML a typical size.
+        std::size_t entries = static_cast<std::size_t>(RecordCount(survey));
+        if (options.PointSelection != 0)
+            entries = std::min(entries, list.size());
+        out.reserve(4096 + entries * format->EntrySizeHint);
+        AdviseHugePages(out);
+    }
+    StringSink sink(out);
+    const MapFileResult written = WriteMapFile(survey, list, options, sink);
+    if (result)
+        *result = written;
     return out;
+}
+
+std::string LeftOutMessage(const MapFileResult& result)
+{
+    const std::int64_t n = result.LeftOutWithoutPosition;
+    if (n == 0)
+        return {};
+    return std::to_string(n) + (n == 1 ? " observation" : " observations") + " without a valid position left out";
 }
 
 }  // namespace brisolde

@@ -1,15 +1,36 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "byte_sink.h"
 #include "export_options.h"
 #include "selector_list.h"
 #include "survey_data.h"
 
 namespace brisolde {
 
-// Re-sorts the table for options.PointSelection and returns the bytes of the
-// map file for the ticked items of `list`: every entry followed by CR LF.
-std::string WriteMapFile(SurveyData& survey, const SelectorList& list, const ExportOptions& options);
+// What one export wrote.
+struct MapFileResult {
+    bool SinkFailed = false;                   // the sink refused bytes; the file is incomplete
+    std::int64_t ObservationsWritten = 0;
+    std::int64_t AccessPointsWritten = 0;      // list items with at least one observation written
+    std::int64_t LeftOutWithoutPosition = 0;   // chosen, but left out for an invalid position
+};
+
+// Re-sorts the table for options.PointSelection, then writes the map file
+// for the ticked items of `list` to `sink`, a chunk at a time: the format's
+// header, one entry per chosen observation, its closing part. A format value
+// outside the table writes nothing.
+MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const ExportOptions& options,
+                           ByteSink& sink);
+
+// The same map file as bytes in memory.
+std::string BuildMapFile(SurveyData& survey, const SelectorList& list, const ExportOptions& options,
+                         MapFileResult* result = nullptr);
+
+// "3 observations without a valid position left out" ("1 observation ..."),
+// or empty when none was left out.
+std::string LeftOutMessage(const MapFileResult& result);
 
 }  // namespace brisolde

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "map_writer.h"
 #include "selector_list.h"
 #include "text_writer.h"
 
@@ -19,11 +20,19 @@ namespace {
 // only added as far as the description stays within 40.
 constexpr std::size_t kDescriptionField = 41;
 constexpr std::size_t kDescriptionMacLimit = 40;
+// Channel and its space, SSID and its space, MAC: the fields without their
+// terminating zeros.
+constexpr std::size_t kDescriptionBufferSize = 11 + 1 + sizeof(TSurveyPoint::SSID) + sizeof(TSurveyPoint::MAC);
 
 // Degrees of more than six digits give a coordinate text longer than the
 // format's 15 characters; no real coordinate has them, so such values are
 // held at the largest six-digit value.
 constexpr float kMaxDegrees = 999999.0f;
+// Hemisphere, six degree digits, two minute digits, point, five decimals.
+static_assert(1 + 6 + 2 + 1 + 5 <= kDegMinMaxSize);
+// "W  ", identifier (a sign and ten digits at most), the coordinates with a
+// space before each, date, time and altitude, description, proximity, symbol.
+static_assert(3 + 11 + 1 + kDegMinMaxSize + 1 + kDegMinMaxSize + 26 + 41 + 19 + 1 <= kWaypointLineMaxSize);
 
 inline bool IsSpace(char c)
 {
@@ -184,7 +193,7 @@ std::string FormatDegMin(std::string_view text, bool isLatitude)
 char* WriteWaypointLine(char* out, const TSurveyPoint& point, std::int32_t identifier,
                         const WaypointOptions& options)
 {
-    char description[128];
+    char description[kDescriptionBufferSize];
     char* d = description;
     if (options.IncludeChannel) {
         d = PutInt(d, ChannelFromBits(point.ChannelBits));
@@ -223,6 +232,47 @@ std::string FormatWaypointLine(const TSurveyPoint& point, std::int32_t identifie
     char buffer[kWaypointLineMaxSize];
     const char* end = WriteWaypointLine(buffer, point, identifier, options);
     return std::string(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+class Pcx5Writer final : public MapWriter {
+public:
+    explicit Pcx5Writer(const ExportContext& context)
+    {
+        options_.IncludeChannel = context.LabelChannel;
+        options_.IncludeSSID = context.Options.IncludeSSID;
+        options_.IncludeMAC = context.Options.IncludeMAC;
+        options_.WEPCode = context.WepSymbol;
+    }
+
+    void WriteHeader(ChunkWriter& out) override
+    {
+        out.Put(kPcx5Header);
+        out.Put(kLineEnd);
+    }
+
+    bool WriteEntry(ChunkWriter& out, const MapEntry& entry) override
+    {
+        char* p = out.Room(kWaypointLineMaxSize + kLineEnd.size());
+        p = WriteWaypointLine(p, entry.Point, entry.Position, options_);
+        out.Commit(Put(p, kLineEnd));
+        return true;
+    }
+
+    void WriteFooter(ChunkWriter&) override {}
+
+private:
+    WaypointOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<MapWriter> MakePcx5Writer(const ExportContext& context)
+{
+    return std::make_unique<Pcx5Writer>(context);
 }
 
 }  // namespace brisolde

@@ -2,12 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "survey_point.h"
 
 namespace brisolde {
+
+class MapWriter;
+struct ExportContext;
 
 // The head of a PCX5 waypoint file: ten lines, each ended by a line feed alone
 // (no carriage returns). The last line holds the column titles that the
@@ -54,10 +58,17 @@ std::string FormatWaypointLine(const TSurveyPoint& point, std::int32_t identifie
 
 // Longest line FormatWaypointLine gives.
 inline constexpr std::size_t kWaypointLineMaxSize = 140;
+// With its line end.
+inline constexpr std::size_t kWaypointEntryMaxSize = kWaypointLineMaxSize + 2;
 
 // Writes the waypoint line at `out` (room for kWaypointLineMaxSize bytes) and
 // returns the position after it.
 char* WriteWaypointLine(char* out, const TSurveyPoint& point, std::int32_t identifier,
                         const WaypointOptions& options);
+
+// The writer of PCX5 files: the header as one entry, then one waypoint line
+// per observation with its table position as identifier, each entry ended by
+// CR LF.
+std::unique_ptr<MapWriter> MakePcx5Writer(const ExportContext& context);
 
 }  // namespace brisolde

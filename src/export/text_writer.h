@@ -6,7 +6,8 @@
 #include <string_view>
 
 // Small writers that put text into a caller's buffer and return the position
-// after what they wrote. The caller sizes the buffer; nothing here checks it.
+// after what they wrote. The caller gives them room for the most they can
+// write (ChunkWriter::Room, whose bound Commit checks); nothing here checks it.
 // The export builds every line this way instead of formatting field by field
 // through printf, which would dominate the time of a large export.
 namespace brisolde::textout {

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "about.h"
@@ -25,6 +26,7 @@
 #include "file_io.h"
 #include "map_export.h"
 #include "open_survey.h"
+#include "output_format.h"
 
 // The icon lives in this library; a static library's resources are
 // registered by hand.
@@ -47,7 +49,6 @@ const QString kCompany = QStringLiteral("Quilda");
 const QString kProduct = QStringLiteral("Orvane");
 
 const QString kTextFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
-const QString kPcx5Filter = QStringLiteral("PCX5 Files (*.wpt)|*.wpt|All Files (*.*)|*.*");
 
 // The colours of the default-colour buttons, by colour index.
 const std::array<QColor, 5> kButtonColors{QColor(0, 0, 0), QColor(255, 0, 0), QColor(0, 0, 255),
@@ -104,6 +105,11 @@ std::optional<QString> ReadText(const QSettings& store, const QString& name)
     return value.toString();
 }
 
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 QFont SelectorFont()
 {
     const QString fixedsys = QStringLiteral("Fixedsys");
@@ -149,6 +155,8 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     PointSelButtons->addButton(ui.PointSelFirst, 1);
     PointSelButtons->addButton(ui.PointSelStrongest, 2);
     PointSelButtons->addButton(ui.PointSelBestSNR, 3);
+    for (const OutputFormatInfo& format : OutputFormats())
+        ui.OutputTypeBox->addItem(FromUtf8(format.Caption));
     PaintColorButtons();
     FitPanelToText();
 
@@ -264,11 +272,9 @@ void TSDIAppForm::FormCreate()
         PointSelection = *points < 0 ? 0 : *points;  // no selection would make Save write nothing
     SetPointSelIndex(PointSelection);
 
-    if (const auto format = ReadInteger(store, QStringLiteral("OutputFormat"))) {
-        const auto low = static_cast<std::int8_t>(static_cast<std::uint8_t>(*format & 0xFF));
-        // A format that names no item would make Save write nothing.
-        OutputFormat = low >= kFormatOldAtlas && low <= kFormatPcx5 ? low : kFormatOldAtlas;
-    }
+    // A format that names no item would make Save write nothing.
+    if (const auto format = ReadInteger(store, QStringLiteral("OutputFormat")))
+        OutputFormat = OutputFormatFromStored(*format);
     ui.OutputTypeBox->setCurrentIndex(OutputFormat);
 
     const std::pair<const char*, QCheckBox*> boxes[] = {
@@ -386,21 +392,33 @@ void TSDIAppForm::FileSave1Execute()
 
 void TSDIAppForm::WriteMapFile(const QString& fileName)
 {
-    std::string bytes;
+    // Streamed into the save a chunk at a time; the saver drops its
+    // temporary file on any failure, so the old file stays as it was.
+    const QString cannotCreate = QString::fromStdString(CannotCreateMessage("%1")).arg(fileName);
+    FileSaver saver;
+    if (!saver.Open(NativePath(fileName))) {
+        dialogs_.ShowError(this, cannotCreate);
+        return;
+    }
+    MapFileResult written;
     try {
-        bytes = brisolde::WriteMapFile(Survey, SelectorItems->Items(), CurrentExportOptions());
+        written = brisolde::WriteMapFile(Survey, SelectorItems->Items(), CurrentExportOptions(), saver);
     } catch (const std::bad_alloc&) {
         dialogs_.ShowError(this, QStringLiteral("Out of memory"));
         return;
     }
-    if (!SaveWholeFile(NativePath(fileName), bytes))
-        dialogs_.ShowError(this, QString::fromStdString(CannotCreateMessage("%1")).arg(fileName));
+    if (written.SinkFailed || !saver.Commit()) {
+        dialogs_.ShowError(this, cannotCreate);
+        return;
+    }
+    if (const std::string leftOut = LeftOutMessage(written); !leftOut.empty())
+        ui.StatusBar->showMessage(QString::fromStdString(leftOut));
 }
 
 ExportOptions TSDIAppForm::CurrentExportOptions() const
 {
     ExportOptions options;
-    options.OutputFormat = OutputFormat;
+    options.OutputFormat = static_cast<brisolde::OutputFormat>(OutputFormat);
     options.PointSelection = PointSelection;
     options.IncludeChannel = ui.ChannelCheckBox->isChecked();
     options.IncludeSSID = ui.SSIDCheckBox->isChecked();
@@ -479,36 +497,21 @@ void TSDIAppForm::SizeCheckBoxClick()
 
 void TSDIAppForm::UpdateOutputControls()
 {
-    QString wepHint;
-    switch (OutputFormat) {
-    case kFormatOldAtlas:
-        ui.ColorGroup->setVisible(true);
-        ui.SizeBox->setVisible(true);
-        ui.SizeLabel->setVisible(true);
-        wepHint = QStringLiteral("Plotted symbol will be a diamond if WEP is enabled, otherwise a circle.");
-        ui.ColorCheckBox->setEnabled(PointSelection == 0);
-        ui.SizeCheckBox->setEnabled(PointSelection == 0);
-        SaveDialog.Filter = kTextFilter;
-        break;
-    case kFormatNewAtlas:
-    case kFormatPcx5:
-        ui.ColorGroup->setVisible(false);
-        ui.SizeBox->setVisible(false);
-        ui.SizeLabel->setVisible(false);
-        ui.SizeCheckBox->setEnabled(false);
-        ui.ColorCheckBox->setEnabled(false);
-        if (OutputFormat == kFormatNewAtlas) {
-            wepHint = QStringLiteral("Plotted symbol will be a Red X if WEP is enabled, otherwise a Push Pin.");
-            SaveDialog.Filter = kTextFilter;
-        } else {
-            wepHint = QStringLiteral("Plotted symbol will be a red diamond if WEP is enabled, otherwise a green diamond.");
-            SaveDialog.Filter = kPcx5Filter;
-        }
-        break;
-    default:
+    const OutputFormatInfo* format = FindOutputFormat(static_cast<brisolde::OutputFormat>(OutputFormat));
+    if (!format)
         return;
-    }
-    ui.WEPCheckBox->setStatusTip(wepHint);
+    // The default colour and size stand in for the codes wherever they are
+    // off; a format without codes has neither.
+    const bool coded = format->SignalCodes != SignalCodeScope::None;
+    ui.ColorGroup->setVisible(coded);
+    ui.SizeBox->setVisible(coded);
+    ui.SizeLabel->setVisible(coded);
+    const bool codesApply = format->SignalCodes == SignalCodeScope::EverySelection ||
+                            (format->SignalCodes == SignalCodeScope::AllSelection && PointSelection == 0);
+    ui.ColorCheckBox->setEnabled(codesApply);
+    ui.SizeCheckBox->setEnabled(codesApply);
+    ui.WEPCheckBox->setStatusTip(FromUtf8(format->WepHint));
+    SaveDialog.Filter = FromUtf8(format->FileFilter);
 }
 
 std::int32_t TSDIAppForm::GetDefaultColor() const

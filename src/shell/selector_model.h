@@ -2,9 +2,9 @@
 
 #include <QAbstractListModel>
 
-#include <string_view>
 
 #include "selector_list.h"
+#include "text_encoding.h"
 
 namespace brisolde {
 
@@ -37,9 +37,5 @@ private:
     SelectorList items_;
     bool utf8_ = true;
 };
-
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
-// code points above U+10FFFF).
-bool IsValidUtf8(std::string_view bytes);
 
 }  // namespace brisolde

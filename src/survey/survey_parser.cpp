@@ -143,6 +143,10 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
 {
     const auto* begin = reinterpret_cast<const unsigned char*>(line.data());
     Scanner s{begin, begin + line.size()};
+    // Not read from this format yet: unknown, not what the slot last held.
+    point.Date = point.Sequence = 0;
+    point.Channel = point.FileIndex = 0;
+    point.Security = SecurityClass::Open;
 
     // Hemisphere letter, then one character that is never looked at.
     std::size_t sign = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 #include "survey_point.h"
@@ -19,5 +20,34 @@ inline brisolde::TSurveyPoint MakeRecord(const char* latitude, const char* longi
     p.SNR = snr;
     p.Flags = flags;
     p.ChannelBits = channelBits;
+    return p;
+}
+
+// The fields of a record by name; what is not named is empty or 0.
+struct RecordFields {
+    const char* Latitude = "";
+    const char* Longitude = "";
+    const char* SSID = "";
+    const char* MAC = "";
+    const char* Time = "";
+    int Signal = 0;
+    int SNR = 0;
+    unsigned Flags = 0;
+    unsigned ChannelBits = 0;
+    unsigned Date = 0;
+    unsigned Channel = 0;
+    unsigned FileIndex = 0;
+    brisolde::SecurityClass Security = brisolde::SecurityClass::Open;
+};
+
+// Record({.Latitude = "1.5", .Longitude = "2.5", .SSID = "net", .MAC = "0a:01", .Channel = 6})
+inline brisolde::TSurveyPoint Record(const RecordFields& f)
+{
+    brisolde::TSurveyPoint p = MakeRecord(f.Latitude, f.Longitude, f.SSID, f.MAC, f.Time, f.Signal, f.SNR, f.Flags,
+                                          f.ChannelBits);
+    p.Date = f.Date;
+    p.Channel = static_cast<std::uint16_t>(f.Channel);
+    p.FileIndex = static_cast<std::uint16_t>(f.FileIndex);
+    p.Security = f.Security;
     return p;
 }

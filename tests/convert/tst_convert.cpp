@@ -178,6 +178,8 @@ private slots:
     void list();
     void mapFile_data();
     void mapFile();
+    void xmlFormats_data();
+    void xmlFormats();
     void failuresLeaveOutputUntouched_data();
     void failuresLeaveOutputUntouched();
     void badUsage_data();
@@ -256,6 +258,62 @@ void TestConvert::mapFile()
     QCOMPARE(run.out, expected);
 }
 
+void TestConvert::xmlFormats_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("survey");
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("element");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QByteArray>("end");
+    QTest::addColumn<QByteArray>("err");
+
+    const QByteArray kmlStart("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n");
+    const QByteArray gpxStart("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" ");
+    QTest::newRow("KML, All") << QStringList{"--format", "kml"} << "small.txt" << kmlStart
+                              << QByteArray("<Placemark>") << 3 << QByteArray("</Document>\n</kml>\n") << QByteArray();
+    QTest::newRow("KML, First") << QStringList{"--format", "kml", "--points", "first"} << "small.txt" << kmlStart
+                                << QByteArray("<Placemark>") << 2 << QByteArray("</kml>\n") << QByteArray();
+    QTest::newRow("GPX, Strongest, WEP") << QStringList{"--format", "gpx", "--points", "strongest", "--wep"}
+                                         << "small.txt" << gpxStart << QByteArray("<sym>Navaid, Red</sym>") << 1
+                                         << QByteArray("</gpx>\n") << QByteArray();
+    QTest::newRow("GPX, positions left out") << QStringList{"--format", "gpx"} << "bad-positions.txt" << gpxStart
+                                             << QByteArray("<wpt ") << 1 << QByteArray("</gpx>\n")
+                                             << QByteArray("2 observations without a valid position left out\n");
+    QTest::newRow("KML, positions left out") << QStringList{"--format", "kml", "--points", "best-snr"}
+                                             << "bad-positions.txt" << kmlStart << QByteArray("<Placemark>") << 1
+                                             << QByteArray("</kml>\n")
+                                             << QByteArray("2 observations without a valid position left out\n");
+}
+
+// A whole KML or GPX file, to a file and to standard output; observations
+// left out are counted on standard error and the run still succeeds.
+void TestConvert::xmlFormats()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, survey);
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, element);
+    QFETCH(int, count);
+    QFETCH(QByteArray, end);
+    QFETCH(QByteArray, err);
+
+    QTemporaryDir dir;
+    const QString output = dir.filePath("out.xml");
+    const Run run = Convert(options + QStringList{kData + "/" + survey, output});
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray file = ReadFile(output);
+    QVERIFY(file.startsWith(start));
+    QCOMPARE(file.count(element), count);
+    QVERIFY(file.endsWith(end));
+    QVERIFY(!file.contains('\r'));
+
+    const Run piped = Convert(options + QStringList{"-", "-"}, ReadFile(kData + "/" + survey));
+    QCOMPARE(piped.exitCode, 0);
+    QCOMPARE(piped.out, file);
+}
+
 void TestConvert::failuresLeaveOutputUntouched_data()
 {
     QTest::addColumn<QString>("survey");
@@ -302,7 +360,7 @@ void TestConvert::badUsage_data()
     QTest::newRow("no arguments") << QStringList{};
     QTest::newRow("no output") << QStringList{small};
     QTest::newRow("list with output") << QStringList{"--list", small, "out.txt"};
-    QTest::newRow("unknown format") << QStringList{"--format", "kml", small, "out.txt"};
+    QTest::newRow("unknown format") << QStringList{"--format", "kmz", small, "out.txt"};
     QTest::newRow("unknown selection") << QStringList{"--points", "best", small, "out.txt"};
     QTest::newRow("size too large") << QStringList{"--size", "6", small, "out.txt"};
     QTest::newRow("size not a number") << QStringList{"--size", "big", small, "out.txt"};

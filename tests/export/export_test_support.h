@@ -5,8 +5,12 @@
 #include <QFile>
 #include <QString>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "export_options.h"
 
 #include "point_order.h"
 #include "test_records.h"
@@ -64,4 +68,34 @@ inline QByteArray ReadTestFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray("<cannot read " + path.toUtf8() + ">");
     return file.readAll();
+}
+
+// Options with the six check boxes off except those named.
+inline brisolde::ExportOptions Options(brisolde::OutputFormat format, int selection,
+                                      std::initializer_list<std::string_view> on = {}, int defaultSize = 0,
+                                      int defaultColor = brisolde::kRed)
+{
+    brisolde::ExportOptions o;
+    o.OutputFormat = format;
+    o.PointSelection = selection;
+    o.IncludeChannel = o.IncludeSSID = o.IncludeMAC = o.WEPCode = o.ColorCode = o.SizeCode = false;
+    for (std::string_view name : on) {
+        if (name == "channel")
+            o.IncludeChannel = true;
+        else if (name == "ssid")
+            o.IncludeSSID = true;
+        else if (name == "mac")
+            o.IncludeMAC = true;
+        else if (name == "wep")
+            o.WEPCode = true;
+        else if (name == "color")
+            o.ColorCode = true;
+        else if (name == "size")
+            o.SizeCode = true;
+        else
+            qFatal("unknown option %s", std::string(name).c_str());
+    }
+    o.DefaultSize = defaultSize;
+    o.DefaultColor = defaultColor;
+    return o;
 }

@@ -1,9 +1,8 @@
 #include <QTest>
 
 #include <climits>
-#include <initializer_list>
-#include <string_view>
 
+#include "chunk_writer.h"
 #include "export_test_support.h"
 #include "map_export.h"
 #include "open_survey.h"
@@ -12,37 +11,9 @@
 using namespace brisolde;
 
 Q_DECLARE_METATYPE(brisolde::ExportOptions)
+Q_DECLARE_METATYPE(brisolde::OutputFormat)
 
 namespace {
-
-// Options with the six check boxes off except those named.
-ExportOptions Options(int format, int selection, std::initializer_list<std::string_view> on = {},
-                      int defaultSize = 0, int defaultColor = kRed)
-{
-    ExportOptions o;
-    o.OutputFormat = static_cast<std::int8_t>(format);
-    o.PointSelection = selection;
-    o.IncludeChannel = o.IncludeSSID = o.IncludeMAC = o.WEPCode = o.ColorCode = o.SizeCode = false;
-    for (std::string_view name : on) {
-        if (name == "channel")
-            o.IncludeChannel = true;
-        else if (name == "ssid")
-            o.IncludeSSID = true;
-        else if (name == "mac")
-            o.IncludeMAC = true;
-        else if (name == "wep")
-            o.WEPCode = true;
-        else if (name == "color")
-            o.ColorCode = true;
-        else if (name == "size")
-            o.SizeCode = true;
-        else
-            qFatal("unknown option %s", std::string(name).c_str());
-    }
-    o.DefaultSize = defaultSize;
-    o.DefaultColor = defaultColor;
-    return o;
-}
 
 // Three access points a, b, c (list order), observed 3, 2 and 2 times; the
 // latitude names the observation. In time order a is 1.2 1.1 1.3, b is
@@ -76,6 +47,37 @@ QByteArrayList FirstFields(const QByteArrayList& entries)
     return fields;
 }
 
+// Keeps what it is handed, piece by piece; refuses every piece from the
+// `refuseFrom`th on (counting from 1; 0 never).
+class RecordingSink final : public ByteSink {
+public:
+    explicit RecordingSink(int refuseFrom = 0) : refuseFrom_(refuseFrom) {}
+
+    bool Put(std::string_view bytes) override
+    {
+        Pieces << QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        return refuseFrom_ == 0 || Pieces.size() < refuseFrom_;
+    }
+
+    QByteArrayList Pieces;
+
+private:
+    int refuseFrom_;
+};
+
+// `count` access points seen once each, about 150 bytes of PCX5 apiece.
+SurveyData ManyAccessPoints(int count)
+{
+    std::vector<TSurveyPoint> records;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray mac = "0a:" + QByteArray::number(i, 16).rightJustified(6, '0');
+        const QByteArray latitude = QByteArray::number(i % 90) + ".5";
+        records.push_back(MakeRecord(latitude.constData(), "-12.25", "net", mac.constData(), "01:00:00", i % 100, 0,
+                                     0, 64));
+    }
+    return MakeSurvey(records, true);
+}
+
 QByteArray Golden(const char* name)
 {
     return ReadTestFile(QStringLiteral(BRISOLDE_TEST_DATA "/export/") + QLatin1String(name));
@@ -106,6 +108,10 @@ private slots:
     void macBeginningAnotherKeepsItsRecords();
     void goldenFiles_data();
     void goldenFiles();
+    void streamsInChunks_data();
+    void streamsInChunks();
+    void refusedBytesEndTheExport_data();
+    void refusedBytesEndTheExport();
 };
 
 void TestMapFile::walks_data()
@@ -140,7 +146,7 @@ void TestMapFile::walks()
     SurveyData survey = ThreeAccessPoints();
     SelectorList list = OpenList(survey);
     Tick(list, ticks);
-    const QByteArrayList entries = Entries(WriteMapFile(survey, list, Options(kFormatNewAtlas, selection)));
+    const QByteArrayList entries = Entries(BuildMapFile(survey, list, Options(OutputFormat::NewAtlas, selection)));
     QCOMPARE(FirstFields(entries), written);
     for (const QByteArray& entry : entries)
         QVERIFY(entry.endsWith(",0,,Map Pin"));
@@ -170,7 +176,7 @@ void TestMapFile::pcx5Identifiers()
     SurveyData survey = ThreeAccessPoints();
     SelectorList list = OpenList(survey);
     Tick(list, ticks);
-    QByteArrayList entries = Entries(WriteMapFile(survey, list, Options(kFormatPcx5, selection)));
+    QByteArrayList entries = Entries(BuildMapFile(survey, list, Options(OutputFormat::Pcx5, selection)));
     QVERIFY(!entries.isEmpty());
     QCOMPARE(entries.takeFirst(), QByteArray::fromStdString(std::string(kPcx5Header)));
     QByteArrayList written;
@@ -213,7 +219,7 @@ void TestMapFile::signalClasses()
     SurveyData survey = MakeSurvey({MakeRecord("1.5", "2.5", "net", "0a:01", "01:00:00", signal, 0, 0, 64)}, true);
     SelectorList list = OpenList(survey);
     const QByteArrayList entries =
-        Entries(WriteMapFile(survey, list, Options(kFormatOldAtlas, 0, {"color", "size"}, 5, kYellow)));
+        Entries(BuildMapFile(survey, list, Options(OutputFormat::OldAtlas, 0, {"color", "size"}, 5, kYellow)));
     QCOMPARE(entries, QByteArrayList{"1.5,2.5,,12," + sizeAndColor});
 }
 
@@ -223,16 +229,16 @@ void TestMapFile::sizeAndColorOptions_data()
     QTest::addColumn<QByteArray>("sizeAndColor");
 
     // The record's signal 79 is class 3, colour 2.
-    QTest::newRow("All, colour by signal, default size") << Options(kFormatOldAtlas, 0, {"color"}, 5, kYellow)
+    QTest::newRow("All, colour by signal, default size") << Options(OutputFormat::OldAtlas, 0, {"color"}, 5, kYellow)
                                                          << QByteArray("5,2");
-    QTest::newRow("All, size by signal, default colour") << Options(kFormatOldAtlas, 0, {"size"}, 5, kYellow)
+    QTest::newRow("All, size by signal, default colour") << Options(OutputFormat::OldAtlas, 0, {"size"}, 5, kYellow)
                                                          << QByteArray("3,4");
-    QTest::newRow("All, no default size") << Options(kFormatOldAtlas, 0, {}, -1, kBlack) << QByteArray("-1,0");
-    QTest::newRow("First ignores both codes") << Options(kFormatOldAtlas, 1, {"color", "size"}, 2, kRed)
+    QTest::newRow("All, no default size") << Options(OutputFormat::OldAtlas, 0, {}, -1, kBlack) << QByteArray("-1,0");
+    QTest::newRow("First ignores both codes") << Options(OutputFormat::OldAtlas, 1, {"color", "size"}, 2, kRed)
                                               << QByteArray("2,1");
-    QTest::newRow("Strongest ignores both codes") << Options(kFormatOldAtlas, 2, {"color", "size"}, 0, kGreen)
+    QTest::newRow("Strongest ignores both codes") << Options(OutputFormat::OldAtlas, 2, {"color", "size"}, 0, kGreen)
                                                   << QByteArray("0,3");
-    QTest::newRow("Best SNR ignores both codes") << Options(kFormatOldAtlas, 3, {"color", "size"}, -1, kBlue)
+    QTest::newRow("Best SNR ignores both codes") << Options(OutputFormat::OldAtlas, 3, {"color", "size"}, -1, kBlue)
                                                  << QByteArray("-1,2");
 }
 
@@ -243,7 +249,7 @@ void TestMapFile::sizeAndColorOptions()
 
     SurveyData survey = MakeSurvey({MakeRecord("1.5", "2.5", "net", "0a:01", "01:00:00", 79, 0, 0, 64)}, true);
     SelectorList list = OpenList(survey);
-    QCOMPARE(Entries(WriteMapFile(survey, list, options)), QByteArrayList{"1.5,2.5,,12," + sizeAndColor});
+    QCOMPARE(Entries(BuildMapFile(survey, list, options)), QByteArrayList{"1.5,2.5,,12," + sizeAndColor});
 }
 
 void TestMapFile::labelsAndSymbols_data()
@@ -259,24 +265,24 @@ void TestMapFile::labelsAndSymbols_data()
 
     const QByteArray linksys("linksys");
     QTest::newRow("every part, WEP") << true << linksys << 0x11u
-        << Options(0, 0, {"channel", "ssid", "mac", "wep"}) << QByteArray("6 linksys 00:0a:1b:2c:3d:4e") << 16
+        << Options(OutputFormat::OldAtlas, 0, {"channel", "ssid", "mac", "wep"}) << QByteArray("6 linksys 00:0a:1b:2c:3d:4e") << 16
         << QByteArray("6 linksys 00:0a:1b:2c:3d:4e") << '3';
-    QTest::newRow("SSID only") << true << linksys << 0u << Options(0, 0, {"ssid"}) << QByteArray(" linksys") << 12
+    QTest::newRow("SSID only") << true << linksys << 0u << Options(OutputFormat::OldAtlas, 0, {"ssid"}) << QByteArray(" linksys") << 12
                                << QByteArray("linksys ") << '2';
-    QTest::newRow("MAC only") << true << linksys << 0u << Options(0, 0, {"mac"})
+    QTest::newRow("MAC only") << true << linksys << 0u << Options(OutputFormat::OldAtlas, 0, {"mac"})
                               << QByteArray(" 00:0a:1b:2c:3d:4e") << 12 << QByteArray("00:0a:1b:2c:3d:4e") << '2';
-    QTest::newRow("channel only") << true << linksys << 0u << Options(0, 0, {"channel"}) << QByteArray("6") << 12
+    QTest::newRow("channel only") << true << linksys << 0u << Options(OutputFormat::OldAtlas, 0, {"channel"}) << QByteArray("6") << 12
                                   << QByteArray("6 ") << '2';
-    QTest::newRow("no part") << true << linksys << 0x10u << Options(0, 0, {}) << QByteArray() << 12 << QByteArray()
+    QTest::newRow("no part") << true << linksys << 0x10u << Options(OutputFormat::OldAtlas, 0, {}) << QByteArray() << 12 << QByteArray()
                              << '2';
-    QTest::newRow("WEP option, flag clear") << true << linksys << 0xEFu << Options(0, 0, {"wep"}) << QByteArray()
+    QTest::newRow("WEP option, flag clear") << true << linksys << 0xEFu << Options(OutputFormat::OldAtlas, 0, {"wep"}) << QByteArray()
                                             << 12 << QByteArray() << '2';
     QTest::newRow("no extended fields, every option") << false << linksys << 0x10u
-        << Options(0, 0, {"channel", "ssid", "mac", "wep"}) << QByteArray(" linksys 00:0a:1b:2c:3d:4e") << 12
+        << Options(OutputFormat::OldAtlas, 0, {"channel", "ssid", "mac", "wep"}) << QByteArray(" linksys 00:0a:1b:2c:3d:4e") << 12
         << QByteArray("linksys 00:0a:1b:2c:3d:4e") << '2';
     QTest::newRow("no extended fields, channel and WEP") << false << linksys << 0x10u
-        << Options(0, 0, {"channel", "wep"}) << QByteArray() << 12 << QByteArray() << '2';
-    QTest::newRow("comma in the SSID") << true << QByteArray("cafe,free") << 0u << Options(0, 0, {"ssid"})
+        << Options(OutputFormat::OldAtlas, 0, {"channel", "wep"}) << QByteArray() << 12 << QByteArray() << '2';
+    QTest::newRow("comma in the SSID") << true << QByteArray("cafe,free") << 0u << Options(OutputFormat::OldAtlas, 0, {"ssid"})
                                        << QByteArray(" cafe;free") << 12 << QByteArray("cafe,free ") << '2';
 }
 
@@ -298,17 +304,17 @@ void TestMapFile::labelsAndSymbols()
                                    extended);
     SelectorList list = OpenList(survey);
 
-    options.OutputFormat = kFormatOldAtlas;
+    options.OutputFormat = OutputFormat::OldAtlas;
     options.ColorCode = options.SizeCode = true;
-    QCOMPARE(Entries(WriteMapFile(survey, list, options)),
+    QCOMPARE(Entries(BuildMapFile(survey, list, options)),
              QByteArrayList{"40.7564200,-73.9834100," + label + "," + QByteArray::number(symbol) + ",3,2"});
 
-    options.OutputFormat = kFormatNewAtlas;
-    QCOMPARE(Entries(WriteMapFile(survey, list, options)),
+    options.OutputFormat = OutputFormat::NewAtlas;
+    QCOMPARE(Entries(BuildMapFile(survey, list, options)),
              QByteArrayList{"40.7564200,-73.9834100," + label + (symbol == 16 ? ",Red X" : ",Map Pin")});
 
-    options.OutputFormat = kFormatPcx5;
-    const QByteArrayList entries = Entries(WriteMapFile(survey, list, options));
+    options.OutputFormat = OutputFormat::Pcx5;
+    const QByteArrayList entries = Entries(BuildMapFile(survey, list, options));
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries.at(1).mid(60, 41), description.leftJustified(41, ' ', true));
     QCOMPARE(entries.at(1).mid(120), QByteArray(1, waypointSymbol));
@@ -321,7 +327,7 @@ void TestMapFile::symbolFollowsEachObservation()
                                     MakeRecord("1.3", "0", "a", "0a:01", "01:00:02", 50, 0, kWepFlag, 64)},
                                    true);
     SelectorList list = OpenList(survey);
-    QCOMPARE(Entries(WriteMapFile(survey, list, Options(kFormatOldAtlas, 0, {"wep"}, 1, kBlue))),
+    QCOMPARE(Entries(BuildMapFile(survey, list, Options(OutputFormat::OldAtlas, 0, {"wep"}, 1, kBlue))),
              (QByteArrayList{"1.1,0,,16,1,2", "1.2,0,,12,1,2", "1.3,0,,16,1,2"}));
 }
 
@@ -333,16 +339,16 @@ void TestMapFile::emptyFiles_data()
     QTest::addColumn<QByteArray>("file");
 
     const QByteArray header = Golden("empty.wpt");
-    QTest::newRow("Old, no survey") << false << false << Options(kFormatOldAtlas, 0) << QByteArray();
-    QTest::newRow("New, no survey") << false << false << Options(kFormatNewAtlas, 1) << QByteArray();
-    QTest::newRow("PCX5, no survey") << false << false << Options(kFormatPcx5, 0) << header;
-    QTest::newRow("Old, nothing ticked") << true << false << Options(kFormatOldAtlas, 0) << QByteArray();
-    QTest::newRow("New, nothing ticked") << true << false << Options(kFormatNewAtlas, 2) << QByteArray();
-    QTest::newRow("PCX5, nothing ticked") << true << false << Options(kFormatPcx5, 3) << header;
-    QTest::newRow("format 3") << true << true << Options(3, 0) << QByteArray();
-    QTest::newRow("format -1") << true << true << Options(-1, 1) << QByteArray();
-    QTest::newRow("PCX5, selection 4") << true << true << Options(kFormatPcx5, 4) << header;
-    QTest::newRow("Old, selection -1") << true << true << Options(kFormatOldAtlas, -1) << QByteArray();
+    QTest::newRow("Old, no survey") << false << false << Options(OutputFormat::OldAtlas, 0) << QByteArray();
+    QTest::newRow("New, no survey") << false << false << Options(OutputFormat::NewAtlas, 1) << QByteArray();
+    QTest::newRow("PCX5, no survey") << false << false << Options(OutputFormat::Pcx5, 0) << header;
+    QTest::newRow("Old, nothing ticked") << true << false << Options(OutputFormat::OldAtlas, 0) << QByteArray();
+    QTest::newRow("New, nothing ticked") << true << false << Options(OutputFormat::NewAtlas, 2) << QByteArray();
+    QTest::newRow("PCX5, nothing ticked") << true << false << Options(OutputFormat::Pcx5, 3) << header;
+    QTest::newRow("format 5") << true << true << Options(static_cast<OutputFormat>(5), 0) << QByteArray();
+    QTest::newRow("format -1") << true << true << Options(static_cast<OutputFormat>(-1), 1) << QByteArray();
+    QTest::newRow("PCX5, selection 4") << true << true << Options(OutputFormat::Pcx5, 4) << header;
+    QTest::newRow("Old, selection -1") << true << true << Options(OutputFormat::OldAtlas, -1) << QByteArray();
 }
 
 void TestMapFile::emptyFiles()
@@ -359,8 +365,8 @@ void TestMapFile::emptyFiles()
         list = OpenList(survey);
         CheckAllItems(list, ticked);
     }
-    QCOMPARE(QByteArray::fromStdString(WriteMapFile(survey, list, options)), file);
-    QCOMPARE(file.size(), options.OutputFormat == kFormatPcx5 ? 399 : 0);
+    QCOMPARE(QByteArray::fromStdString(BuildMapFile(survey, list, options)), file);
+    QCOMPARE(file.size(), options.OutputFormat == OutputFormat::Pcx5 ? 399 : 0);
 }
 
 void TestMapFile::itemMembership_data()
@@ -393,7 +399,7 @@ void TestMapFile::itemMembership()
         SurveyData survey = MakeSurvey({MakeRecord("1.5", "2.5", "net", mac.constData(), "01:00:00", 0, 0, 0, 1)},
                                        true);
         const SelectorList list{{itemText.toStdString(), true}};
-        const qsizetype written = Entries(WriteMapFile(survey, list, Options(kFormatNewAtlas, selection))).size();
+        const qsizetype written = Entries(BuildMapFile(survey, list, Options(OutputFormat::NewAtlas, selection))).size();
         QCOMPARE(written, belongs ? 1 : 0);
     }
 }
@@ -421,7 +427,7 @@ void TestMapFile::macBeginningAnotherKeepsItsRecords()
                                    true);
     SelectorList list = OpenList(survey);
     Tick(list, "10");
-    QCOMPARE(FirstFields(Entries(WriteMapFile(survey, list, Options(kFormatNewAtlas, selection)))), written);
+    QCOMPARE(FirstFields(Entries(BuildMapFile(survey, list, Options(OutputFormat::NewAtlas, selection)))), written);
 }
 
 void TestMapFile::goldenFiles_data()
@@ -433,23 +439,23 @@ void TestMapFile::goldenFiles_data()
 
     const QByteArrayList none;
     QTest::newRow("Old, All, every option")
-        << "survey-small.txt" << Options(kFormatOldAtlas, 0, {"channel", "ssid", "mac", "wep", "color", "size"})
+        << "survey-small.txt" << Options(OutputFormat::OldAtlas, 0, {"channel", "ssid", "mac", "wep", "color", "size"})
         << none << "small-old-all.txt";
     QTest::newRow("Old, All, null island unticked")
-        << "survey-small.txt" << Options(kFormatOldAtlas, 0, {"ssid", "size"}, -1, kGreen)
+        << "survey-small.txt" << Options(OutputFormat::OldAtlas, 0, {"ssid", "size"}, -1, kGreen)
         << QByteArrayList{"00:00:00:00:00:01"} << "small-old-all-unticked.txt";
     QTest::newRow("New, First, channel and WEP")
-        << "survey-small.txt" << Options(kFormatNewAtlas, 1, {"channel", "wep"}) << none << "small-new-first.txt";
+        << "survey-small.txt" << Options(OutputFormat::NewAtlas, 1, {"channel", "wep"}) << none << "small-new-first.txt";
     QTest::newRow("PCX5, All, every option, x unticked")
-        << "survey-small.txt" << Options(kFormatPcx5, 0, {"channel", "ssid", "mac", "wep"})
+        << "survey-small.txt" << Options(OutputFormat::Pcx5, 0, {"channel", "ssid", "mac", "wep"})
         << QByteArrayList{"0f:aa:bb:cc:dd:e"} << "small-pcx5-all.wpt";
     QTest::newRow("PCX5, Strongest, SSID and MAC")
-        << "survey-small.txt" << Options(kFormatPcx5, 2, {"ssid", "mac"}) << none << "small-pcx5-strongest.wpt";
+        << "survey-small.txt" << Options(OutputFormat::Pcx5, 2, {"ssid", "mac"}) << none << "small-pcx5-strongest.wpt";
     QTest::newRow("Old, All, survey without the extended fields")
-        << "survey-plain.txt" << Options(kFormatOldAtlas, 0, {"channel", "ssid", "mac", "wep", "color", "size"})
+        << "survey-plain.txt" << Options(OutputFormat::OldAtlas, 0, {"channel", "ssid", "mac", "wep", "color", "size"})
         << none << "plain-old-all.txt";
     QTest::newRow("PCX5, Best SNR, survey without the extended fields")
-        << "survey-plain.txt" << Options(kFormatPcx5, 3, {"channel", "ssid", "mac", "wep"}) << none
+        << "survey-plain.txt" << Options(OutputFormat::Pcx5, 3, {"channel", "ssid", "mac", "wep"}) << none
         << "plain-pcx5-best-snr.wpt";
 }
 
@@ -471,8 +477,67 @@ void TestMapFile::goldenFiles()
                 item.Checked = false;
         }
     }
-    const QByteArray actual = QByteArray::fromStdString(WriteMapFile(data, list, options));
+    const QByteArray actual = QByteArray::fromStdString(BuildMapFile(data, list, options));
     QCOMPARE(actual, ReadTestFile(QStringLiteral(BRISOLDE_TEST_DATA "/export/") + golden));
+}
+
+void TestMapFile::streamsInChunks_data()
+{
+    QTest::addColumn<OutputFormat>("format");
+    QTest::newRow("PCX5") << OutputFormat::Pcx5;
+    QTest::newRow("Old") << OutputFormat::OldAtlas;
+    QTest::newRow("KML") << OutputFormat::Kml;
+    QTest::newRow("GPX") << OutputFormat::Gpx;
+}
+
+// A file of several megabytes reaches the sink in pieces of at most one
+// chunk, and together they are the file.
+void TestMapFile::streamsInChunks()
+{
+    QFETCH(OutputFormat, format);
+
+    SurveyData survey = ManyAccessPoints(40000);
+    const SelectorList list = OpenList(survey);
+    const ExportOptions options = Options(format, 0, {"ssid", "mac", "color", "size"});
+    RecordingSink sink;
+    const MapFileResult result = WriteMapFile(survey, list, options, sink);
+    QVERIFY(!result.SinkFailed);
+    QCOMPARE(result.ObservationsWritten, 40000);
+    QCOMPARE(result.AccessPointsWritten, 40000);
+    QVERIFY(sink.Pieces.size() > 1);
+    for (const QByteArray& piece : sink.Pieces)
+        QVERIFY(!piece.isEmpty() && std::size_t(piece.size()) <= ChunkWriter::kChunkSize);
+    QCOMPARE(sink.Pieces.join(), QByteArray::fromStdString(BuildMapFile(survey, list, options)));
+}
+
+void TestMapFile::refusedBytesEndTheExport_data()
+{
+    QTest::addColumn<int>("accessPoints");
+    QTest::addColumn<int>("refuseFrom");
+    QTest::addColumn<int>("pieces");
+
+    QTest::newRow("a small file, refused at the end") << 3 << 1 << 1;
+    QTest::newRow("a large file, refused at once") << 40000 << 1 << 1;
+    QTest::newRow("a large file, refused at the second piece") << 40000 << 2 << 2;
+}
+
+// After the sink refuses bytes it is handed nothing more, the walk stops,
+// and the result says so.
+void TestMapFile::refusedBytesEndTheExport()
+{
+    QFETCH(int, accessPoints);
+    QFETCH(int, refuseFrom);
+    QFETCH(int, pieces);
+
+    SurveyData survey = ManyAccessPoints(accessPoints);
+    const SelectorList list = OpenList(survey);
+    RecordingSink sink(refuseFrom);
+    const MapFileResult result = WriteMapFile(survey, list, Options(OutputFormat::Pcx5, 0), sink);
+    QVERIFY(result.SinkFailed);
+    QCOMPARE(sink.Pieces.size(), pieces);
+    QVERIFY(result.ObservationsWritten <= accessPoints);
+    if (accessPoints > 10000)
+        QVERIFY(result.ObservationsWritten < accessPoints);
 }
 
 QTEST_APPLESS_MAIN(TestMapFile)

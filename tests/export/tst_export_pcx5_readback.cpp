@@ -110,11 +110,11 @@ void TestPcx5Readback::positions()
     QVERIFY(survey.PointCount > 0);
 
     ExportOptions options;
-    options.OutputFormat = kFormatPcx5;
+    options.OutputFormat = OutputFormat::Pcx5;
     options.PointSelection = selection;
     options.IncludeChannel = false;
     options.IncludeSSID = options.IncludeMAC = options.WEPCode = true;
-    const ColumnReader reader(QByteArray::fromStdString(WriteMapFile(survey, list, options)));
+    const ColumnReader reader(QByteArray::fromStdString(BuildMapFile(survey, list, options)));
     QVERIFY(reader.HasTitles());
     QCOMPARE(reader.Waypoints().size(), selection == 0 ? qsizetype(survey.PointCount) : qsizetype(list.size()));
 

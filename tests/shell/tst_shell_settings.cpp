@@ -216,8 +216,14 @@ private slots:
         QTest::newRow("OutputFormat 513 keeps its low 8 bits")
             << QVariantMap{{"OutputFormat", 513}} << 1 << 0 << 1 << 0 << false << false
             << QVariantMap{{"OutputFormat", 1}};
-        QTest::newRow("OutputFormat 3 takes the default")
-            << QVariantMap{{"OutputFormat", 3}} << 0 << 0 << 1 << 0 << true << false
+        QTest::newRow("OutputFormat 3 is KML")
+            << QVariantMap{{"OutputFormat", 3}} << 3 << 0 << 1 << 0 << true << false
+            << QVariantMap{{"OutputFormat", 3}};
+        QTest::newRow("OutputFormat 260 keeps its low 8 bits, GPX")
+            << QVariantMap{{"OutputFormat", 260}} << 4 << 0 << 1 << 0 << false << false
+            << QVariantMap{{"OutputFormat", 4}};
+        QTest::newRow("OutputFormat 5 takes the default")
+            << QVariantMap{{"OutputFormat", 5}} << 0 << 0 << 1 << 0 << true << false
             << QVariantMap{{"OutputFormat", 0}};
         QTest::newRow("OutputFormat 255 takes the default")
             << QVariantMap{{"OutputFormat", 255}} << 0 << 0 << 1 << 0 << true << false

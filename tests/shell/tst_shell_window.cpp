@@ -45,6 +45,10 @@ const QString kDiamondHint = QStringLiteral("Plotted symbol will be a diamond if
 const QString kRedXHint = QStringLiteral("Plotted symbol will be a Red X if WEP is enabled, otherwise a Push Pin.");
 const QString kPcx5Hint =
     QStringLiteral("Plotted symbol will be a red diamond if WEP is enabled, otherwise a green diamond.");
+const QString kKmlFilter = QStringLiteral("KML files (*.kml)|*.kml");
+const QString kGpxFilter = QStringLiteral("GPX files (*.gpx)|*.gpx");
+const QString kKmlHint = QStringLiteral("Give encrypted access points their own icon");
+const QString kGpxHint = QStringLiteral("Give encrypted access points the red navaid symbol");
 
 // What the core makes of a survey file on its own.
 struct CoreResult {
@@ -98,7 +102,9 @@ void SetTicked(QCheckBox* box, bool ticked)
 
 const QString kScannerSample = QStringLiteral(BRISOLDE_SHARED_FIXTURES "/survey-sample.txt");
 
-const char* const kFormatNames[] = {"old", "new", "pcx5"};
+const char* const kFormatNames[] = {"old", "new", "pcx5", "kml", "gpx"};
+const char* const kFormatExtensions[] = {"txt", "txt", "wpt", "kml", "gpx"};
+const QString kSaveFilters[] = {kTextFilter, kTextFilter, kPcx5Filter, kKmlFilter, kGpxFilter};
 const char* const kPointNames[] = {"all", "first", "strongest", "best-snr"};
 const char* const kColorNames[] = {"black", "red", "blue", "green", "yellow"};
 
@@ -256,7 +262,8 @@ private slots:
         QStringList formats;
         for (int i = 0; i < ui.OutputTypeBox->count(); ++i)
             formats << ui.OutputTypeBox->itemText(i);
-        QCOMPARE(formats, (QStringList{"\"Old\" Street Atlas", "\"New\" Street Atlas", "Garmin MapSource PCX5"}));
+        QCOMPARE(formats, (QStringList{"\"Old\" Street Atlas", "\"New\" Street Atlas", "Garmin MapSource PCX5",
+                                       "Google Earth KML", "GPX waypoints"}));
         QStringList sizes;
         for (int i = 0; i < ui.SizeBox->count(); ++i)
             sizes << ui.SizeBox->itemText(i);
@@ -450,6 +457,11 @@ private slots:
         QTest::newRow("New, Best SNR") << 1 << 3 << false << false << kRedXHint << kTextFilter;
         QTest::newRow("PCX5, All") << 2 << 0 << false << false << kPcx5Hint << kPcx5Filter;
         QTest::newRow("PCX5, First") << 2 << 1 << false << false << kPcx5Hint << kPcx5Filter;
+        QTest::newRow("KML, All") << 3 << 0 << true << true << kKmlHint << kKmlFilter;
+        QTest::newRow("KML, Strongest: codes under every selection") << 3 << 2 << true << true << kKmlHint
+                                                                     << kKmlFilter;
+        QTest::newRow("GPX, All") << 4 << 0 << false << false << kGpxHint << kGpxFilter;
+        QTest::newRow("GPX, Best SNR") << 4 << 3 << false << false << kGpxHint << kGpxFilter;
     }
 
     void optionPanelFollowsFormatAndPoints()
@@ -599,6 +611,13 @@ private slots:
         QTest::newRow("Old, Latin-1 name") << TestSurvey("latin1.txt") << 0 << 0 << T{1, 1, 0, 1, 0, 1} << 0 << 2
                                            << "";
         QTest::newRow("New, UTF-8 name") << TestSurvey("utf8.txt") << 1 << 1 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
+        QTest::newRow("KML, All, every option, one left out")
+            << ext << 3 << 0 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "00:0d:00:00:00:04";
+        QTest::newRow("KML, Strongest, colour code only, Latin-1 name")
+            << TestSurvey("latin1.txt") << 3 << 2 << T{0, 1, 0, 1, 1, 0} << 5 << 3 << "";
+        QTest::newRow("GPX, First, UTF-8 name") << TestSurvey("utf8.txt") << 4 << 1 << T{1, 1, 1, 1, 1, 1} << 0
+                                                << 1 << "";
+        QTest::newRow("GPX, All, no flags and channels") << plain << 4 << 0 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
         QTest::newRow("Old, the scanner's sample") << kScannerSample << 0 << 0 << T{1, 1, 0, 1, 1, 1} << 0 << 1 << "";
         QTest::newRow("PCX5, the scanner's sample") << kScannerSample << 2 << 2 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
     }
@@ -639,17 +658,17 @@ private slots:
                                                   Qt::CheckStateRole));
         }
 
-        const QString out = work_->filePath(format == 2 ? "map.wpt" : "map.txt");
+        const QString out = work_->filePath(QStringLiteral("map.") + kFormatExtensions[format]);
         const QByteArray saved = Save(out);
         QVERIFY(dialogs_->Messages.isEmpty());
         QVERIFY(!saved.isEmpty());
-        QVERIFY(saved.endsWith("\r\n"));
+        QVERIFY(saved.endsWith('\n'));
 
         const brisolde::FileDialogSettings& asked = dialogs_->SaveCalls.constLast();
         QCOMPARE(asked.Title, QStringLiteral("Save Delorme LatLon File"));
         QCOMPARE(asked.DefaultExt, QStringLiteral("txt"));
         QVERIFY(asked.OverwritePrompt);
-        QCOMPARE(asked.Filter, format == 2 ? kPcx5Filter : kTextFilter);
+        QCOMPARE(asked.Filter, kSaveFilters[format]);
         QCOMPARE(form_->SaveDirectory, work_->path() + QLatin1Char('/'));
 
         QStringList args{"--format", kFormatNames[format], "--points", kPointNames[points], "--size",
@@ -681,6 +700,27 @@ private slots:
         QCOMPARE(Save(out), saved);
     }
 
+    // KML and GPX leave out observations whose coordinates are not numbers
+    // within range, and the status bar says how many.
+    void xmlSaveReportsPointsLeftOut()
+    {
+        const QString survey = work_->filePath("positions.txt");
+        QFile file(survey);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("N 47.7111183\tW 91.0121750\t( good )\tBSS\t( 00:0a:00:00:00:01 )\t01:22:09 (GMT)\t[ 30 15 49 ]\r\n"
+                   "N 1.2.3\tW 91.0121750\t( dotted )\tBSS\t( 00:0a:00:00:00:02 )\t01:22:10 (GMT)\t[ 30 15 49 ]\r\n"
+                   "N 95.0000000\tW 91.0121750\t( far )\tBSS\t( 00:0a:00:00:00:03 )\t01:22:11 (GMT)\t[ 30 15 49 ]\r\n");
+        file.close();
+        Open(survey);
+        QCOMPARE(form_->SelectorItems->rowCount(), 3);
+
+        ChooseOutputFormat(*form_, 4);
+        const QByteArray saved = Save(work_->filePath("map.gpx"));
+        QCOMPARE(saved.count("<wpt "), 1);
+        QCOMPARE(form_->ui.StatusBar->currentMessage(),
+                 QStringLiteral("2 observations without a valid position left out"));
+    }
+
     void formatErrorShowsRecordsBeforeTheBadLine()
     {
         Open(TestSurvey("extended.txt"));
@@ -702,7 +742,7 @@ private slots:
 
         const QByteArray saved = Save(work_->filePath("partial.txt"));
         QCOMPARE(saved.count("\r\n"), 2);
-        QCOMPARE(saved, QByteArray::fromStdString(brisolde::WriteMapFile(core->Survey, core->List, ExportOptions{})));
+        QCOMPARE(saved, QByteArray::fromStdString(brisolde::BuildMapFile(core->Survey, core->List, ExportOptions{})));
     }
 
     void unreadableFileChangesOnlyTheFolder()

@@ -1,0 +1,227 @@
+#include "kml_format.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "map_writer.h"
+#include "point_details.h"
+#include "signal_codes.h"
+#include "text_writer.h"
+#include "xml_text.h"
+
+namespace brisolde {
+
+using namespace textout;
+
+namespace {
+
+constexpr std::size_t kSecurityClasses = static_cast<std::size_t>(SecurityClass::Unknown) + 1;
+
+// Icon colours (aabbggrr) by colour index: black, red, blue, green, yellow.
+constexpr std::array<std::string_view, 5> kIconColors = {"ff000000", "ff0000ff", "ffff0000", "ff00ff00",
+                                                         "ff00ffff"};
+
+// Icon scales 0.6 + 0.2 x size for the sizes 0 to 5.
+constexpr std::array<std::string_view, 6> kIconScales = {"0.6", "0.8", "1.0", "1.2", "1.4", "1.6"};
+
+// A circle for the plain symbol, a diamond for encrypted access points, as
+// the "Old" Street Atlas format draws them.
+constexpr std::string_view kPlainIcon = "http://maps.google.com/mapfiles/kml/shapes/placemark_circle.png";
+constexpr std::string_view kWepIcon = "http://maps.google.com/mapfiles/kml/shapes/open-diamond.png";
+
+// A style: the signal class 0 to 4 whose colour or size it shows, or 5 for
+// the default colour and size; twice, for the plain and the WEP shape.
+constexpr std::uint8_t kDefaultStyleClass = 5;
+constexpr std::size_t kStyleCount = (kDefaultStyleClass + 1) * 2;
+
+constexpr std::array<std::string_view, kDefaultStyleClass + 1> kStyleNames = {
+    "signal0", "signal1", "signal2", "signal3", "signal4", "default"};
+
+struct Placed {
+    std::int32_t Position;
+    std::int32_t Item;
+    std::uint8_t Style;
+};
+
+class KmlWriter final : public MapWriter {
+public:
+    explicit KmlWriter(const ExportContext& context) : context_(context) {}
+
+    void WriteHeader(ChunkWriter& out) override
+    {
+        out.Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
+                "<Document>\n"
+                "  <name>");
+        PutXmlText(out, SurveyTitle(context_.Survey));
+        out.Put("</name>\n");
+    }
+
+    // The walk decides what is written; where it goes (folders by security
+    // class) is decided once all are known, so the entries are kept until
+    // the footer.
+    bool WriteEntry(ChunkWriter&, const MapEntry& entry) override
+    {
+        if (!HasValidPosition(entry.Point))
+            return false;
+        const ExportOptions& options = context_.Options;
+        const bool bySignal = entry.SignalCoded && (options.ColorCode || options.SizeCode);
+        const auto styleClass =
+            bySignal ? static_cast<std::uint8_t>(SignalClass(entry.Point.Signal)) : kDefaultStyleClass;
+        const bool wep = context_.WepSymbol && (entry.Point.Flags & kWepFlag) != 0;
+        const auto style = static_cast<std::uint8_t>(styleClass * 2 + (wep ? 1 : 0));
+        placed_.push_back({entry.Position, entry.Item, style});
+        stylesUsed_[style] = true;
+        ++classCounts_[ClassIndex(entry.Point)];
+        return true;
+    }
+
+    void WriteFooter(ChunkWriter& out) override
+    {
+        for (std::size_t style = 0; style < kStyleCount; ++style) {
+            if (stylesUsed_[style])
+                WriteStyle(out, style);
+        }
+
+        // Stable counting sort by security class: the walk's order inside each.
+        std::array<std::size_t, kSecurityClasses + 1> start{};
+        for (std::size_t c = 0; c < kSecurityClasses; ++c)
+            start[c + 1] = start[c] + classCounts_[c];
+        std::vector<std::int32_t> order(placed_.size());
+        std::array<std::size_t, kSecurityClasses> next{};
+        std::copy_n(start.begin(), kSecurityClasses, next.begin());
+        for (std::size_t i = 0; i < placed_.size(); ++i)
+            order[next[ClassIndex(Point(placed_[i]))]++] = static_cast<std::int32_t>(i);
+
+        const bool folderPerAccessPoint = context_.Options.PointSelection == 0;
+        for (std::size_t c = 0; c < kSecurityClasses; ++c) {
+            if (classCounts_[c] == 0)
+                continue;
+            out.Put("  <Folder>\n    <name>");
+            out.Put(SecurityName(static_cast<SecurityClass>(c)));
+            out.Put("</name>\n");
+            for (std::size_t i = start[c]; i < start[c + 1];) {
+                const Placed& first = placed_[static_cast<std::size_t>(order[i])];
+                if (!folderPerAccessPoint) {
+                    WritePlacemark(out, first, "    ");
+                    ++i;
+                    continue;
+                }
+                WriteAccessPointFolderStart(out, Point(first));
+                for (; i < start[c + 1] && placed_[static_cast<std::size_t>(order[i])].Item == first.Item; ++i)
+                    WritePlacemark(out, placed_[static_cast<std::size_t>(order[i])], "      ");
+                out.Put("    </Folder>\n");
+            }
+            out.Put("  </Folder>\n");
+        }
+        out.Put("</Document>\n</kml>\n");
+    }
+
+private:
+    static std::size_t ClassIndex(const TSurveyPoint& point)
+    {
+        const auto c = static_cast<std::size_t>(point.Security);
+        return c < kSecurityClasses ? c : static_cast<std::size_t>(SecurityClass::Unknown);
+    }
+
+    const TSurveyPoint& Point(const Placed& placed) const
+    {
+        return context_.Survey.PointTable[static_cast<std::size_t>(placed.Position)];
+    }
+
+    void WriteStyle(ChunkWriter& out, std::size_t style) const
+    {
+        const ExportOptions& options = context_.Options;
+        const std::size_t styleClass = style / 2;
+        const bool wep = style % 2 != 0;
+        std::int32_t color = options.DefaultColor;
+        std::int32_t size = options.DefaultSize;
+        if (styleClass != kDefaultStyleClass) {
+            if (options.ColorCode)
+                color = kSignalColorTable[styleClass];
+            if (options.SizeCode)
+                size = static_cast<std::int32_t>(styleClass);
+        }
+        if (color < 0 || color >= static_cast<std::int32_t>(kIconColors.size()))
+            color = kBlack;
+        // A size of -1 ("none") draws as size 0.
+        size = std::clamp<std::int32_t>(size, 0, static_cast<std::int32_t>(kIconScales.size()) - 1);
+
+        out.Put("  <Style id=\"");
+        PutStyleId(out, style);
+        out.Put("\">\n    <IconStyle>\n      <color>");
+        out.Put(kIconColors[static_cast<std::size_t>(color)]);
+        out.Put("</color>\n      <scale>");
+        out.Put(kIconScales[static_cast<std::size_t>(size)]);
+        out.Put("</scale>\n      <Icon><href>");
+        out.Put(wep ? kWepIcon : kPlainIcon);
+        out.Put("</href></Icon>\n    </IconStyle>\n  </Style>\n");
+    }
+
+    static void PutStyleId(ChunkWriter& out, std::size_t style)
+    {
+        out.Put(kStyleNames[style / 2]);
+        if (style % 2 != 0)
+            out.Put("-wep");
+    }
+
+    // "SSID (MAC)", or the MAC alone for an empty SSID.
+    static void WriteAccessPointFolderStart(ChunkWriter& out, const TSurveyPoint& point)
+    {
+        out.Put("    <Folder>\n      <name>");
+        const std::string_view ssid = FieldText(point.SSID);
+        if (!ssid.empty()) {
+            PutXmlText(out, ssid);
+            out.Put(" (");
+        }
+        PutXmlText(out, FieldText(point.MAC));
+        if (!ssid.empty())
+            out.Put(")");
+        out.Put("</name>\n");
+    }
+
+    void WritePlacemark(ChunkWriter& out, const Placed& placed, std::string_view indent) const
+    {
+        const TSurveyPoint& point = Point(placed);
+        out.Put(indent);
+        out.Put("<Placemark>\n");
+        out.Put(indent);
+        out.Put("  <name>");
+        PutPointName(out, point, context_);
+        out.Put("</name>\n");
+        out.Put(indent);
+        out.Put("  <description>");
+        PutPointDescription(out, point, context_);
+        out.Put("</description>\n");
+        out.Put(indent);
+        out.Put("  <styleUrl>#");
+        PutStyleId(out, placed.Style);
+        out.Put("</styleUrl>\n");
+        out.Put(indent);
+        // Longitude first. The texts are checked decimal numbers.
+        out.Put("  <Point><coordinates>");
+        out.Put(FieldText(point.Longitude));
+        out.Put(",");
+        out.Put(FieldText(point.Latitude));
+        out.Put("</coordinates></Point>\n");
+        out.Put(indent);
+        out.Put("</Placemark>\n");
+    }
+
+    const ExportContext& context_;
+    std::vector<Placed> placed_;
+    std::array<std::size_t, kSecurityClasses> classCounts_{};
+    std::array<bool, kStyleCount> stylesUsed_{};
+};
+
+}  // namespace
+
+std::unique_ptr<MapWriter> MakeKmlWriter(const ExportContext& context)
+{
+    return std::make_unique<KmlWriter>(context);
+}
+
+}  // namespace brisolde

@@ -1,0 +1,74 @@
+#include "output_format.h"
+
+#include <array>
+
+#include "gpx_format.h"
+#include "kml_format.h"
+#include "map_writer.h"
+#include "pcx5_format.h"
+#include "street_atlas_format.h"
+
+namespace brisolde {
+
+namespace {
+
+constexpr std::string_view kTextFilter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
+
+constexpr std::array<OutputFormatInfo, 5> kOutputFormats = {{
+    {OutputFormat::OldAtlas, "old", "\"Old\" Street Atlas", kTextFilter, "txt", SignalCodeScope::AllSelection,
+     "Plotted symbol will be a diamond if WEP is enabled, otherwise a circle.", kAtlasEntryMaxSize,
+     MakeOldAtlasWriter},
+    {OutputFormat::NewAtlas, "new", "\"New\" Street Atlas", kTextFilter, "txt", SignalCodeScope::None,
+     "Plotted symbol will be a Red X if WEP is enabled, otherwise a Push Pin.", kAtlasEntryMaxSize,
+     MakeNewAtlasWriter},
+    {OutputFormat::Pcx5, "pcx5", "Garmin MapSource PCX5", "PCX5 Files (*.wpt)|*.wpt|All Files (*.*)|*.*", "wpt",
+     SignalCodeScope::None,
+     "Plotted symbol will be a red diamond if WEP is enabled, otherwise a green diamond.",
+     kWaypointEntryMaxSize, MakePcx5Writer},
+    {OutputFormat::Kml, "kml", "Google Earth KML", "KML files (*.kml)|*.kml", "kml",
+     SignalCodeScope::EverySelection, "Give encrypted access points their own icon", 512, MakeKmlWriter},
+    {OutputFormat::Gpx, "gpx", "GPX waypoints", "GPX files (*.gpx)|*.gpx", "gpx", SignalCodeScope::None,
+     "Give encrypted access points the red navaid symbol", 384, MakeGpxWriter},
+}};
+
+constexpr bool RowsInValueOrder()
+{
+    for (std::size_t i = 0; i < kOutputFormats.size(); ++i) {
+        if (static_cast<std::size_t>(kOutputFormats[i].Format) != i)
+            return false;
+    }
+    return true;
+}
+static_assert(RowsInValueOrder(), "a format's row is at its value");
+
+}  // namespace
+
+std::span<const OutputFormatInfo> OutputFormats()
+{
+    return kOutputFormats;
+}
+
+const OutputFormatInfo* FindOutputFormat(OutputFormat format)
+{
+    const auto index = static_cast<std::size_t>(static_cast<std::uint8_t>(format));
+    if (static_cast<std::int8_t>(format) < 0 || index >= kOutputFormats.size())
+        return nullptr;
+    return &kOutputFormats[index];
+}
+
+std::optional<OutputFormat> OutputFormatByName(std::string_view converterName)
+{
+    for (const OutputFormatInfo& format : kOutputFormats) {
+        if (format.ConverterName == converterName)
+            return format.Format;
+    }
+    return std::nullopt;
+}
+
+std::int8_t OutputFormatFromStored(std::int32_t stored)
+{
+    const auto low = static_cast<std::int8_t>(static_cast<std::uint8_t>(stored & 0xFF));
+    return FindOutputFormat(static_cast<OutputFormat>(low)) ? low : std::int8_t{0};
+}
+
+}  // namespace brisolde

@@ -1,0 +1,96 @@
+#include "xml_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "chunk_writer.h"
+#include "text_encoding.h"
+
+namespace brisolde {
+
+namespace {
+
+char* PutLiteral(char* p, std::string_view text)
+{
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+char* PutUtf8(char* p, char32_t c)
+{
+    if (c < 0x80) {
+        *p++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *p++ = static_cast<char>(0xC0 | (c >> 6));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *p++ = static_cast<char>(0xE0 | (c >> 12));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *p++ = static_cast<char>(0xF0 | (c >> 18));
+        *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return p;
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Printable ASCII other than the five markup characters goes out as it is.
+constexpr bool IsPlain(unsigned char c)
+{
+    return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+}
+
+}  // namespace
+
+char* PutXmlText(char* out, std::string_view bytes)
+{
+    // Most survey texts are plain ASCII: one pass to see it, one copy.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return IsPlain(static_cast<unsigned char>(c)); })) {
+        std::memcpy(out, bytes.data(), bytes.size());
+        return out + bytes.size();
+    }
+    char* p = out;
+    ForEachCharacter(bytes, [&p](char32_t c) {
+        switch (c) {
+        case '&':
+            p = PutLiteral(p, "&amp;");
+            return;
+        case '<':
+            p = PutLiteral(p, "&lt;");
+            return;
+        case '>':
+            p = PutLiteral(p, "&gt;");
+            return;
+        case '"':
+            p = PutLiteral(p, "&quot;");
+            return;
+        case '\'':
+            p = PutLiteral(p, "&apos;");
+            return;
+        case '\r':
+            p = PutLiteral(p, "&#13;");
+            return;
+        case '\t':
+        case '\n':
+            break;
+        default:
+            if (c < 0x20 || c == 0xFFFE || c == 0xFFFF)
+                c = kReplacement;
+            break;
+        }
+        p = PutUtf8(p, c);
+    });
+    return p;
+}
+
+void PutXmlText(ChunkWriter& out, std::string_view bytes)
+{
+    char* p = out.Room(kXmlTextGrowth * bytes.size());
+    out.Commit(PutXmlText(p, bytes));
+}
+
+}  // namespace brisolde

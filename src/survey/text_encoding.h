@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string_view>
+
+namespace brisolde {
+
+// Survey texts (SSIDs, MACs, file names) are bytes of unknown encoding. They
+// are read as UTF-8 when they are well-formed UTF-8, and otherwise each byte
+// as one Latin-1 character. Every place that turns such bytes into characters
+// goes through here.
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// code points above U+10FFFF).
+bool IsValidUtf8(std::string_view bytes);
+
+// Calls `put(char32_t)` for each character of `bytes`, read as above.
+template <typename Put>
+void ForEachCharacter(std::string_view bytes, Put&& put)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    if (!IsValidUtf8(bytes)) {
+        for (; p != end; ++p)
+            put(static_cast<char32_t>(*p));
+        return;
+    }
+    while (p != end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            put(static_cast<char32_t>(c));
+            ++p;
+            continue;
+        }
+        // Well-formed, so the lead byte tells the length and every
+        // continuation byte is there.
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        char32_t code = c & (0x7F >> length);
+        for (int i = 1; i < length; ++i)
+            code = (code << 6) | (p[i] & 0x3F);
+        put(code);
+        p += length;
+    }
+}
+
+}  // namespace brisolde

@@ -1,0 +1,773 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "chunk_writer.h"
+#include "export_test_support.h"
+#include "map_export.h"
+#include "open_survey.h"
+#include "xml_text.h"
+
+using namespace brisolde;
+
+Q_DECLARE_METATYPE(brisolde::ExportOptions)
+Q_DECLARE_METATYPE(brisolde::OutputFormat)
+
+namespace {
+
+const QString kSchemas = QStringLiteral(BRISOLDE_SHARED_SCHEMAS);
+
+using Position = std::pair<double, double>;  // longitude, latitude
+
+// Where the survey of a test comes from.
+enum class Source { ScannerSample, WigleLike, HostileNames };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Source)
+
+namespace {
+
+// The fields the reader gives the scanner's records: the channel of the
+// channel bits, and the security the privacy flag tells.
+void FillScannerFields(SurveyData& survey)
+{
+    for (std::int32_t i = 0; i < survey.PointCount; ++i) {
+        TSurveyPoint& p = survey.PointTable[static_cast<std::size_t>(i)];
+        p.Channel = survey.HasExtendedFields ? static_cast<std::uint16_t>(ChannelFromBits(p.ChannelBits)) : 0;
+        if (!survey.HasExtendedFields)
+            p.Security = SecurityClass::Unknown;
+        else
+            p.Security = (p.Flags & kWepFlag) ? SecurityClass::Encrypted : SecurityClass::Open;
+    }
+}
+
+// A small survey of two files that shows each rule once: an access point
+// seen under two security classes, a UTF-8 and a Latin-1 name, an empty
+// SSID, a name with markup, unknown channel, date and time, a longitude of
+// exactly 180, an observation without a valid position and an unticked
+// access point (00:0e:...).
+SurveyData GoldenSurvey()
+{
+    using S = SecurityClass;
+    SurveyData survey = MakeSurvey(
+        {Record({.Latitude = "40.7564200", .Longitude = "-73.9834100", .SSID = "linksys", .MAC = "00:0a:1b:2c:3d:4e",
+                 .Time = "12:34:56", .Signal = 62, .SNR = 25, .Flags = 0x11, .ChannelBits = 64, .Date = 20240502,
+                 .Channel = 6, .Security = S::WPA2}),
+         Record({.Latitude = "40.7565100", .Longitude = "-73.9833000", .SSID = "linksys", .MAC = "00:0a:1b:2c:3d:4e",
+                 .Time = "12:30:00", .Signal = 95, .SNR = 40, .Flags = 0x11, .ChannelBits = 64, .Date = 20240502,
+                 .Channel = 6, .Security = S::WPA2}),
+         Record({.Latitude = "95.0000000", .Longitude = "-73.9833000", .SSID = "linksys", .MAC = "00:0a:1b:2c:3d:4e",
+                 .Time = "12:31:00", .Signal = 99, .SNR = 50, .Flags = 0x11, .ChannelBits = 64, .Date = 20240502,
+                 .Channel = 6, .Security = S::WPA2}),
+         Record({.Latitude = "40.7566000", .Longitude = "-73.9831500", .SSID = "linksys", .MAC = "00:0a:1b:2c:3d:4e",
+                 .Time = "08:00:00", .Signal = 30, .SNR = 10, .Flags = 0x11, .ChannelBits = 64, .Date = 20240501,
+                 .Channel = 6, .FileIndex = 1, .Security = S::WPA}),
+         Record({.Latitude = "-33.8688000", .Longitude = "151.2093000", .SSID = "caf\xc3\xa9 & <bar>",
+                 .MAC = "0f:11:22:33:44:55", .Time = "02:10:00", .Signal = 45, .SNR = 20, .Flags = 0x11,
+                 .Channel = 36, .FileIndex = 1, .Security = S::WEP}),
+         Record({.Latitude = "-33.8690000", .Longitude = "180.0000000", .SSID = "caf\xc3\xa9 & <bar>",
+                 .MAC = "0f:11:22:33:44:55", .Time = "02:09:30", .Signal = 10, .SNR = 5, .Flags = 0x11,
+                 .Channel = 36, .FileIndex = 1, .Security = S::WEP}),
+         Record({.Latitude = "0.0000000", .Longitude = "0.0000000", .SSID = "", .MAC = "00:00:00:00:00:01",
+                 .Signal = 80, .SNR = 30, .Date = 20240229, .Security = S::Open}),
+         Record({.Latitude = "47.7111183", .Longitude = "-122.4194000", .SSID = "M\xfcller \"Gast\"",
+                 .MAC = "0f:06:25:77:0d:1f", .Time = "25:00:00", .Signal = 150, .SNR = 60, .Date = 20240501,
+                 .Channel = 11, .Security = S::Unknown}),
+         Record({.Latitude = "12.5", .Longitude = "1.5", .SSID = "hidden-ap", .MAC = "00:0e:00:00:00:09",
+                 .Signal = 50, .SNR = 20, .Channel = 1, .Security = S::Open})},
+        true);
+    survey.FileNames = {"/data/day1.txt", "/data/day2.csv"};
+    return survey;
+}
+
+SelectorList GoldenList(SurveyData& survey)
+{
+    SelectorList list = OpenList(survey);
+    for (SelectorItem& item : list)
+        item.Checked = item.Text.rfind("00:0e:", 0) != 0;
+    return list;
+}
+
+// WiGLE-like records: signed decimal degrees, channels of three bands, every
+// security class, dates and times, three files.
+SurveyData WigleLikeSurvey()
+{
+    using S = SecurityClass;
+    SurveyData survey = MakeSurvey(
+        {Record({.Latitude = "-33.868800", .Longitude = "151.209300", .SSID = "Telstra1234", .MAC = "AA:BB:CC:00:00:01",
+                 .Time = "14:34:06", .Signal = 82, .SNR = 33, .Flags = kWepFlag, .Date = 20210719, .Channel = 149,
+                 .Security = S::WPA2}),
+         Record({.Latitude = "-33.868812", .Longitude = "151.209377", .SSID = "Telstra1234", .MAC = "AA:BB:CC:00:00:01",
+                 .Time = "14:35:10", .Signal = 88, .SNR = 39, .Flags = kWepFlag, .Date = 20210719, .Channel = 149,
+                 .FileIndex = 1, .Security = S::WPA2}),
+         Record({.Latitude = "51.5007", .Longitude = "-0.1246", .SSID = "BTWifi-X", .MAC = "aa:bb:cc:00:00:02",
+                 .Time = "09:00:00", .Signal = 60, .SNR = 11, .Date = 20231231, .Channel = 1, .FileIndex = 2,
+                 .Security = S::Open}),
+         Record({.Latitude = "-90", .Longitude = "180", .SSID = "pole", .MAC = "aa:bb:cc:00:00:03", .Signal = 40,
+                 .SNR = 1, .Flags = kWepFlag, .Channel = 37, .Security = S::WPA3}),
+         Record({.Latitude = "90.0", .Longitude = "-180.0", .SSID = "north", .MAC = "aa:bb:cc:00:00:04", .Signal = 41,
+                 .SNR = 2, .Flags = kWepFlag, .Channel = 13, .Security = S::WEP}),
+         Record({.Latitude = "0.0", .Longitude = "0.0", .SSID = "null", .MAC = "aa:bb:cc:00:00:05", .Signal = 20,
+                 .SNR = 3, .Flags = kWepFlag, .Channel = 6, .Security = S::WPA}),
+         Record({.Latitude = ".5", .Longitude = "-.25", .SSID = "short", .MAC = "aa:bb:cc:00:00:06", .Signal = 5,
+                 .SNR = 0, .Date = 20240101, .Security = S::Open}),
+         Record({.Latitude = "1.0E-4", .Longitude = "5", .SSID = "exp", .MAC = "aa:bb:cc:00:00:07", .Signal = 5,
+                 .Security = S::Open})},
+        true);
+    survey.FileNames = {"a.csv", "b.csv.gz", "c.csv"};
+    return survey;
+}
+
+// Names no byte of which may break a document.
+SurveyData HostileSurvey()
+{
+    const char* const names[] = {
+        "a&b",           "<b>bold</b>",      "x]]>y",          "say \"hi\" 'x'",   "\x01\x02\x1f\x7f ctl",
+        "caf\xe9",       "\xc3\x28 invalid", "\xef\xbf\xbe\xef\xbf\xbf nonchar", "tab\there",  "cr\rlf\nend",
+        "\xf0\x9f\x93\xb6 bars",
+        "0123456789012345678901234567890123456789",  // 40 bytes, cut to 39
+        "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+        "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",  // cut inside a character
+        "",
+        "&amp;&#0;&#x1;",
+    };
+    std::vector<TSurveyPoint> records;
+    int i = 0;
+    for (const char* name : names) {
+        const QByteArray mac = QByteArray("0f:00:00:00:00:") + QByteArray::number(i, 16).rightJustified(2, '0');
+        const QByteArray latitude = QByteArray::number(10.0 + i * 0.125, 'f', 7);
+        records.push_back(Record({.Latitude = latitude.constData(), .Longitude = "-1.5", .SSID = name,
+                                  .MAC = mac.constData(), .Time = "01:02:03", .Signal = 10 + 9 * i,
+                                  .SNR = i, .Flags = (i % 2) ? kWepFlag : 0u, .Date = 20040605,
+                                  .Channel = static_cast<unsigned>(i),
+                                  .Security = static_cast<SecurityClass>(i % 7)}));
+        ++i;
+    }
+    // A MAC text with markup of its own.
+    records.push_back(Record({.Latitude = "1", .Longitude = "2", .SSID = "odd mac", .MAC = "<&\">", .Signal = 70}));
+    SurveyData survey = MakeSurvey(records, true);
+    survey.FileNames = {"caf\xe9/<one>.txt", "two&.txt"};
+    return survey;
+}
+
+// The survey of a source and its list; false when the source is not here.
+bool MakeSource(Source source, SurveyData& survey, SelectorList& list)
+{
+    switch (source) {
+    case Source::ScannerSample: {
+        const QByteArray bytes = ReadTestFile(QStringLiteral(BRISOLDE_SHARED_FIXTURES "/survey-sample.txt"));
+        if (bytes.startsWith("<cannot read"))
+            return false;
+        if (OpenSurvey(survey, list, bytes.toStdString(), 0) != -1)
+            return false;
+        FillScannerFields(survey);
+        survey.FileNames = {"survey-sample.txt"};
+        return true;
+    }
+    case Source::WigleLike:
+        survey = WigleLikeSurvey();
+        list = OpenList(survey);
+        return true;
+    case Source::HostileNames:
+        survey = HostileSurvey();
+        list = OpenList(survey);
+        return true;
+    }
+    return false;
+}
+
+QByteArray Build(SurveyData& survey, const SelectorList& list, const ExportOptions& options,
+                 MapFileResult* result = nullptr)
+{
+    return QByteArray::fromStdString(BuildMapFile(survey, list, options, result));
+}
+
+struct ToolRun {
+    bool Started = false;
+    int ExitCode = -1;
+    QByteArray Out;
+    QByteArray Err;
+};
+
+ToolRun RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    ToolRun run;
+    run.Started = process.waitForStarted();
+    if (!run.Started)
+        return run;
+    process.waitForFinished(120000);
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Out = process.readAllStandardOutput();
+    run.Err = process.readAllStandardError();
+    return run;
+}
+
+// The positions a file of ours holds, as its text says.
+QList<Position> WrittenPositions(const QByteArray& file, bool kml)
+{
+    static const QRegularExpression kmlPoint(QStringLiteral("<coordinates>([^,<]+),([^,<]+)</coordinates>"));
+    static const QRegularExpression gpxPoint(QStringLiteral("<wpt lat=\"([^\"]+)\" lon=\"([^\"]+)\">"));
+    QList<Position> positions;
+    auto it = (kml ? kmlPoint : gpxPoint).globalMatch(QString::fromUtf8(file));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const double a = m.captured(1).toDouble();
+        const double b = m.captured(2).toDouble();
+        positions << (kml ? Position{a, b} : Position{b, a});
+    }
+    return positions;
+}
+
+// The records of a CSV text (RFC 4180 quoting).
+QList<QStringList> ParseCsv(const QString& text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                field += c;
+                ++i;
+            } else if (c == QLatin1Char('"')) {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            row << field;
+            field.clear();
+        } else if (c == QLatin1Char('\n')) {
+            row << field;
+            field.clear();
+            rows << row;
+            row.clear();
+        } else if (c != QLatin1Char('\r')) {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty())
+        rows << (row << field);
+    return rows;
+}
+
+// Compares as sets with repeats, to within 1e-6 degrees.
+bool SamePositions(QList<Position> read, QList<Position> written, QString& why)
+{
+    if (read.size() != written.size()) {
+        why = QStringLiteral("read %1 points, wrote %2").arg(read.size()).arg(written.size());
+        return false;
+    }
+    std::sort(read.begin(), read.end());
+    std::sort(written.begin(), written.end());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        if (std::fabs(read[i].first - written[i].first) > 1e-6 || std::fabs(read[i].second - written[i].second) > 1e-6) {
+            why = QStringLiteral("read %1,%2, wrote %3,%4")
+                      .arg(read[i].first, 0, 'f', 9)
+                      .arg(read[i].second, 0, 'f', 9)
+                      .arg(written[i].first, 0, 'f', 9)
+                      .arg(written[i].second, 0, 'f', 9);
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* const kSelectionNames[] = {"All", "First", "Strongest", "Best SNR"};
+const char* const kSourceNames[] = {"scanner sample", "WiGLE-like", "hostile names"};
+
+}  // namespace
+
+class TestXmlFormats : public QObject {
+    Q_OBJECT
+
+private slots:
+    void goldenFiles_data();
+    void goldenFiles();
+    void xmlText_data();
+    void xmlText();
+    void positions_data();
+    void positions();
+    void names_data();
+    void names();
+    void gpxTimeAndSymbol_data();
+    void gpxTimeAndSymbol();
+    void kmlStyles_data();
+    void kmlStyles();
+    void validAgainstSchemas_data();
+    void validAgainstSchemas();
+    void realReadersReadWhatWeWrote_data();
+    void realReadersReadWhatWeWrote();
+};
+
+void TestXmlFormats::goldenFiles_data()
+{
+    QTest::addColumn<ExportOptions>("options");
+    QTest::addColumn<QString>("golden");
+    QTest::addColumn<int>("observations");
+    QTest::addColumn<int>("accessPoints");
+    QTest::addColumn<int>("leftOut");
+
+    const std::pair<OutputFormat, const char*> formats[] = {{OutputFormat::Kml, "kml"}, {OutputFormat::Gpx, "gpx"}};
+    for (const auto& [format, extension] : formats) {
+        const QString ext = QLatin1String(extension);
+        QTest::addRow("%s, All, every option", extension)
+            << Options(format, 0, {"channel", "ssid", "mac", "wep", "color", "size"}, 2, kRed)
+            << "xml-all." + ext << 7 << 4 << 1;
+        QTest::addRow("%s, First, SSID only, no size", extension)
+            << Options(format, 1, {"ssid"}, -1, kGreen) << "xml-first." + ext << 4 << 4 << 0;
+        QTest::addRow("%s, Strongest, channel, MAC, WEP, colour code", extension)
+            << Options(format, 2, {"channel", "mac", "wep", "color"}, 5, kBlue) << "xml-strongest." + ext << 3 << 3
+            << 1;
+        QTest::addRow("%s, Best SNR, SSID and size code", extension)
+            << Options(format, 3, {"ssid", "size"}, 0, kYellow) << "xml-best-snr." + ext << 3 << 3 << 1;
+    }
+}
+
+// Whole files, byte for byte, and what the export says it wrote.
+void TestXmlFormats::goldenFiles()
+{
+    QFETCH(ExportOptions, options);
+    QFETCH(QString, golden);
+    QFETCH(int, observations);
+    QFETCH(int, accessPoints);
+    QFETCH(int, leftOut);
+
+    SurveyData survey = GoldenSurvey();
+    const SelectorList list = GoldenList(survey);
+    MapFileResult result;
+    const QByteArray actual = Build(survey, list, options, &result);
+    const QByteArray expected = ReadTestFile(QStringLiteral(BRISOLDE_TEST_DATA "/export/") + golden);
+    if (actual != expected) {
+        QFile dump(QDir::temp().filePath(golden + ".actual"));
+        if (dump.open(QIODevice::WriteOnly))
+            dump.write(actual);
+        qWarning("the file written is in %s", qPrintable(dump.fileName()));
+    }
+    QCOMPARE(actual, expected);
+    QCOMPARE(result.ObservationsWritten, qint64(observations));
+    QCOMPARE(result.AccessPointsWritten, qint64(accessPoints));
+    QCOMPARE(result.LeftOutWithoutPosition, qint64(leftOut));
+    QVERIFY(!result.SinkFailed);
+}
+
+void TestXmlFormats::xmlText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("plain") << QByteArray("linksys 6") << QByteArray("linksys 6");
+    QTest::newRow("markup characters") << QByteArray("a&b<c>d\"e'f") << QByteArray("a&amp;b&lt;c&gt;d&quot;e&apos;f");
+    QTest::newRow("end of a CDATA section") << QByteArray("x]]>y") << QByteArray("x]]&gt;y");
+    QTest::newRow("entity text stays text") << QByteArray("&amp;&#0;") << QByteArray("&amp;amp;&amp;#0;");
+    QTest::newRow("TAB and LF kept, CR as a reference") << QByteArray("a\tb\nc\rd") << QByteArray("a\tb\nc&#13;d");
+    QTest::newRow("control bytes") << QByteArray("\x01x\x1f\x7f", 4) << QByteArray("\xef\xbf\xbdx\xef\xbf\xbd\x7f");
+    QTest::newRow("NUL") << QByteArray("a\0b", 3) << QByteArray("a\xef\xbf\xbd" "b");
+    QTest::newRow("valid UTF-8 as it is") << QByteArray("caf\xc3\xa9 \xf0\x9f\x93\xb6")
+                                          << QByteArray("caf\xc3\xa9 \xf0\x9f\x93\xb6");
+    QTest::newRow("U+FFFE and U+FFFF") << QByteArray("\xef\xbf\xbe\xef\xbf\xbf")
+                                       << QByteArray("\xef\xbf\xbd\xef\xbf\xbd");
+    QTest::newRow("Latin-1 byte") << QByteArray("caf\xe9") << QByteArray("caf\xc3\xa9");
+    QTest::newRow("invalid UTF-8: every byte Latin-1") << QByteArray("\xc3\xa9\xc3")
+                                                       << QByteArray("\xc3\x83\xc2\xa9\xc3\x83");
+    QTest::newRow("C1 range from Latin-1") << QByteArray("\x80\x9f") << QByteArray("\xc2\x80\xc2\x9f");
+    QTest::newRow("Latin-1 with markup and control") << QByteArray("\xff<\x02")
+                                                     << QByteArray("\xc3\xbf&lt;\xef\xbf\xbd");
+    QTest::newRow("six quotes at the bound") << QByteArray("\"\"\"\"\"\"")
+                                             << QByteArray("&quot;&quot;&quot;&quot;&quot;&quot;");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+// Through a chunk writer, so that the room asked for is checked.
+void TestXmlFormats::xmlText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, text);
+
+    class Collect final : public ByteSink {
+    public:
+        QByteArray Bytes;
+        bool Put(std::string_view b) override
+        {
+            Bytes.append(b.data(), static_cast<qsizetype>(b.size()));
+            return true;
+        }
+    } sink;
+    ChunkWriter out(sink, 64);
+    PutXmlText(out, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    QVERIFY(out.Finish());
+    QCOMPARE(sink.Bytes, text);
+}
+
+void TestXmlFormats::positions_data()
+{
+    QTest::addColumn<QByteArray>("latitude");
+    QTest::addColumn<QByteArray>("longitude");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QByteArray>("gpxLongitude");
+
+    QTest::newRow("0,0 is a position") << QByteArray("0.0000000") << QByteArray("0.0000000") << true
+                                       << QByteArray("0.0000000");
+    QTest::newRow("the corners") << QByteArray("-90") << QByteArray("-180.0") << true << QByteArray("-180.0");
+    QTest::newRow("longitude 180 is -180 in GPX") << QByteArray("90.0") << QByteArray("180.0000") << true
+                                                  << QByteArray("-180.0000");
+    QTest::newRow("no digits after the point") << QByteArray("12.") << QByteArray("5") << true << QByteArray("5");
+    QTest::newRow("no digits before the point") << QByteArray(".5") << QByteArray("-.25") << true
+                                                << QByteArray("-.25");
+    QTest::newRow("latitude beyond 90") << QByteArray("90.0000001") << QByteArray("0") << false << QByteArray();
+    QTest::newRow("longitude beyond 180") << QByteArray("0") << QByteArray("-180.5") << false << QByteArray();
+    QTest::newRow("two points") << QByteArray("1.2.3") << QByteArray("0") << false << QByteArray();
+    QTest::newRow("a point alone") << QByteArray(".") << QByteArray("0") << false << QByteArray();
+    QTest::newRow("empty") << QByteArray() << QByteArray("1") << false << QByteArray();
+    QTest::newRow("a minus alone") << QByteArray("1") << QByteArray("-") << false << QByteArray();
+    QTest::newRow("plus sign") << QByteArray("+1") << QByteArray("1") << false << QByteArray();
+    QTest::newRow("exponent") << QByteArray("1.0E-4") << QByteArray("1") << false << QByteArray();
+    QTest::newRow("text") << QByteArray("N 1") << QByteArray("1") << false << QByteArray();
+}
+
+// Coordinates are written as the record's text; a record without a valid
+// position is left out of both formats and counted.
+void TestXmlFormats::positions()
+{
+    QFETCH(QByteArray, latitude);
+    QFETCH(QByteArray, longitude);
+    QFETCH(bool, written);
+    QFETCH(QByteArray, gpxLongitude);
+
+    SurveyData survey = MakeSurvey({Record({.Latitude = latitude.constData(), .Longitude = longitude.constData(),
+                                            .SSID = "net", .MAC = "0a:01"})},
+                                   true);
+    const SelectorList list = OpenList(survey);
+    for (const OutputFormat format : {OutputFormat::Kml, OutputFormat::Gpx}) {
+        MapFileResult result;
+        const QByteArray file = Build(survey, list, Options(format, 0), &result);
+        QCOMPARE(result.ObservationsWritten, qint64(written ? 1 : 0));
+        QCOMPARE(result.LeftOutWithoutPosition, qint64(written ? 0 : 1));
+        QCOMPARE(result.AccessPointsWritten, qint64(written ? 1 : 0));
+        QCOMPARE(LeftOutMessage(result),
+                 written ? std::string() : std::string("1 observation without a valid position left out"));
+        if (format == OutputFormat::Kml)
+            QCOMPARE(file.contains("<coordinates>" + longitude + ',' + latitude + "</coordinates>"), written);
+        else
+            QCOMPARE(file.contains("<wpt lat=\"" + latitude + "\" lon=\"" + gpxLongitude + "\">"), written);
+    }
+}
+
+void TestXmlFormats::names_data()
+{
+    QTest::addColumn<bool>("extended");
+    QTest::addColumn<QByteArray>("ssid");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<ExportOptions>("options");
+    QTest::addColumn<QByteArray>("name");
+
+    const QByteArray ssid("cafe,free");
+    const auto o = [](std::initializer_list<std::string_view> on) { return Options(OutputFormat::Kml, 1, on); };
+    QTest::newRow("every part, no comma rule") << true << ssid << 6 << o({"channel", "ssid", "mac"})
+                                               << QByteArray("6 cafe,free 00:0a:1b:2c:3d:4e");
+    QTest::newRow("SSID only") << true << ssid << 6 << o({"ssid"}) << QByteArray("cafe,free");
+    QTest::newRow("channel and MAC") << true << ssid << 149 << o({"channel", "mac"})
+                                     << QByteArray("149 00:0a:1b:2c:3d:4e");
+    QTest::newRow("channel only") << true << ssid << 6 << o({"channel"}) << QByteArray("6");
+    QTest::newRow("no part: the MAC") << true << ssid << 6 << o({}) << QByteArray("00:0a:1b:2c:3d:4e");
+    QTest::newRow("empty SSID left out") << true << QByteArray() << 6 << o({"channel", "ssid"}) << QByteArray("6");
+    QTest::newRow("empty SSID only: the MAC") << true << QByteArray() << 6 << o({"ssid"})
+                                              << QByteArray("00:0a:1b:2c:3d:4e");
+    QTest::newRow("unknown channel left out") << true << ssid << 0 << o({"channel", "ssid"}) << ssid;
+    QTest::newRow("no extended fields: no channel") << false << ssid << 6 << o({"channel", "ssid", "mac"})
+                                                    << QByteArray("cafe,free 00:0a:1b:2c:3d:4e");
+    QTest::newRow("markup in the SSID") << true << QByteArray("<a&b>") << 6 << o({"ssid"})
+                                        << QByteArray("&lt;a&amp;b&gt;");
+}
+
+// The same name in both formats.
+void TestXmlFormats::names()
+{
+    QFETCH(bool, extended);
+    QFETCH(QByteArray, ssid);
+    QFETCH(int, channel);
+    QFETCH(ExportOptions, options);
+    QFETCH(QByteArray, name);
+
+    SurveyData survey = MakeSurvey({Record({.Latitude = "1", .Longitude = "2", .SSID = ssid.constData(),
+                                            .MAC = "00:0a:1b:2c:3d:4e", .Channel = static_cast<unsigned>(channel)})},
+                                   extended);
+    const SelectorList list = OpenList(survey);
+    for (const OutputFormat format : {OutputFormat::Kml, OutputFormat::Gpx}) {
+        options.OutputFormat = format;
+        const QByteArray file = Build(survey, list, options);
+        const QByteArray indent = format == OutputFormat::Kml ? "      <name>" : "    <name>";
+        QVERIFY2(file.contains(indent + name + "</name>\n"), file.constData());
+    }
+}
+
+void TestXmlFormats::gpxTimeAndSymbol_data()
+{
+    QTest::addColumn<bool>("extended");
+    QTest::addColumn<bool>("wepOption");
+    QTest::addColumn<uint>("flags");
+    QTest::addColumn<uint>("date");
+    QTest::addColumn<QByteArray>("time");
+    QTest::addColumn<QByteArray>("timeElement");
+    QTest::addColumn<QByteArray>("symbol");
+
+    QTest::newRow("open, WEP code") << true << true << 0u << 20240501u << QByteArray("12:34:56")
+                                    << QByteArray("<time>2024-05-01T12:34:56Z</time>") << QByteArray("Navaid, Green");
+    QTest::newRow("encrypted, WEP code") << true << true << 0x11u << 20041231u << QByteArray("00:00:00")
+                                         << QByteArray("<time>2004-12-31T00:00:00Z</time>")
+                                         << QByteArray("Navaid, Red");
+    QTest::newRow("encrypted, no WEP code") << true << false << 0x10u << 20240229u << QByteArray("23:59:59")
+                                            << QByteArray("<time>2024-02-29T23:59:59Z</time>")
+                                            << QByteArray("Waypoint");
+    QTest::newRow("no extended fields") << false << true << 0x10u << 0u << QByteArray("12:00:00") << QByteArray()
+                                        << QByteArray("Waypoint");
+    QTest::newRow("no date") << true << false << 0u << 0u << QByteArray("12:00:00") << QByteArray()
+                             << QByteArray("Waypoint");
+    QTest::newRow("no time") << true << false << 0u << 20240501u << QByteArray() << QByteArray()
+                             << QByteArray("Waypoint");
+    QTest::newRow("29 February of a common year") << true << false << 0u << 20230229u << QByteArray("12:00:00")
+                                                  << QByteArray() << QByteArray("Waypoint");
+    QTest::newRow("month 13") << true << false << 0u << 20241301u << QByteArray("12:00:00") << QByteArray()
+                              << QByteArray("Waypoint");
+    QTest::newRow("hour 24") << true << false << 0u << 20240501u << QByteArray("24:00:00") << QByteArray()
+                             << QByteArray("Waypoint");
+    QTest::newRow("time without seconds") << true << false << 0u << 20240501u << QByteArray("12:34")
+                                          << QByteArray() << QByteArray("Waypoint");
+}
+
+void TestXmlFormats::gpxTimeAndSymbol()
+{
+    QFETCH(bool, extended);
+    QFETCH(bool, wepOption);
+    QFETCH(uint, flags);
+    QFETCH(uint, date);
+    QFETCH(QByteArray, time);
+    QFETCH(QByteArray, timeElement);
+    QFETCH(QByteArray, symbol);
+
+    SurveyData survey = MakeSurvey({Record({.Latitude = "1", .Longitude = "2", .SSID = "n", .MAC = "0a:01",
+                                            .Time = time.constData(), .Flags = flags, .Date = date})},
+                                   extended);
+    const SelectorList list = OpenList(survey);
+    ExportOptions options = Options(OutputFormat::Gpx, 0);
+    options.WEPCode = wepOption;
+    const QByteArray file = Build(survey, list, options);
+    QCOMPARE(file.count("<time>"), timeElement.isEmpty() ? 0 : 1);
+    if (!timeElement.isEmpty())
+        QVERIFY(file.contains("    " + timeElement + "\n"));
+    QVERIFY(file.contains("<sym>" + symbol + "</sym>"));
+    QVERIFY(!file.contains("TimeStamp"));
+}
+
+void TestXmlFormats::kmlStyles_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<uint>("flags");
+    QTest::addColumn<ExportOptions>("options");
+    QTest::addColumn<QByteArray>("style");  // id, colour, scale, icon
+
+    const auto o = [](int selection, std::initializer_list<std::string_view> on, int size, int color) {
+        return Options(OutputFormat::Kml, selection, on, size, color);
+    };
+    QTest::newRow("class 0, both codes") << 19 << 0u << o(0, {"color", "size"}, 5, kGreen)
+                                         << QByteArray("signal0 ff000000 0.6 placemark_circle");
+    QTest::newRow("class 1, both codes") << 20 << 0u << o(0, {"color", "size"}, 5, kGreen)
+                                         << QByteArray("signal1 ff0000ff 0.8 placemark_circle");
+    QTest::newRow("class 2 is yellow") << 45 << 0u << o(0, {"color", "size"}, 5, kGreen)
+                                       << QByteArray("signal2 ff00ffff 1.0 placemark_circle");
+    QTest::newRow("class 3 is blue") << 79 << 0u << o(0, {"color", "size"}, 5, kGreen)
+                                     << QByteArray("signal3 ffff0000 1.2 placemark_circle");
+    QTest::newRow("class 4 is green") << 250 << 0u << o(0, {"color", "size"}, 5, kGreen)
+                                      << QByteArray("signal4 ff00ff00 1.4 placemark_circle");
+    QTest::newRow("codes under Strongest too") << 79 << 0u << o(2, {"color", "size"}, 5, kGreen)
+                                               << QByteArray("signal3 ffff0000 1.2 placemark_circle");
+    QTest::newRow("colour code, default size") << 79 << 0u << o(1, {"color"}, 5, kGreen)
+                                               << QByteArray("signal3 ffff0000 1.6 placemark_circle");
+    QTest::newRow("size code, default colour") << 79 << 0u << o(3, {"size"}, 5, kYellow)
+                                               << QByteArray("signal3 ff00ffff 1.2 placemark_circle");
+    QTest::newRow("default black, size none") << 79 << 0u << o(0, {}, -1, kBlack)
+                                              << QByteArray("default ff000000 0.6 placemark_circle");
+    QTest::newRow("default red") << 79 << 0u << o(0, {}, 0, kRed) << QByteArray("default ff0000ff 0.6 placemark_circle");
+    QTest::newRow("default blue") << 79 << 0u << o(0, {}, 1, kBlue)
+                                  << QByteArray("default ffff0000 0.8 placemark_circle");
+    QTest::newRow("default green") << 79 << 0u << o(0, {}, 3, kGreen)
+                                   << QByteArray("default ff00ff00 1.2 placemark_circle");
+    QTest::newRow("default yellow") << 79 << 0u << o(0, {}, 4, kYellow)
+                                    << QByteArray("default ff00ffff 1.4 placemark_circle");
+    QTest::newRow("WEP code, encrypted") << 79 << 0x10u << o(0, {"wep"}, 2, kRed)
+                                         << QByteArray("default-wep ff0000ff 1.0 open-diamond");
+    QTest::newRow("WEP code, open") << 79 << 0xEFu << o(0, {"wep"}, 2, kRed)
+                                    << QByteArray("default ff0000ff 1.0 placemark_circle");
+    QTest::newRow("encrypted without WEP code") << 79 << 0x10u << o(0, {}, 2, kRed)
+                                                << QByteArray("default ff0000ff 1.0 placemark_circle");
+}
+
+// One observation: its placemark refers to the one style defined, whose
+// colour, scale and icon follow the options.
+void TestXmlFormats::kmlStyles()
+{
+    QFETCH(int, signal);
+    QFETCH(uint, flags);
+    QFETCH(ExportOptions, options);
+    QFETCH(QByteArray, style);
+
+    SurveyData survey = MakeSurvey(
+        {Record({.Latitude = "1", .Longitude = "2", .SSID = "n", .MAC = "0a:01", .Signal = signal, .Flags = flags})},
+        true);
+    const SelectorList list = OpenList(survey);
+    const QByteArray file = Build(survey, list, options);
+    static const QRegularExpression definition(QStringLiteral(
+        "<Style id=\"([^\"]+)\">\\s*<IconStyle>\\s*<color>(\\w+)</color>\\s*<scale>([\\d.]+)</scale>\\s*"
+        "<Icon><href>http://maps.google.com/mapfiles/kml/shapes/([\\w-]+)\\.png</href></Icon>"));
+    QCOMPARE(file.count("<Style "), 1);
+    const QRegularExpressionMatch m = definition.match(QString::fromUtf8(file));
+    QVERIFY2(m.hasMatch(), file.constData());
+    QCOMPARE(QStringList({m.captured(1), m.captured(2), m.captured(3), m.captured(4)}).join(' ').toUtf8(), style);
+    QVERIFY(file.contains("<styleUrl>#" + m.captured(1).toUtf8() + "</styleUrl>"));
+}
+
+void TestXmlFormats::validAgainstSchemas_data()
+{
+    QTest::addColumn<Source>("source");
+    QTest::addColumn<ExportOptions>("options");
+
+    for (const Source source : {Source::ScannerSample, Source::WigleLike, Source::HostileNames}) {
+        for (const OutputFormat format : {OutputFormat::Kml, OutputFormat::Gpx}) {
+            for (int selection = 0; selection < 4; ++selection) {
+                // Every option on for All and Strongest, none for the others.
+                const bool all = selection % 2 == 0;
+                const ExportOptions options =
+                    all ? Options(format, selection, {"channel", "ssid", "mac", "wep", "color", "size"}, 3, kBlue)
+                        : Options(format, selection, {}, -1, kBlack);
+                QTest::addRow("%s, %s, %s", kSourceNames[static_cast<int>(source)],
+                              format == OutputFormat::Kml ? "KML" : "GPX", kSelectionNames[selection])
+                    << source << options;
+            }
+        }
+    }
+}
+
+// The official schemas: GPX 1.1, and OGC KML 2.2 with its imports, from the
+// shared folder, read without the network.
+void TestXmlFormats::validAgainstSchemas()
+{
+    QFETCH(Source, source);
+    QFETCH(ExportOptions, options);
+
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (xmllint.isEmpty())
+        QSKIP("xmllint (libxml2-utils) is not installed");
+    const bool kml = options.OutputFormat == OutputFormat::Kml;
+    const QString schema = kSchemas + (kml ? "/ogckml22.xsd" : "/gpx11.xsd");
+    if (!QFile::exists(schema))
+        QSKIP(qPrintable("the schema " + schema + " is not here"));
+    SurveyData survey;
+    SelectorList list;
+    if (!MakeSource(source, survey, list))
+        QSKIP("the shared scanner sample is not here");
+
+    MapFileResult result;
+    const QByteArray bytes = Build(survey, list, options, &result);
+    QVERIFY(result.ObservationsWritten > 0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(kml ? "map.kml" : "map.gpx");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    const ToolRun run = RunTool(xmllint, {"--noout", "--nonet", "--schema", schema, path});
+    QVERIFY(run.Started);
+    QVERIFY2(run.ExitCode == 0, run.Err.constData());
+    QVERIFY2(run.Err.contains("validates"), run.Err.constData());
+}
+
+void TestXmlFormats::realReadersReadWhatWeWrote_data()
+{
+    QTest::addColumn<Source>("source");
+    QTest::addColumn<OutputFormat>("format");
+
+    for (const Source source : {Source::ScannerSample, Source::WigleLike, Source::HostileNames}) {
+        QTest::addRow("%s, KML", kSourceNames[static_cast<int>(source)]) << source << OutputFormat::Kml;
+        QTest::addRow("%s, GPX", kSourceNames[static_cast<int>(source)]) << source << OutputFormat::Gpx;
+    }
+}
+
+// GDAL and GPSBabel find as many points as we wrote, where we wrote them.
+void TestXmlFormats::realReadersReadWhatWeWrote()
+{
+    QFETCH(Source, source);
+    QFETCH(OutputFormat, format);
+
+    const QString ogrinfo = QStandardPaths::findExecutable(QStringLiteral("ogrinfo"));
+    const QString gpsbabel = QStandardPaths::findExecutable(QStringLiteral("gpsbabel"));
+    if (ogrinfo.isEmpty() || gpsbabel.isEmpty())
+        QSKIP("ogrinfo (gdal-bin) or gpsbabel is not installed");
+    SurveyData survey;
+    SelectorList list;
+    if (!MakeSource(source, survey, list))
+        QSKIP("the shared scanner sample is not here");
+
+    const bool kml = format == OutputFormat::Kml;
+    MapFileResult result;
+    const QByteArray bytes =
+        Build(survey, list, Options(format, 0, {"channel", "ssid", "mac", "wep", "color", "size"}), &result);
+    const QList<Position> written = WrittenPositions(bytes, kml);
+    QCOMPARE(qint64(written.size()), result.ObservationsWritten);
+    QCOMPARE(result.ObservationsWritten + result.LeftOutWithoutPosition, qint64(survey.PointCount));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(kml ? "map.kml" : "map.gpx");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    // GDAL: every feature of every layer (KML folders are layers).
+    const ToolRun gdal = RunTool(ogrinfo, {"-ro", "-al", "-q", path});
+    QVERIFY(gdal.Started);
+    QVERIFY2(gdal.ExitCode == 0, gdal.Err.constData());
+    static const QRegularExpression point(QStringLiteral("^  POINT \\((\\S+) (\\S+)\\)$"),
+                                          QRegularExpression::MultilineOption);
+    QList<Position> read;
+    for (auto it = point.globalMatch(QString::fromUtf8(gdal.Out)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        read << Position{m.captured(1).toDouble(), m.captured(2).toDouble()};
+    }
+    QString why;
+    QVERIFY2(SamePositions(read, written, why), qPrintable("GDAL " + why));
+
+    // GPSBabel, as a CSV of its waypoints (six decimals: within 5e-7).
+    const ToolRun babel = RunTool(gpsbabel, {"-i", kml ? "kml" : "gpx", "-f", path, "-o", "unicsv", "-F", "-"});
+    QVERIFY(babel.Started);
+    QVERIFY2(babel.ExitCode == 0, babel.Err.constData());
+    QList<QStringList> rows = ParseCsv(QString::fromUtf8(babel.Out));
+    QVERIFY(!rows.isEmpty());
+    const QStringList header = rows.takeFirst();
+    const qsizetype lat = header.indexOf(QStringLiteral("Latitude"));
+    const qsizetype lon = header.indexOf(QStringLiteral("Longitude"));
+    QVERIFY2(lat >= 0 && lon >= 0, qPrintable(header.join(',')));
+    read.clear();
+    for (const QStringList& row : rows) {
+        QVERIFY(row.size() > std::max(lat, lon));
+        read << Position{row.at(lon).toDouble(), row.at(lat).toDouble()};
+    }
+    QVERIFY2(SamePositions(read, written, why), qPrintable("GPSBabel " + why));
+}
+
+QTEST_APPLESS_MAIN(TestXmlFormats)
+#include "tst_export_xml_formats.moc"
