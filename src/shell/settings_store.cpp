@@ -103,11 +103,11 @@ qint64 TitleBarOnArea(const Box& title, const Box& area)
     return std::max<qint64>(0, std::min(title.Right(), area.Right()) - std::max(title.Left, area.Left));
 }
 
-qint64 DistanceSquared(qint64 x, qint64 y, const Box& area)
+double DistanceSquared(qint64 x, qint64 y, const Box& area)
 {
-    const qint64 dx = x < area.Left ? area.Left - x : (x >= area.Right() ? x - area.Right() + 1 : 0);
-    const qint64 dy = y < area.Top ? area.Top - y : (y >= area.Bottom() ? y - area.Bottom() + 1 : 0);
-    // Stored values are 32-bit, so each distance stays below 2^33.
+    // In floating point: two squares of distances near 2^32 do not fit 64 bits.
+    const auto dx = static_cast<double>(x < area.Left ? area.Left - x : (x >= area.Right() ? x - area.Right() + 1 : 0));
+    const auto dy = static_cast<double>(y < area.Top ? area.Top - y : (y >= area.Bottom() ? y - area.Bottom() + 1 : 0));
     return dx * dx + dy * dy;
 }
 
@@ -199,7 +199,6 @@ WindowPlacement FitWindowPlacement(const WindowPlacement& stored, QSize minimum,
     // else the one nearest its corner; without a position, the primary one.
     const auto storedWidth = static_cast<qint64>(std::max(stored.Size.width(), minimum.width()));
     qsizetype chosen = 0;
-    bool titleBarShows = false;
     if (stored.Position) {
         const Box title{stored.Position->x(), stored.Position->y(), storedWidth, kTitleBarHeight};
         qint64 best = 0;
@@ -210,11 +209,10 @@ WindowPlacement FitWindowPlacement(const WindowPlacement& stored, QSize minimum,
                 chosen = i;
             }
         }
-        titleBarShows = best > 0;
-        if (!titleBarShows) {
-            qint64 nearest = -1;
+        if (best == 0) {
+            double nearest = -1;
             for (qsizetype i = 0; i < areas.size(); ++i) {
-                const qint64 distance = DistanceSquared(title.Left, title.Top, ToBox(areas.at(i)));
+                const double distance = DistanceSquared(title.Left, title.Top, ToBox(areas.at(i)));
                 if (nearest < 0 || distance < nearest) {
                     nearest = distance;
                     chosen = i;

@@ -1003,6 +1003,18 @@ private slots:
             QVERIFY(box.ui.Label1->text().contains(QStringLiteral("restored.  It also")));
             QCOMPARE(box.ui.Label2->text(), QStringLiteral("Further deponent sayeth not."));
             QVERIFY(!box.ui.ProgramIcon->pixmap().isNull());
+            // Every text fits its label, and the labels neither overlap nor leave the panel.
+            const QLabel* texts[] = {box.ui.Copyright, box.ui.Comments, box.ui.Label1, box.ui.Label2};
+            for (qsizetype i = 0; i < 4; ++i) {
+                const QLabel* label = texts[i];
+                const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+                QVERIFY2(label->height() >= needed, qPrintable(label->objectName()));
+                QVERIFY(label->wordWrap() || label->width() >= label->sizeHint().width());
+                QVERIFY(box.ui.Panel1->contentsRect().contains(label->geometry()));
+                if (i > 0)
+                    QVERIFY2(!label->geometry().intersects(texts[i - 1]->geometry()), qPrintable(label->objectName()));
+            }
+            QVERIFY(box.ui.OKButton->y() > box.ui.Panel1->geometry().bottom());
             QVERIFY(box.ui.OKButton->isDefault());
             QCOMPARE(box.focusWidget(), box.ui.OKButton);
             const QPoint centre = box.screen()->availableGeometry().center();
@@ -1024,7 +1036,10 @@ private slots:
         QCOMPARE(dialogs_->ModalDialogs.size(), 2);
         QCOMPARE(dialogs_->ModalDialogs.at(0), form_->AboutBox);
         QCOMPARE(dialogs_->ModalDialogs.at(1), form_->AboutBox);
-        QCOMPARE(sizes, (QList<QSize>{QSize(355, 314), QSize(355, 314)}));
+        // The design size, grown only by what the installed font needs.
+        QCOMPARE(sizes.size(), 2);
+        QCOMPARE(sizes.at(0), sizes.at(1));
+        QVERIFY(sizes.at(0).width() == 355 && sizes.at(0).height() >= 314 && sizes.at(0).height() < 314 + 60);
         QCOMPARE(results, (QList<int>{QDialog::Accepted, QDialog::Accepted}));
         QVERIFY(form_->isVisible());
     }
@@ -1351,15 +1366,17 @@ private slots:
     {
         QTest::addColumn<int>("color");
         QTest::addColumn<QString>("entered");
-        QTest::newRow("red") << 1 << "RadioButton2";
-        QTest::newRow("yellow") << 4 << "RadioButton5";
-        QTest::newRow("none: the first") << 7 << "RadioButton1";
+        QTest::addColumn<int>("colorBelow");  // the Down arrow's choice
+        QTest::newRow("red") << 1 << "RadioButton2" << 4;
+        QTest::newRow("yellow") << 4 << "RadioButton5" << 3;
+        QTest::newRow("none: the first") << 7 << "RadioButton1" << 2;
     }
 
     void colorGroupTakesFocusOnItsChoice()
     {
         QFETCH(int, color);
         QFETCH(QString, entered);
+        QFETCH(int, colorBelow);
         auto& ui = form_->ui;
         form_->SetDefaultColor(color);
         form_->activateWindow();
@@ -1376,6 +1393,14 @@ private slots:
         QVERIFY(!qobject_cast<QRadioButton*>(QApplication::focusWidget()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget()->objectName(), entered);
+
+        // The arrow keys still choose the next colour; Tab then comes back to it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(form_->GetDefaultColor(), colorBelow);
+        QWidget* chosen = QApplication::focusWidget();
+        QTest::keyClick(chosen, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), chosen);
     }
 
     void toolBarStays()
