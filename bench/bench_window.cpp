@@ -78,10 +78,15 @@ int main(int argc, char* argv[])
             form.ui.SelectorBox->viewport()->repaint();
         }
         const qint64 scrollMs = timer.elapsed();
-        std::printf("open to painted list %lld ms, longest event-loop gap %lld ms (%d access points, %d records); "
-                    "50 scroll jumps %lld ms\n",
-                    static_cast<long long>(openMs), static_cast<long long>(gapMs), form.SelectorItems->rowCount(),
-                    form.Survey.PointCount, static_cast<long long>(scrollMs));
+
+        // The share of the open that describes the list's rows (on the worker).
+        timer.restart();
+        const brisolde::SelectorRows rows = brisolde::DescribeSelectorItems(form.Survey, form.SelectorItems->Items());
+        const qint64 describeMs = timer.elapsed();
+        std::printf("open to painted list %lld ms (rows %lld ms), longest event-loop gap %lld ms (%d access points, "
+                    "%d records); 50 scroll jumps %lld ms\n",
+                    static_cast<long long>(openMs), static_cast<long long>(describeMs), static_cast<long long>(gapMs),
+                    static_cast<int>(rows.size()), form.Survey.PointCount, static_cast<long long>(scrollMs));
         if (best < 0 || openMs < best)
             best = openMs;
         worstGap = std::max(worstGap, gapMs);

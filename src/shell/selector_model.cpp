@@ -17,6 +17,12 @@ std::string_view FieldText(const char* field, std::size_t width)
 
 constexpr std::int32_t kSignalToDbm = 149;  // the scanner writes dBm + 149
 
+bool IsNumberColumn(SelectorColumn column)
+{
+    return column == SelectorColumn::Channel || column == SelectorColumn::Observations
+           || column == SelectorColumn::BestDbm;
+}
+
 }  // namespace
 
 SelectorRows DescribeSelectorItems(const SurveyData& survey, const SelectorList& items)
@@ -78,11 +84,8 @@ QVariant SelectorModel::data(const QModelIndex& index, int role) const
     const auto column = static_cast<SelectorColumn>(index.column());
     if (role == Qt::CheckStateRole)
         return column == SelectorColumn::Tick ? QVariant(items_[r].Checked ? Qt::Checked : Qt::Unchecked) : QVariant();
-    if (role == Qt::TextAlignmentRole) {
-        const bool number = column == SelectorColumn::Channel || column == SelectorColumn::Observations
-                            || column == SelectorColumn::BestDbm;
-        return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
-    }
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignVCenter | (IsNumberColumn(column) ? Qt::AlignRight : Qt::AlignLeft));
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     switch (column) {
@@ -132,9 +135,14 @@ Qt::ItemFlags SelectorModel::flags(const QModelIndex& index) const
 
 QVariant SelectorModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kSelectorColumnCount)
+    if (orientation != Qt::Horizontal || section < 0 || section >= kSelectorColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
-    switch (static_cast<SelectorColumn>(section)) {
+    const auto column = static_cast<SelectorColumn>(section);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignVCenter | (IsNumberColumn(column) ? Qt::AlignRight : Qt::AlignLeft));
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (column) {
     case SelectorColumn::Tick:
         return QString();
     case SelectorColumn::Mac:
