@@ -1,21 +1,24 @@
 // Opens a survey in the main window, as Open does, and prints the time from
-// the command to a list that is filled and painted, and a few scroll jumps.
-// Runs on the offscreen platform; settings go to a temporary folder.
+// the command to a list that is filled and painted, the longest gap between
+// two turns of the event loop meanwhile (how long the window could not
+// paint), and a few scroll jumps. Runs on the offscreen platform; settings
+// go to a temporary folder.
 //
 //   brisolde-bench-window SURVEY [REPEATS]
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QListView>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "scripted_dialogs.h"
 #include "sdi_main.h"
-
+#include "settings_store.h"
 
 int main(int argc, char* argv[])
 {
@@ -29,22 +32,44 @@ int main(int argc, char* argv[])
     const int repeats = args.size() > 2 ? args.at(2).toInt() : 3;
 
     QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    brisolde::RedirectSettings(settingsDir.path());
 
     brisolde::OpenOnlyDialogs dialogs(args.at(1));
     brisolde::TSDIAppForm form(dialogs);
     form.show();
     QApplication::processEvents();
 
+    // A timer that fires on every turn of the event loop it can get: the gap
+    // between two of its ticks is the time the loop was held up.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTurn = 0;
+    qint64 longestGap = 0;
+    QTimer turns;
+    turns.setTimerType(Qt::PreciseTimer);
+    turns.setInterval(1);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestGap = std::max(longestGap, now - lastTurn);
+        lastTurn = now;
+    });
+
     qint64 best = -1;
+    qint64 worstGap = 0;
     for (int r = 0; r < repeats; ++r) {
         QElapsedTimer timer;
         timer.start();
+        longestGap = 0;
+        lastTurn = clock.nsecsElapsed();
+        turns.start();
         form.ui.FileOpen1->trigger();
         form.ui.SelectorBox->viewport()->repaint();
         QApplication::processEvents();
         const qint64 openMs = timer.elapsed();
+        // The turn that paints the list ends the open.
+        longestGap = std::max(longestGap, clock.nsecsElapsed() - lastTurn);
+        turns.stop();
+        const qint64 gapMs = longestGap / 1000000;
 
         timer.restart();
         QScrollBar* bar = form.ui.SelectorBox->verticalScrollBar();
@@ -53,12 +78,20 @@ int main(int argc, char* argv[])
             form.ui.SelectorBox->viewport()->repaint();
         }
         const qint64 scrollMs = timer.elapsed();
-        std::printf("open to painted list %lld ms (%d access points, %d records); 50 scroll jumps %lld ms\n",
-                    static_cast<long long>(openMs), form.SelectorItems->rowCount(), form.Survey.PointCount,
-                    static_cast<long long>(scrollMs));
+
+        // The share of the open that describes the list's rows (on the worker).
+        timer.restart();
+        const brisolde::SelectorRows rows = brisolde::DescribeSelectorItems(form.Survey, form.SelectorItems->Items());
+        const qint64 describeMs = timer.elapsed();
+        std::printf("open to painted list %lld ms (rows %lld ms), longest event-loop gap %lld ms (%d access points, "
+                    "%d records); 50 scroll jumps %lld ms\n",
+                    static_cast<long long>(openMs), static_cast<long long>(describeMs), static_cast<long long>(gapMs),
+                    static_cast<int>(rows.size()), form.Survey.PointCount, static_cast<long long>(scrollMs));
         if (best < 0 || openMs < best)
             best = openMs;
+        worstGap = std::max(worstGap, gapMs);
     }
-    std::printf("best open %lld ms\n", static_cast<long long>(best));
+    std::printf("best open %lld ms, worst event-loop gap %lld ms\n", static_cast<long long>(best),
+                static_cast<long long>(worstGap));
     return 0;
 }

@@ -8,5 +8,6 @@ build=${1:-build}
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" --target brisolde-screenshot -j"$(nproc)"
 mkdir -p docs
-QT_QPA_PLATFORM=offscreen "$build/bin/brisolde-screenshot" tests/data/shell/screenshot-survey.txt docs/screenshot.png
+# Wide enough for every column of the list.
+QT_QPA_PLATFORM=offscreen "$build/bin/brisolde-screenshot" tests/data/shell/screenshot-survey.txt docs/screenshot.png --size=760x500
 echo "docs/screenshot.png written"

@@ -17,6 +17,9 @@ public:
     ::Ui::TAboutBox ui;
 
     void setVisible(bool visible) override;
+
+private:
+    void FitTextsToFont();
 };
 
 }  // namespace brisolde

@@ -31,21 +31,25 @@ QString QtFileFilter(const QString& pipeFilter)
 
 namespace {
 
-// The extension of a Qt filter's first pattern ("*.wpt" gives "wpt"), empty
-// for wildcards such as "*.*".
-QString FilterExtension(const QString& qtFilter)
+// The extension of a pattern: "*.wpt" gives "wpt"; wildcards give nothing.
+QString PatternExtension(const QString& pattern)
+{
+    if (!pattern.startsWith(QLatin1String("*.")))
+        return {};
+    const QString extension = pattern.mid(2);
+    if (extension.isEmpty() || extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')))
+        return {};
+    return extension;
+}
+
+// The extension of a Qt filter's first pattern ("PCX5 Files (*.wpt)" gives "wpt").
+QString QtFilterExtension(const QString& qtFilter)
 {
     const qsizetype open = qtFilter.lastIndexOf(QLatin1Char('('));
     const qsizetype close = qtFilter.lastIndexOf(QLatin1Char(')'));
     if (open < 0 || close < open)
         return {};
-    const QString first = qtFilter.mid(open + 1, close - open - 1).section(QLatin1Char(' '), 0, 0);
-    if (!first.startsWith(QLatin1String("*.")))
-        return {};
-    const QString extension = first.mid(2);
-    if (extension.isEmpty() || extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')))
-        return {};
-    return extension;
+    return PatternExtension(qtFilter.mid(open + 1, close - open - 1).section(QLatin1Char(' '), 0, 0));
 }
 
 std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogSettings& settings, bool save)
@@ -55,11 +59,13 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogSettings& 
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !settings.OverwritePrompt);
     dialog.setDefaultSuffix(settings.DefaultExt);
+    if (!settings.FileName.isEmpty())
+        dialog.selectFile(settings.FileName);
     if (save) {
         // As the Windows save dialog does: a name typed without an extension
         // takes the chosen file type's extension, or the default one.
         auto followFilter = [&dialog, &settings](const QString& filter) {
-            const QString extension = FilterExtension(filter);
+            const QString extension = QtFilterExtension(filter);
             dialog.setDefaultSuffix(extension.isEmpty() ? settings.DefaultExt : extension);
         };
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
@@ -101,6 +107,14 @@ public:
 };
 
 }  // namespace
+
+QString FilterExtension(const QString& pipeFilter)
+{
+    const QStringList parts = pipeFilter.split(QLatin1Char('|'));
+    if (parts.size() < 2)
+        return {};
+    return PatternExtension(parts.at(1).section(QLatin1Char(';'), 0, 0).trimmed());
+}
 
 std::unique_ptr<DialogService> MakeQtDialogService()
 {

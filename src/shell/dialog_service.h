@@ -18,6 +18,7 @@ struct FileDialogSettings {
     QString Filter;
     QString DefaultExt;  // without the dot; added to a name typed without one
     QString InitialDir;
+    QString FileName;  // a full path the dialog suggests; empty for none
     bool OverwritePrompt = false;
 };
 
@@ -47,5 +48,9 @@ std::unique_ptr<DialogService> MakeQtDialogService();
 // "Text Files (*.txt);;All Files (*.*)"; a description that does not name its
 // patterns gets them appended in parentheses.
 QString QtFileFilter(const QString& pipeFilter);
+
+// The extension of a "|" filter's first pattern ("PCX5 Files (*.wpt)|*.wpt|..."
+// gives "wpt"); empty when that pattern is a wildcard such as "*.*".
+QString FilterExtension(const QString& pipeFilter);
 
 }  // namespace brisolde

@@ -1,24 +1,31 @@
 // brisolde: the desktop program.
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 
 #include "about.h"
+#include "command_line.h"
 #include "dialog_service.h"
 #include "sdi_main.h"
 
 int main(int argc, char* argv[])
 {
+    brisolde::AnswerInformationOptions(argc, argv);
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Brisolde"));
-    QApplication::setApplicationVersion(QStringLiteral(BRISOLDE_VERSION));
+    brisolde::SetApplicationIdentity();
     QApplication::setDesktopFileName(QStringLiteral("brisolde"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/brisolde/brisolde.png")));
+    QCommandLineParser parser;
+    brisolde::DescribeCommandLine(parser);
+    parser.process(app);
 
     const auto dialogs = brisolde::MakeQtDialogService();
     brisolde::TSDIAppForm form(*dialogs);
     auto* about = new brisolde::TAboutBox(&form);
     form.AboutBox = about;
     form.show();
+    brisolde::OpenFilesAtStart(form, brisolde::SurveysToOpen(parser));
     return QApplication::exec();
 }

@@ -1,8 +1,9 @@
-// brisolde-screenshot SURVEY OUTPUT.png [--screen]
+// brisolde-screenshot SURVEY OUTPUT.png [--screen] [--size=WxH]
 //
 // Opens SURVEY in the main window, unticks two access points and saves a
 // picture of the window: a grab of the widget, or with --screen the whole
-// screen (for a look at the real window under an X server). Settings go to
+// screen (for a look at the real window under an X server). --size sets the
+// window's size (default: the first start's). Settings go to
 // a temporary folder, so the user's own are neither read nor changed.
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QWindow>
@@ -20,6 +20,7 @@
 #include "about.h"
 #include "scripted_dialogs.h"
 #include "sdi_main.h"
+#include "settings_store.h"
 
 
 int main(int argc, char* argv[])
@@ -28,25 +29,30 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Brisolde"));
     const QStringList args = QApplication::arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: brisolde-screenshot SURVEY OUTPUT.png [--screen]\n");
+        std::fprintf(stderr, "usage: brisolde-screenshot SURVEY OUTPUT.png [--screen] [--size=WxH]\n");
         return 2;
     }
     const bool wholeScreen = args.contains(QStringLiteral("--screen"));
 
     QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    brisolde::RedirectSettings(settingsDir.path());
 
     brisolde::OpenOnlyDialogs dialogs(args.at(1));
     brisolde::TSDIAppForm form(dialogs);
     form.move(40, 40);
+    for (const QString& arg : args) {
+        if (arg.startsWith(QLatin1String("--size="))) {
+            const QStringList parts = arg.mid(7).split(QLatin1Char('x'));
+            if (parts.size() == 2)
+                form.resize(parts.at(0).toInt(), parts.at(1).toInt());
+        }
+    }
     form.show();
     form.ui.FileOpen1->trigger();
     for (int row : {2, 5}) {
         if (row < form.SelectorItems->rowCount())
-            form.SelectorItems->setData(form.SelectorItems->index(row), Qt::Unchecked, Qt::CheckStateRole);
+            form.SelectorItems->setData(form.SelectorItems->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
     }
-    form.ui.StatusBar->showMessage(form.ui.OutputTypeBox->statusTip());
 
     QPixmap picture;
     if (wholeScreen) {

@@ -4,18 +4,26 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
-#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPalette>
+#include <QProgressBar>
 #include <QRadioButton>
-#include <QSettings>
 #include <QStyle>
-#include <QVariant>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <initializer_list>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -27,6 +35,8 @@
 #include "map_export.h"
 #include "open_survey.h"
 #include "output_format.h"
+#include "selector_filter.h"
+#include "status_texts.h"
 
 // The icon lives in this library; a static library's resources are
 // registered by hand.
@@ -45,9 +55,13 @@ void EnsureShellResources()
 
 namespace {
 
-const QString kCompany = QStringLiteral("Quilda");
-const QString kProduct = QStringLiteral("Orvane");
-
+// The open dialog's last entry matches every file: "*.*" would hide files
+// without an extension where names need not have one.
+#ifdef Q_OS_WIN
+const QString kOpenFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
+#else
+const QString kOpenFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*)|*");
+#endif
 const QString kTextFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
 
 // The colours of the default-colour buttons, by colour index.
@@ -56,70 +70,15 @@ const std::array<QColor, 5> kButtonColors{QColor(0, 0, 0), QColor(255, 0, 0), QC
 
 constexpr int kColorTagBase = 100;
 
-// Where the native store keeps value types (the Windows registry, macOS
-// property lists) a text is never an integer. The Unix store is a text file,
-// where an integer is written as its decimal digits.
-#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
-constexpr bool kStoreKeepsTypes = true;
-#else
-constexpr bool kStoreKeepsTypes = false;
-#endif
-
-// A stored 32-bit integer value; nothing when it is missing or not an integer.
-std::optional<std::int32_t> ReadInteger(const QSettings& store, const QString& name)
-{
-    if (!store.contains(name))
-        return std::nullopt;
-    const QVariant value = store.value(name);
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        // A registry DWORD may come back unsigned; keep its 32 bits.
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(value.toULongLong()));
-    case QMetaType::QString: {
-        if (kStoreKeepsTypes)
-            return std::nullopt;
-        bool ok = false;
-        const int number = value.toString().toInt(&ok, 10);
-        if (!ok)
-            return std::nullopt;
-        return static_cast<std::int32_t>(number);
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
-// A stored text value; nothing when it is missing or not a text.
-std::optional<QString> ReadText(const QSettings& store, const QString& name)
-{
-    if (!store.contains(name))
-        return std::nullopt;
-    const QVariant value = store.value(name);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
+const QSize kDesignSize(500, 480);
 
 QString FromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QFont SelectorFont()
-{
-    const QString fixedsys = QStringLiteral("Fixedsys");
-    if (QFontDatabase::families().contains(fixedsys, Qt::CaseInsensitive)) {
-        QFont font(fixedsys);
-        font.setPixelSize(12);
-        return font;
-    }
-    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
-}
+constexpr int kProgressDelayMs = 500;   // opens shorter than this show no progress bar
+constexpr int kSavedMessageMs = 5000;   // how long the status bar tells what Save wrote
 
 }  // namespace
 
@@ -145,10 +104,29 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     ui.ToolBar1->insertAction(firstWidget, ui.FileSave1);
     ui.FileOpen1->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     ui.FileSave1->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    ui.ToolBar1->toggleViewAction()->setEnabled(false);
+
+    // The menu bar shows a menu's hint from its action.
+    ui.FileMenu->menuAction()->setStatusTip(ui.FileMenu->statusTip());
+    ui.HelpMenu->menuAction()->setStatusTip(ui.HelpMenu->statusTip());
 
     SelectorItems = new SelectorModel(this);
-    ui.SelectorBox->setModel(SelectorItems);
-    ui.SelectorBox->setFont(SelectorFont());
+    SetUpSelectorView();
+
+    summaryField_ = new QLabel(this);
+    summaryField_->setObjectName(QStringLiteral("SummaryField"));
+    ui.StatusBar->addPermanentWidget(summaryField_);
+    openProgress_ = new QProgressBar(this);
+    openProgress_->setObjectName(QStringLiteral("OpenProgress"));
+    openProgress_->setRange(0, 0);  // busy: the reader tells no fraction
+    openProgress_->setMaximumWidth(120);
+    openProgress_->setTextVisible(false);
+    ui.StatusBar->addPermanentWidget(openProgress_);
+    openProgress_->hide();
+    progressDelay_ = new QTimer(this);
+    progressDelay_->setSingleShot(true);
+    progressDelay_->setInterval(kProgressDelayMs);
+    connect(progressDelay_, &QTimer::timeout, openProgress_, &QWidget::show);
 
     PointSelButtons = new QButtonGroup(this);
     PointSelButtons->addButton(ui.PointSelAll, 0);
@@ -158,9 +136,10 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     for (const OutputFormatInfo& format : OutputFormats())
         ui.OutputTypeBox->addItem(FromUtf8(format.Caption));
     PaintColorButtons();
-    FitPanelToText();
+    KeepColorFocusOnChoice();
+    FitMinimumSizeToPanel();
 
-    OpenDialog.Filter = kTextFilter;
+    OpenDialog.Filter = kOpenFilter;
     SaveDialog.Title = QStringLiteral("Save Delorme LatLon File");
     SaveDialog.DefaultExt = QStringLiteral("txt");
     SaveDialog.OverwritePrompt = true;
@@ -172,6 +151,9 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     connect(ui.HelpAbout1, &QAction::triggered, this, &TSDIAppForm::HelpAbout1Execute);
     connect(ui.SelAllButton, &QToolButton::clicked, this, &TSDIAppForm::SelAllButtonClick);
     connect(ui.SelNoneButton, &QToolButton::clicked, this, &TSDIAppForm::SelNoneButtonClick);
+    connect(ui.SelInvertButton, &QToolButton::clicked, this, &TSDIAppForm::SelInvertButtonClick);
+    connect(ui.FilterBox, &QLineEdit::textChanged, selectorFilter_, &SelectorFilter::SetFilterText);
+    connect(SelectorItems, &SelectorModel::TicksChanged, this, &TSDIAppForm::UpdateSummaryField);
     // Runs whenever the selected item changes, from the user or the program.
     connect(PointSelButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
@@ -182,9 +164,66 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     connect(ui.OutputTypeBox, &QComboBox::activated, this, &TSDIAppForm::OutputTypeBoxChange);
 
     FormCreate();
+    UpdateCommands();
 }
 
 TSDIAppForm::~TSDIAppForm() = default;
+
+void TSDIAppForm::SetUpSelectorView()
+{
+    selectorFilter_ = new SelectorFilter(this);
+    selectorFilter_->setSourceModel(SelectorItems);
+    QTreeView* view = ui.SelectorBox;
+    view->setModel(selectorFilter_);
+
+    // The list starts in the table's order; a header click sorts the view,
+    // a third click on the same header brings the table's order back.
+    QHeaderView* header = view->header();
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setSortIndicatorClearable(true);
+    view->setSortingEnabled(true);
+    header->setSectionsMovable(false);
+    header->setStretchLastSection(false);
+
+    // Columns sized for their widest usual content; the SSID takes the rest.
+    const QFontMetrics metrics(view->font());
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 10;
+    const int sortArrow = style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 6;
+    auto fit = [&](SelectorColumn column, std::initializer_list<const char*> samples) {
+        const int section = static_cast<int>(column);
+        int width = metrics.horizontalAdvance(SelectorItems->headerData(section, Qt::Horizontal).toString()) + sortArrow;
+        for (const char* sample : samples)
+            width = std::max(width, metrics.horizontalAdvance(QLatin1String(sample)));
+        header->resizeSection(section, width + padding);
+    };
+    header->resizeSection(static_cast<int>(SelectorColumn::Tick),
+                          style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + padding);
+    fit(SelectorColumn::Mac, {"00:00:00:00:00:00"});
+    fit(SelectorColumn::Channel, {"165"});
+    fit(SelectorColumn::Security, {"Encrypted"});
+    fit(SelectorColumn::Observations, {"99999"});
+    fit(SelectorColumn::BestDbm, {"-100"});
+    ssidMinimumWidth_ = metrics.horizontalAdvance(QLatin1Char('x')) * 20 + padding;
+    header->resizeSection(static_cast<int>(SelectorColumn::Ssid), ssidMinimumWidth_);
+
+    // Space ticks the current row, whichever column has the focus.
+    view->installEventFilter(this);
+    // The SSID column takes the width the others leave.
+    view->viewport()->installEventFilter(this);
+}
+
+void TSDIAppForm::FitSsidColumn()
+{
+    const QHeaderView* header = ui.SelectorBox->header();
+    const int ssid = static_cast<int>(SelectorColumn::Ssid);
+    int others = 0;
+    for (int section = 0; section < kSelectorColumnCount; ++section) {
+        if (section != ssid)
+            others += header->sectionSize(section);
+    }
+    ui.SelectorBox->header()->resizeSection(
+        ssid, std::max(ssidMinimumWidth_, ui.SelectorBox->viewport()->width() - others));
+}
 
 void TSDIAppForm::PaintColorButtons()
 {
@@ -199,28 +238,32 @@ void TSDIAppForm::PaintColorButtons()
     }
 }
 
-void TSDIAppForm::FitPanelToText()
+void TSDIAppForm::KeepColorFocusOnChoice()
 {
-    // The panel is laid out for Arial at 9 points. Where that font is
-    // missing its stand-in is often wider; captions then get the room they
-    // need, as far as the panel reaches, instead of being cut.
-    for (QAbstractButton* button : ui.Panel1->findChildren<QAbstractButton*>()) {
-        if (!button->text().isEmpty() && button->sizeHint().width() > button->width())
-            button->resize(button->sizeHint().width(), button->height());
-    }
-    int groupRight = 0;
-    for (const QWidget* item : ui.PointSelGroup->findChildren<QRadioButton*>())
-        groupRight = std::max(groupRight, item->geometry().right() + 1);
-    if (groupRight + 4 > ui.PointSelGroup->width())
-        ui.PointSelGroup->resize(groupRight + 4, ui.PointSelGroup->height());
+    // Tab enters the colour group at its checked button (the first one when
+    // none is checked), so that Space there keeps the colour; the arrow keys
+    // move between the buttons as before.
+    auto follow = [this] {
+        bool anyChecked = false;
+        for (int i = 0; i < 5; ++i)
+            anyChecked = anyChecked || ColorButton(i)->isChecked();
+        for (int i = 0; i < 5; ++i) {
+            QRadioButton* button = ColorButton(i);
+            const bool entry = anyChecked ? button->isChecked() : i == 0;
+            button->setFocusPolicy(entry ? Qt::StrongFocus : Qt::ClickFocus);
+        }
+    };
+    for (int i = 0; i < 5; ++i)
+        connect(ColorButton(i), &QRadioButton::toggled, this, follow);
+    follow();
+}
 
-    QRect sizeBox = ui.SizeBox->geometry();
-    sizeBox.setWidth(std::max(sizeBox.width(), ui.SizeBox->minimumSizeHint().width()));
-    ui.SizeBox->setGeometry(sizeBox);
-    QRect label = ui.SizeLabel->geometry();
-    label.moveLeft(std::max(label.left(), sizeBox.right() + 8));
-    label.setWidth(std::max(label.width(), ui.SizeLabel->sizeHint().width()));
-    ui.SizeLabel->setGeometry(label);
+void TSDIAppForm::FitMinimumSizeToPanel()
+{
+    // The design size, unless the option panel needs more at this font.
+    const QSize minimum = kDesignSize.expandedTo(minimumSizeHint());
+    if (minimum != minimumSize())
+        setMinimumSize(minimum);
 }
 
 QRadioButton* TSDIAppForm::ColorButton(int index) const
@@ -230,60 +273,69 @@ QRadioButton* TSDIAppForm::ColorButton(int index) const
     return buttons[index];
 }
 
+QMenu* TSDIAppForm::createPopupMenu()
+{
+    return nullptr;
+}
+
+bool TSDIAppForm::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    // The layouts have taken a change of font or contents.
+    if (event->type() == QEvent::LayoutRequest)
+        FitMinimumSizeToPanel();
+    return handled;
+}
+
 void TSDIAppForm::closeEvent(QCloseEvent* event)
 {
     FormClose();
     event->accept();
 }
 
+bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui.SelectorBox->viewport() && event->type() == QEvent::Resize)
+        FitSsidColumn();
+    if (watched == ui.SelectorBox && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const QModelIndex current = ui.SelectorBox->currentIndex();
+        if ((key == Qt::Key_Space || key == Qt::Key_Select) && current.isValid()) {
+            SelectorItems->ChangeTicks({selectorFilter_->mapToSource(current).row()}, TickChange::Invert);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 // Settings ------------------------------------------------------------------
 
 void TSDIAppForm::FormCreate()
 {
-    QSettings store(kCompany, kProduct);
+    const StoredSettings values = LoadSettings(FolderPart(QCoreApplication::applicationFilePath()));
+    PlaceWindow(values);
 
-    const auto left = ReadInteger(store, QStringLiteral("Left"));
-    const auto top = ReadInteger(store, QStringLiteral("Top"));
-    if (left || top)
-        move(left.value_or(x()), top.value_or(y()));
-    const auto height = ReadInteger(store, QStringLiteral("Height"));
-    const auto width = ReadInteger(store, QStringLiteral("Width"));
-    if (height || width)
-        resize(width.value_or(this->width()), height.value_or(this->height()));
-
-    if (const auto directory = ReadText(store, QStringLiteral("Directory")))
-        OpenDirectory = *directory;
-    else
-        OpenDirectory = FolderPart(QCoreApplication::applicationFilePath());
+    OpenDirectory = values.Directory;
     OpenDialog.InitialDir = OpenDirectory;
-    if (const auto directory = ReadText(store, QStringLiteral("SaveToDirectory")))
-        SaveDirectory = *directory;
-    else
-        SaveDirectory = OpenDirectory;
+    SaveDirectory = values.SaveToDirectory;
     OpenDialog.InitialDir = OpenDirectory;
     SaveDialog.InitialDir = SaveDirectory;
 
-    const std::int32_t size = ReadInteger(store, QStringLiteral("DefaultSize")).value_or(0);
-    ui.SizeBox->setCurrentIndex(size >= 0 && size < ui.SizeBox->count() ? size : -1);
-
-    SetDefaultColor(ReadInteger(store, QStringLiteral("DefaultColor")).value_or(kRed));
-
-    if (const auto points = ReadInteger(store, QStringLiteral("Points")))
-        PointSelection = *points < 0 ? 0 : *points;  // no selection would make Save write nothing
+    ui.SizeBox->setCurrentIndex(values.DefaultSize);
+    SetDefaultColor(values.DefaultColor);
+    PointSelection = values.Points;
     SetPointSelIndex(PointSelection);
-
-    // A format that names no item would make Save write nothing.
-    if (const auto format = ReadInteger(store, QStringLiteral("OutputFormat")))
-        OutputFormat = OutputFormatFromStored(*format);
+    OutputFormat = values.OutputFormat;
     ui.OutputTypeBox->setCurrentIndex(OutputFormat);
 
-    const std::pair<const char*, QCheckBox*> boxes[] = {
-        {"IncludeChannel", ui.ChannelCheckBox}, {"IncludeSSID", ui.SSIDCheckBox}, {"IncludeMAC", ui.IncludeMACBox},
-        {"ColorCode", ui.ColorCheckBox},        {"SizeCode", ui.SizeCheckBox},    {"WepCode", ui.WEPCheckBox},
+    const std::pair<std::optional<bool>, QCheckBox*> boxes[] = {
+        {values.IncludeChannel, ui.ChannelCheckBox}, {values.IncludeSSID, ui.SSIDCheckBox},
+        {values.IncludeMAC, ui.IncludeMACBox},       {values.ColorCode, ui.ColorCheckBox},
+        {values.SizeCode, ui.SizeCheckBox},          {values.WepCode, ui.WEPCheckBox},
     };
-    for (const auto& [name, box] : boxes) {
-        if (const auto value = ReadInteger(store, QLatin1String(name)))
-            box->setChecked(*value != 0);
+    for (const auto& [value, box] : boxes) {
+        if (value)
+            box->setChecked(*value);
     }
 
     UpdateOutputControls();
@@ -291,30 +343,49 @@ void TSDIAppForm::FormCreate()
     BaseCaption = windowTitle();
 }
 
+void TSDIAppForm::PlaceWindow(const StoredSettings& values)
+{
+    WindowPlacement stored;
+    if (values.Left || values.Top)
+        stored.Position = QPoint(values.Left.value_or(x()), values.Top.value_or(y()));
+    stored.Size = QSize(values.Width.value_or(width()), values.Height.value_or(height()));
+    const WindowPlacement fitted = FitWindowPlacement(stored, minimumSize(), AvailableScreenAreas());
+    if (fitted.Position)
+        move(*fitted.Position);
+    resize(fitted.Size);
+    // Shown maximised; the normal geometry above is where it returns to.
+    if (values.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
 void TSDIAppForm::FormClose()
 {
-    QSettings store(kCompany, kProduct);
-    store.setValue(QStringLiteral("Left"), x());
-    store.setValue(QStringLiteral("Top"), y());
-    store.setValue(QStringLiteral("Height"), height());
-    store.setValue(QStringLiteral("Width"), width());
-    store.setValue(QStringLiteral("Directory"), OpenDirectory);
-    store.setValue(QStringLiteral("SaveToDirectory"), SaveDirectory);
-    store.setValue(QStringLiteral("Points"), PointSelection);
-    store.setValue(QStringLiteral("DefaultSize"), ui.SizeBox->currentIndex());
-    store.setValue(QStringLiteral("DefaultColor"), GetDefaultColor());
-    store.setValue(QStringLiteral("IncludeChannel"), ui.ChannelCheckBox->isChecked() ? 1 : 0);
-    store.setValue(QStringLiteral("IncludeSSID"), ui.SSIDCheckBox->isChecked() ? 1 : 0);
-    store.setValue(QStringLiteral("IncludeMAC"), ui.IncludeMACBox->isChecked() ? 1 : 0);
-    store.setValue(QStringLiteral("ColorCode"), ui.ColorCheckBox->isChecked() ? 1 : 0);
-    store.setValue(QStringLiteral("SizeCode"), ui.SizeCheckBox->isChecked() ? 1 : 0);
-    store.setValue(QStringLiteral("WepCode"), ui.WEPCheckBox->isChecked() ? 1 : 0);
-    store.setValue(QStringLiteral("OutputFormat"), static_cast<int>(OutputFormat));
-    store.sync();
-    if (store.status() != QSettings::NoError) {
+    StoredSettings values;
+    // A maximised window stores where it goes when it is restored.
+    const bool maximized = isMaximized();
+    const QRect normal = maximized ? normalGeometry() : geometry();
+    const QPoint corner = maximized ? normal.topLeft() - (geometry().topLeft() - pos()) : pos();
+    values.Left = corner.x();
+    values.Top = corner.y();
+    values.Width = normal.width();
+    values.Height = normal.height();
+    values.Maximized = maximized;
+    values.Directory = OpenDirectory;
+    values.SaveToDirectory = SaveDirectory;
+    values.Points = PointSelection;
+    values.DefaultSize = ui.SizeBox->currentIndex();
+    values.DefaultColor = GetDefaultColor();
+    values.IncludeChannel = ui.ChannelCheckBox->isChecked();
+    values.IncludeSSID = ui.SSIDCheckBox->isChecked();
+    values.IncludeMAC = ui.IncludeMACBox->isChecked();
+    values.ColorCode = ui.ColorCheckBox->isChecked();
+    values.SizeCode = ui.SizeCheckBox->isChecked();
+    values.WepCode = ui.WEPCheckBox->isChecked();
+    values.OutputFormat = OutputFormat;
+    QString storeName;
+    if (!StoreSettings(values, &storeName)) {
         // Closing goes ahead; the next start finds the previous settings.
-        std::fprintf(stderr, "brisolde: the settings could not be written to %s\n",
-                     QDir::toNativeSeparators(store.fileName()).toLocal8Bit().constData());
+        std::fprintf(stderr, "brisolde: the settings could not be written to %s\n", storeName.toLocal8Bit().constData());
         std::fflush(stderr);
     }
 }
@@ -336,31 +407,60 @@ void TSDIAppForm::FileOpen1Execute()
     const std::optional<QString> path = dialogs_.RunOpenDialog(this, OpenDialog);
     if (!path)
         return;
-    OpenDirectory = FolderPart(*path);
+    OpenSurveyFiles({*path});
+}
+
+void TSDIAppForm::OpenSurveyFiles(const QStringList& paths)
+{
+    if (paths.isEmpty() || opening_)
+        return;
+    // One file until several can be read as one survey.
+    const QString path = paths.constFirst();
+    OpenDirectory = FolderPart(path);
     // The next dialog starts where this one ended, as the system dialog does.
     OpenDialog.InitialDir = OpenDirectory;
 
-    ReadResult read = ReadWholeFile(NativePath(*path));
-    if (read.Status != ReadStatus::Ok) {
-        if (read.Status == ReadStatus::OutOfMemory)
-            SelectorItems->SetItems({}, true);
-        dialogs_.ShowError(this, QString::fromStdString(CannotOpenMessage("%1", read.Status)).arg(*path));
+    // Read, parse, order and describe away from the GUI thread. Nothing on
+    // that thread reads Survey meanwhile: the list shows its own copies of
+    // the old items, and Save waits (its commands are disabled).
+    ReadStatus readStatus = ReadStatus::Ok;
+    bool outOfMemory = false;
+    std::int32_t errorLine = -1;
+    SelectorList items;
+    SelectorRows rows;
+    const std::int32_t pointSelection = PointSelection;
+    BeginOpening();
+    RunAwayFromWindow([&] {
+        try {
+            ReadResult read = ReadWholeFile(NativePath(path));
+            readStatus = read.Status;
+            if (readStatus != ReadStatus::Ok)
+                return;
+            errorLine = OpenSurvey(Survey, items, std::move(read.Bytes), pointSelection);
+            rows = DescribeSelectorItems(Survey, items);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+    });
+    EndOpening();
+
+    if (readStatus == ReadStatus::CannotOpen) {
+        dialogs_.ShowError(this, QString::fromStdString(CannotOpenMessage("%1")).arg(path));
+        return;
+    }
+    if (outOfMemory || readStatus == ReadStatus::OutOfMemory) {
+        // The old survey may be gone already: nothing is left to save.
+        SelectorItems->SetItems({}, {});
+        surveyPath_.clear();
+        surveySummary_.clear();
+        UpdateSummaryField();
+        UpdateCommands();
+        dialogs_.ShowError(this, QString::fromStdString(CannotOpenMessage("%1", ReadStatus::OutOfMemory)).arg(path));
         return;
     }
 
     ui.ChannelCheckBox->setEnabled(true);
     ui.WEPCheckBox->setEnabled(true);
-
-    std::int32_t errorLine = -1;
-    SelectorList items;
-    const bool utf8 = IsValidUtf8(read.Bytes.view());
-    try {
-        errorLine = OpenSurvey(Survey, items, std::move(read.Bytes), PointSelection);
-    } catch (const std::bad_alloc&) {
-        SelectorItems->SetItems({}, true);
-        dialogs_.ShowError(this, QString::fromStdString(CannotOpenMessage("%1", ReadStatus::OutOfMemory)).arg(*path));
-        return;
-    }
     if (!Survey.HasExtendedFields) {
         ui.ChannelCheckBox->setChecked(false);
         ui.ChannelCheckBox->setEnabled(false);
@@ -368,11 +468,61 @@ void TSDIAppForm::FileOpen1Execute()
         ui.WEPCheckBox->setEnabled(false);
     }
     // After a bad line the list holds the records read before it.
-    SelectorItems->SetItems(std::move(items), utf8);
+    surveyPath_ = path;
+    surveySummary_ = SurveySummaryText(static_cast<std::size_t>(Survey.PointCount), items.size());
+    SelectorItems->SetItems(std::move(items), std::move(rows));
+    UpdateCommands();
     if (errorLine >= 0)
         ReportFormatError(errorLine);
 
-    setWindowTitle(BaseCaption + QStringLiteral(" - ") + QDir::toNativeSeparators(*path));
+    setWindowTitle(BaseCaption + QStringLiteral(" - ") + QDir::toNativeSeparators(path));
+}
+
+void TSDIAppForm::RunAwayFromWindow(const std::function<void()>& work)
+{
+    QEventLoop loop;
+    const std::unique_ptr<QThread> worker(QThread::create(work));
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    // The loop also ends when the application quits; the work ends anyway.
+    worker->wait();
+}
+
+void TSDIAppForm::BeginOpening()
+{
+    opening_ = true;
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    progressDelay_->start();
+    UpdateCommands();
+}
+
+void TSDIAppForm::EndOpening()
+{
+    progressDelay_->stop();
+    openProgress_->hide();
+    QGuiApplication::restoreOverrideCursor();
+    opening_ = false;
+    UpdateCommands();
+}
+
+void TSDIAppForm::UpdateCommands()
+{
+    const bool surveyOpen = !surveyPath_.isEmpty();
+    ui.FileOpen1->setEnabled(!opening_);
+    ui.FileSave1->setEnabled(surveyOpen && !opening_);
+    ui.FileSaveAs1->setEnabled(surveyOpen && !opening_);
+    // The list is replaced at the end of an open; until then it is not used.
+    for (QWidget* widget : {static_cast<QWidget*>(ui.SelectorBox), static_cast<QWidget*>(ui.FilterBox),
+                            static_cast<QWidget*>(ui.SelAllButton), static_cast<QWidget*>(ui.SelNoneButton),
+                            static_cast<QWidget*>(ui.SelInvertButton)})
+        widget->setEnabled(!opening_);
+}
+
+void TSDIAppForm::UpdateSummaryField()
+{
+    summaryField_->setText(SummaryFieldText(surveySummary_, SelectorItems->CheckedCount(),
+                                            static_cast<std::size_t>(SelectorItems->rowCount())));
 }
 
 void TSDIAppForm::ReportFormatError(std::int32_t lineIndex)
@@ -382,6 +532,9 @@ void TSDIAppForm::ReportFormatError(std::int32_t lineIndex)
 
 void TSDIAppForm::FileSave1Execute()
 {
+    if (surveyPath_.isEmpty() || opening_)
+        return;
+    SaveDialog.FileName = SuggestedSaveName(SaveDirectory, surveyPath_, FilterExtension(SaveDialog.Filter));
     const std::optional<QString> path = dialogs_.RunSaveDialog(this, SaveDialog);
     if (!path)
         return;
@@ -394,10 +547,9 @@ void TSDIAppForm::WriteMapFile(const QString& fileName)
 {
     // Streamed into the save a chunk at a time; the saver drops its
     // temporary file on any failure, so the old file stays as it was.
-    const QString cannotCreate = QString::fromStdString(CannotCreateMessage("%1")).arg(fileName);
     FileSaver saver;
     if (!saver.Open(NativePath(fileName))) {
-        dialogs_.ShowError(this, cannotCreate);
+        dialogs_.ShowError(this, CannotCreateText(fileName, saver.Error()));
         return;
     }
     MapFileResult written;
@@ -408,11 +560,13 @@ void TSDIAppForm::WriteMapFile(const QString& fileName)
         return;
     }
     if (written.SinkFailed || !saver.Commit()) {
-        dialogs_.ShowError(this, cannotCreate);
+        dialogs_.ShowError(this, CannotCreateText(fileName, saver.Error()));
         return;
     }
+    QString status = SavedText(static_cast<std::size_t>(written.AccessPointsWritten), fileName);
     if (const std::string leftOut = LeftOutMessage(written); !leftOut.empty())
-        ui.StatusBar->showMessage(QString::fromStdString(leftOut));
+        status += QStringLiteral("; ") + QString::fromStdString(leftOut);
+    ui.StatusBar->showMessage(status, kSavedMessageMs);
 }
 
 ExportOptions TSDIAppForm::CurrentExportOptions() const
@@ -451,12 +605,23 @@ void TSDIAppForm::CheckAllItems(bool checked)
 
 void TSDIAppForm::SelAllButtonClick()
 {
-    CheckAllItems(true);
+    ChangeShownTicks(TickChange::Tick);
 }
 
 void TSDIAppForm::SelNoneButtonClick()
 {
-    CheckAllItems(false);
+    ChangeShownTicks(TickChange::Untick);
+}
+
+void TSDIAppForm::SelInvertButtonClick()
+{
+    ChangeShownTicks(TickChange::Invert);
+}
+
+// All, NONE and Invert act on the access points the filter shows.
+void TSDIAppForm::ChangeShownTicks(TickChange change)
+{
+    SelectorItems->ChangeTicks(selectorFilter_->ShownModelRows(), change);
 }
 
 // Option controls -----------------------------------------------------------

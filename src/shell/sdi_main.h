@@ -4,19 +4,25 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 #include "dialog_service.h"
 #include "selector_model.h"
+#include "settings_store.h"
 #include "survey_data.h"
 #include "ui_sdi_main.h"
 
 class QButtonGroup;
 class QCloseEvent;
+class QLabel;
+class QProgressBar;
 class QRadioButton;
+class QTimer;
 
 namespace brisolde {
 
 struct ExportOptions;
+class SelectorFilter;
 class TAboutBox;
 
 // The main window: the option panel, the access-point list and the commands.
@@ -30,7 +36,7 @@ public:
     ~TSDIAppForm() override;
 
     ::Ui::TSDIAppForm ui;
-    SelectorModel* SelectorItems = nullptr;  // the model behind ui.SelectorBox
+    SelectorModel* SelectorItems = nullptr;  // the access points, in the table's order
     QButtonGroup* PointSelButtons = nullptr; // ids 0 to 3: the items of PointSelGroup
     TAboutBox* AboutBox = nullptr;           // shown by the About command, not owned
 
@@ -55,9 +61,15 @@ public:
     void HelpAbout1Execute();
     void SelAllButtonClick();
     void SelNoneButtonClick();
+    void SelInvertButtonClick();
     void PointSelGroupClick();
     void SizeCheckBoxClick();
     void OutputTypeBoxChange();
+
+    // Opens survey files as one survey (for now the first of them), reading
+    // and parsing away from the GUI thread while the window keeps painting.
+    // Returns once the list is filled.
+    void OpenSurveyFiles(const QStringList& paths);
 
     void ReportFormatError(std::int32_t lineIndex);
     void CheckAllItems(bool checked);
@@ -72,15 +84,40 @@ public:
     // The radio buttons of ColorGroup in tag order, RadioButton1 to RadioButton5.
     QRadioButton* ColorButton(int index) const;
 
+    // A menu without the tool bar's entry: the one format selector stays.
+    QMenu* createPopupMenu() override;
+
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SetPointSelIndex(std::int32_t index);
     void PaintColorButtons();
-    void FitPanelToText();
+    void SetUpSelectorView();
+    void FitSsidColumn();
+    void KeepColorFocusOnChoice();
+    void FitMinimumSizeToPanel();
+    void PlaceWindow(const StoredSettings& values);
+
+    // Runs `work` on a thread of its own; the event loop turns meanwhile.
+    void RunAwayFromWindow(const std::function<void()>& work);
+    void BeginOpening();
+    void EndOpening();
+    void UpdateCommands();
+    void UpdateSummaryField();
+    void ChangeShownTicks(TickChange change);
 
     DialogService& dialogs_;
+    SelectorFilter* selectorFilter_ = nullptr;  // what ui.SelectorBox shows of SelectorItems
+    QLabel* summaryField_ = nullptr;
+    QProgressBar* openProgress_ = nullptr;
+    QTimer* progressDelay_ = nullptr;
+    int ssidMinimumWidth_ = 0;
+    bool opening_ = false;
+    QString surveyPath_;     // the open survey's first file; empty before one is open
+    QString surveySummary_;  // its part of the summary field
 };
 
 // Registers the library's resources (the program icon); safe to call again.

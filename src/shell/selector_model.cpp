@@ -1,44 +1,111 @@
 #include "selector_model.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
+
+#include "point_details.h"
+#include "survey_text.h"
 
 namespace brisolde {
 
-SelectorModel::SelectorModel(QObject* parent) : QAbstractListModel(parent) {}
+namespace {
+
+std::string_view FieldText(const char* field, std::size_t width)
+{
+    return {field, strnlen(field, width)};
+}
+
+constexpr std::int32_t kSignalToDbm = 149;  // the scanner writes dBm + 149
+
+bool IsNumberColumn(SelectorColumn column)
+{
+    return column == SelectorColumn::Channel || column == SelectorColumn::Observations
+           || column == SelectorColumn::BestDbm;
+}
+
+}  // namespace
+
+SelectorRows DescribeSelectorItems(const SurveyData& survey, const SelectorList& items)
+{
+    SelectorRows rows;
+    rows.reserve(items.size());
+    for (const SelectorItem& item : items) {
+        const TSurveyPoint& first = survey.PointTable[static_cast<std::size_t>(item.FirstRecord)];
+        SelectorRow& row = rows.emplace_back();
+        row.Mac = DecodeSurveyText(FieldText(first.MAC, sizeof first.MAC));
+        row.Ssid = DecodeSurveyText(FieldText(first.SSID, sizeof first.SSID));
+        row.Channel = first.Channel != 0 ? first.Channel : ChannelFromBits(first.ChannelBits);
+        row.Security = first.Security;
+        row.Observations = item.RecordCount;
+        row.BestDbm = item.BestSignal - kSignalToDbm;
+    }
+    return rows;
+}
+
+QString SecurityText(SecurityClass security)
+{
+    const std::string_view name = SecurityName(security);
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+SelectorModel::SelectorModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int SelectorModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(items_.size());
 }
 
-QString SelectorModel::DisplayText(int row) const
+int SelectorModel::columnCount(const QModelIndex& parent) const
 {
-    const std::string& text = items_[static_cast<std::size_t>(row)].Text;
-    const auto size = static_cast<qsizetype>(text.size());
-    return utf8_ ? QString::fromUtf8(text.data(), size) : QString::fromLatin1(text.data(), size);
+    return parent.isValid() ? 0 : kSelectorColumnCount;
 }
 
 QVariant SelectorModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount())
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= kSelectorColumnCount)
         return {};
-    switch (role) {
-    case Qt::DisplayRole:
-        return DisplayText(index.row());
-    case Qt::CheckStateRole:
-        return items_[static_cast<std::size_t>(index.row())].Checked ? Qt::Checked : Qt::Unchecked;
-    default:
+    const auto r = static_cast<std::size_t>(index.row());
+    const SelectorRow& row = rows_[r];
+    const auto column = static_cast<SelectorColumn>(index.column());
+    if (role == Qt::CheckStateRole)
+        return column == SelectorColumn::Tick ? QVariant(items_[r].Checked ? Qt::Checked : Qt::Unchecked) : QVariant();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignVCenter | (IsNumberColumn(column) ? Qt::AlignRight : Qt::AlignLeft));
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
+    switch (column) {
+    case SelectorColumn::Tick:
+        return {};
+    case SelectorColumn::Mac:
+        return row.Mac;
+    case SelectorColumn::Channel:
+        return row.Channel != 0 ? QVariant(row.Channel) : QVariant();
+    case SelectorColumn::Ssid:
+        return row.Ssid;
+    case SelectorColumn::Security:
+        return SecurityText(row.Security);
+    case SelectorColumn::Observations:
+        return row.Observations;
+    case SelectorColumn::BestDbm:
+        return row.BestDbm;
     }
+    return {};
 }
 
 bool SelectorModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= rowCount())
+    if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= rowCount()
+        || index.column() != static_cast<int>(SelectorColumn::Tick))
         return false;
-    items_[static_cast<std::size_t>(index.row())].Checked =
-        value.value<Qt::CheckState>() == Qt::Checked;
-    emit dataChanged(index, index, {Qt::CheckStateRole});
+    bool& checked = items_[static_cast<std::size_t>(index.row())].Checked;
+    const bool wanted = value.value<Qt::CheckState>() == Qt::Checked;
+    if (checked != wanted) {
+        checked = wanted;
+        checked_ = wanted ? checked_ + 1 : checked_ - 1;
+        emit dataChanged(index, index, {Qt::CheckStateRole});
+        emit TicksChanged();
+    }
     return true;
 }
 
@@ -46,22 +113,81 @@ Qt::ItemFlags SelectorModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == static_cast<int>(SelectorColumn::Tick))
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
 }
 
-void SelectorModel::SetItems(SelectorList items, bool utf8)
+QVariant SelectorModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= kSelectorColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const auto column = static_cast<SelectorColumn>(section);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignVCenter | (IsNumberColumn(column) ? Qt::AlignRight : Qt::AlignLeft));
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (column) {
+    case SelectorColumn::Tick:
+        return QString();
+    case SelectorColumn::Mac:
+        return QStringLiteral("MAC");
+    case SelectorColumn::Channel:
+        return QStringLiteral("Ch");
+    case SelectorColumn::Ssid:
+        return QStringLiteral("SSID");
+    case SelectorColumn::Security:
+        return QStringLiteral("Security");
+    case SelectorColumn::Observations:
+        return QStringLiteral("Obs.");
+    case SelectorColumn::BestDbm:
+        return QStringLiteral("Best dBm");
+    }
+    return {};
+}
+
+void SelectorModel::SetItems(SelectorList items, SelectorRows rows)
 {
     beginResetModel();
     items_ = std::move(items);
-    utf8_ = utf8;
+    rows_ = std::move(rows);
+    rows_.resize(items_.size());
+    checked_ = static_cast<std::size_t>(
+        std::count_if(items_.begin(), items_.end(), [](const SelectorItem& item) { return item.Checked; }));
     endResetModel();
+    emit TicksChanged();
 }
 
 void SelectorModel::CheckAllItems(bool checked)
 {
     brisolde::CheckAllItems(items_, checked);
+    checked_ = checked ? items_.size() : 0;
     if (!items_.empty())
-        emit dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole});
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+    emit TicksChanged();
+}
+
+void SelectorModel::ChangeTicks(const std::vector<int>& rows, TickChange change)
+{
+    if (rows.empty())
+        return;
+    int first = rowCount();
+    int last = -1;
+    for (const int row : rows) {
+        bool& checked = items_[static_cast<std::size_t>(row)].Checked;
+        const bool wanted = change == TickChange::Tick || (change == TickChange::Invert && !checked);
+        if (checked == wanted)
+            continue;
+        checked = wanted;
+        checked_ = wanted ? checked_ + 1 : checked_ - 1;
+        first = std::min(first, row);
+        last = std::max(last, row);
+    }
+    if (last < 0)
+        return;
+    emit dataChanged(index(first, 0), index(last, 0), {Qt::CheckStateRole});
+    emit TicksChanged();
 }
 
 }  // namespace brisolde

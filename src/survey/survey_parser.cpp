@@ -208,6 +208,8 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
         ScanDecimal(s, point.Noise);
 
     point.Flags = point.ChannelBits = 0;
+    point.Channel = 0;
+    point.Security = SecurityClass::Open;
     if (!readExtended)
         return true;
     const void* close = std::memchr(bracket, ')', static_cast<std::size_t>(s.end - bracket));

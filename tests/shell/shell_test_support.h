@@ -19,6 +19,7 @@
 
 #include "dialog_service.h"
 #include "sdi_main.h"
+#include "settings_store.h"
 
 namespace shelltest {
 
@@ -89,11 +90,7 @@ public:
         UsePath(dir_.path());
     }
 
-    static void UsePath(const QString& path)
-    {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
-    }
+    static void UsePath(const QString& path) { brisolde::RedirectSettings(path); }
 
     QString Path() const { return dir_.path(); }
 

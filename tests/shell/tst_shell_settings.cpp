@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -31,7 +33,7 @@ using shelltest::TemporarySettings;
 
 namespace {
 
-const QStringList kValueNames{"Left",        "Top",           "Height",      "Width",          "Directory",
+const QStringList kValueNames{"Left",        "Top",           "Height",      "Width",          "Maximized",  "Directory",
                               "SaveToDirectory", "DefaultSize", "DefaultColor", "Points",       "OutputFormat",
                               "IncludeChannel", "IncludeSSID",  "IncludeMAC",  "ColorCode",      "SizeCode",
                               "WepCode"};
@@ -112,7 +114,8 @@ private slots:
         QStringList expectedNames = kValueNames;
         expectedNames.sort();
         QCOMPARE(names, expectedNames);
-        const QVariantMap expected{{"Height", 480},        {"Width", 500},        {"Directory", programFolder},
+        const QVariantMap expected{{"Height", 480},        {"Width", 500},        {"Maximized", 0},
+                                   {"Directory", programFolder},
                                    {"SaveToDirectory", programFolder},            {"DefaultSize", 0},
                                    {"DefaultColor", 1},    {"Points", 0},         {"OutputFormat", 0},
                                    {"IncludeChannel", 0},  {"IncludeSSID", 1},    {"IncludeMAC", 0},
@@ -326,6 +329,106 @@ private slots:
         QCOMPARE(form->SaveDirectory, saveFolder);
         QCOMPARE(form->SaveDialog.InitialDir, saveFolder);
         QCOMPARE(form->size(), size);
+    }
+
+    void geometryFitsTheScreen_data()
+    {
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<bool>("kept");  // the stored geometry is used as it is
+
+        QTest::newRow("on the screen") << QVariantMap{{"Left", 30}, {"Top", 40}, {"Width", 600}, {"Height", 500}}
+                                       << true;
+        QTest::newRow("partly off to the right")
+            << QVariantMap{{"Left", 700}, {"Top", 40}, {"Width", 520}, {"Height", 500}} << true;
+        QTest::newRow("huge size") << QVariantMap{{"Width", 2147483647}, {"Height", 2147483647}} << false;
+        QTest::newRow("negative size") << QVariantMap{{"Width", -2147483647 - 1}, {"Height", -5}} << false;
+        QTest::newRow("far off") << QVariantMap{{"Left", 100000}, {"Top", 100000}, {"Width", 640}, {"Height", 500}}
+                                 << false;
+        QTest::newRow("far off, negative")
+            << QVariantMap{{"Left", -3000}, {"Top", -3000}, {"Width", 640}, {"Height", 500}} << false;
+        QTest::newRow("title bar above the screen")
+            << QVariantMap{{"Left", 50}, {"Top", -10}, {"Width", 640}, {"Height", 500}} << false;
+        QTest::newRow("every extreme") << QVariantMap{{"Left", 2147483647}, {"Top", -2147483647 - 1},
+                                                      {"Width", 2147483647}, {"Height", 2147483647}}
+                                       << false;
+    }
+
+    void geometryFitsTheScreen()
+    {
+        QFETCH(QVariantMap, stored);
+        QFETCH(bool, kept);
+        Store(stored);
+        auto form = Start();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const QRect area = form->screen()->availableGeometry();
+
+        const QRect frame = form->frameGeometry();
+        QVERIFY2(form->width() >= 500 && form->height() >= 480, qPrintable(QStringLiteral("%1x%2").arg(form->width()).arg(form->height())));
+        QVERIFY(form->width() <= std::max(area.width(), 500) && form->height() <= std::max(area.height(), 480));
+        // A part of the title bar the pointer can take lies on the screen.
+        const QRect titleBar = QRect(frame.topLeft(), QSize(frame.width(), 24)).intersected(area);
+        QVERIFY(titleBar.height() == 24 && titleBar.width() >= 64);
+        if (kept) {
+            QCOMPARE(form->pos(), QPoint(stored.value("Left").toInt(), stored.value("Top").toInt()));
+            QCOMPARE(form->size(), QSize(stored.value("Width").toInt(), stored.value("Height").toInt()));
+        }
+#ifdef Q_OS_UNIX
+        // Nothing near the 16 GB a window of the stored size would take.
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        QVERIFY2(usage.ru_maxrss < 1024 * 1024, qPrintable(QString::number(usage.ru_maxrss)));
+#endif
+
+        // What is stored back is what the window got.
+        const QRect fitted(form->pos(), form->size());
+        form->close();
+        const QVariantMap after = Stored();
+        QCOMPARE(QRect(after.value("Left").toInt(), after.value("Top").toInt(), after.value("Width").toInt(),
+                       after.value("Height").toInt()),
+                 fitted);
+    }
+
+    void maximisedStateComesBack()
+    {
+        const QRect normal(70, 40, 620, 510);
+        {
+            auto form = Start();
+            form->move(normal.topLeft());
+            form->resize(normal.size());
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            form->showMaximized();
+            QTRY_VERIFY(form->isMaximized());
+            QTRY_VERIFY(form->size() != normal.size());
+            form->close();
+        }
+        // The normal geometry is kept for when the window is restored.
+        QVariantMap stored = Stored();
+        QCOMPARE(stored.value("Maximized").toInt(), 1);
+        QCOMPARE(QRect(stored.value("Left").toInt(), stored.value("Top").toInt(), stored.value("Width").toInt(),
+                       stored.value("Height").toInt()),
+                 normal);
+
+        {
+            auto form = Start();
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            QTRY_VERIFY(form->isMaximized());
+            form->showNormal();
+            QTRY_VERIFY(!form->isMaximized());
+            QTRY_COMPARE(form->size(), normal.size());
+            QCOMPARE(form->pos(), normal.topLeft());
+            form->close();
+        }
+        stored = Stored();
+        QCOMPARE(stored.value("Maximized").toInt(), 0);
+        QCOMPARE(stored.value("Width").toInt(), normal.width());
+
+        auto form = Start();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(!form->isMaximized());
     }
 
     void unwritableStoreWarnsAndCloses()

@@ -2,14 +2,24 @@
 // the option panel, save, the error boxes, the shortcuts and the about box.
 
 #include <QAction>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProcessEnvironment>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFontInfo>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QSortFilterProxyModel>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListView>
+#include <QTreeView>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -21,9 +31,19 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <numeric>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "about.h"
+#include "command_line.h"
 #include "export_options.h"
 #include "file_io.h"
 #include "map_export.h"
@@ -40,6 +60,12 @@ using shelltest::TestSurvey;
 namespace {
 
 const QString kTextFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
+#ifdef Q_OS_WIN
+const QString kOpenFilter = kTextFilter;
+#else
+// Matches files without an extension too.
+const QString kOpenFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*)|*");
+#endif
 const QString kPcx5Filter = QStringLiteral("PCX5 Files (*.wpt)|*.wpt|All Files (*.*)|*.*");
 const QString kDiamondHint = QStringLiteral("Plotted symbol will be a diamond if WEP is enabled, otherwise a circle.");
 const QString kRedXHint = QStringLiteral("Plotted symbol will be a Red X if WEP is enabled, otherwise a Push Pin.");
@@ -86,7 +112,7 @@ int CheckedCount(const SelectorList& list)
 int RowOfMac(const SelectorModel& model, const QString& mac)
 {
     for (int row = 0; row < model.rowCount(); ++row) {
-        if (model.DisplayText(row).startsWith(mac + QLatin1Char(' ')))
+        if (model.Rows()[static_cast<std::size_t>(row)].Mac == mac)
             return row;
     }
     return -1;
@@ -98,6 +124,45 @@ void SetTicked(QCheckBox* box, bool ticked)
 {
     if (box->isChecked() != ticked)
         box->click();
+}
+
+// The texts a column of the view shows, top to bottom.
+QStringList ShownColumn(const QTreeView* view, SelectorColumn column)
+{
+    QStringList texts;
+    const QAbstractItemModel* shown = view->model();
+    for (int row = 0; row < shown->rowCount(); ++row)
+        texts << shown->index(row, int(column)).data().toString();
+    return texts;
+}
+
+// The model rows the view shows, top to bottom.
+QList<int> ShownRows(const QTreeView* view)
+{
+    const auto* proxy = qobject_cast<const QSortFilterProxyModel*>(view->model());
+    QList<int> rows;
+    for (int row = 0; row < proxy->rowCount(); ++row)
+        rows << proxy->mapToSource(proxy->index(row, 0)).row();
+    return rows;
+}
+
+void ClickHeader(QTreeView* view, SelectorColumn column)
+{
+    QHeaderView* header = view->header();
+    const int section = int(column);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                             header->height() / 2));
+}
+
+QStringList UntickedMacs(const SelectorModel& model)
+{
+    QStringList macs;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (!model.Items()[static_cast<std::size_t>(row)].Checked)
+            macs << model.Rows()[static_cast<std::size_t>(row)].Mac;
+    }
+    return macs;
 }
 
 const QString kScannerSample = QStringLiteral(BRISOLDE_SHARED_FIXTURES "/survey-sample.txt");
@@ -272,20 +337,29 @@ private slots:
         QVERIFY(!ui.OutputTypeBox->isEditable());
     }
 
-    void windowLayout()
+    void listStretchesWithTheWindow()
     {
         auto& ui = form_->ui;
         QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde"));
         QCOMPARE(form_->minimumSize(), QSize(500, 480));
         QCOMPARE(form_->size(), QSize(500, 480));
-        QCOMPARE(ui.SelectorBox->width(), 373);
         QVERIFY(ui.SelectorBox->x() > ui.Panel1->x());
-        QVERIFY(QFontInfo(ui.SelectorBox->font()).fixedPitch());
+        Open(TestSurvey("extended.txt"));
 
+        // The list takes every pixel the window gains; the panel keeps its size.
+        const QSize list = ui.SelectorBox->size();
         const int panelWidth = ui.Panel1->width();
-        form_->resize(800, 600);
-        QTRY_COMPARE(ui.SelectorBox->width(), 373);
-        QCOMPARE(ui.Panel1->width(), panelWidth + 300);
+        form_->resize(900, 700);
+        QTRY_COMPARE(ui.SelectorBox->size(), list + QSize(400, 220));
+        QCOMPARE(ui.Panel1->width(), panelWidth);
+        // The columns fill the list; the SSID column takes what the window gains.
+        const QHeaderView* header = ui.SelectorBox->header();
+        QTRY_COMPARE(header->length(), ui.SelectorBox->viewport()->width());
+        const int ssidWidth = header->sectionSize(int(SelectorColumn::Ssid));
+        form_->resize(1100, 700);
+        QTRY_COMPARE(header->sectionSize(int(SelectorColumn::Ssid)), ssidWidth + 200);
+        QCOMPARE(header->length(), ui.SelectorBox->viewport()->width());
+
         form_->resize(300, 200);
         QCOMPARE(form_->size(), QSize(500, 480));
 
@@ -307,6 +381,60 @@ private slots:
             QVERIFY(button->autoFillBackground());
             QCOMPARE(button->palette().color(QPalette::Window), painted[button->property("tag").toInt() - 100]);
         }
+    }
+
+    void panelControlsDoNotOverlap_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("points");
+        // The fonts the setup installs, at the window's 9 points and larger.
+        for (const char* family : {"Liberation Sans", "Liberation Serif", "Liberation Mono", "DejaVu Sans",
+                                   "DejaVu Serif", "DejaVu Sans Mono"}) {
+            for (int points : {9, 12})
+                QTest::addRow("%s %d", family, points) << QString::fromLatin1(family) << points;
+        }
+    }
+
+    void panelControlsDoNotOverlap()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, points);
+        if (!QFontDatabase::families().contains(family))
+            QSKIP("font not installed");
+        QFont font(family);
+        font.setPointSize(points);
+        form_->setFont(font);
+        form_->resize(form_->minimumSize());
+        QApplication::processEvents();
+        QTRY_COMPARE(form_->size(), form_->minimumSize());
+
+        // The first fault found, or nothing; the layouts settle over a few turns.
+        const QWidget* panel = form_->ui.Panel1;
+        auto firstFault = [&]() -> QString {
+            const QRect inside = panel->contentsRect();
+            QList<const QWidget*> controls;
+            for (const QWidget* widget : panel->findChildren<QWidget*>()) {
+                if (widget->isVisibleTo(form_.get()) && widget->parentWidget()->isVisibleTo(form_.get()))
+                    controls << widget;
+            }
+            if (controls.size() < 20)
+                return QStringLiteral("only %1 controls").arg(controls.size());
+            for (const QWidget* a : controls) {
+                const QRect box(a->mapTo(panel, QPoint(0, 0)), a->size());
+                if (!inside.contains(box))
+                    return a->objectName() + " leaves the panel";
+                // A caption is not cut.
+                const bool captioned = qobject_cast<const QAbstractButton*>(a) || qobject_cast<const QLabel*>(a);
+                if (captioned && (a->width() < a->sizeHint().width() || a->height() < a->minimumSizeHint().height()))
+                    return a->objectName() + " is cut";
+                for (const QWidget* b : controls) {
+                    if (a != b && a->parentWidget() == b->parentWidget() && a->geometry().intersects(b->geometry()))
+                        return a->objectName() + " overlaps " + b->objectName();
+                }
+            }
+            return {};
+        };
+        QTRY_COMPARE(firstFault(), QString());
     }
 
     void statusLineShowsHints()
@@ -342,7 +470,7 @@ private slots:
         Open(survey);
 
         QCOMPARE(dialogs_->OpenCalls.size(), 1);
-        QCOMPARE(dialogs_->OpenCalls.at(0).Filter, kTextFilter);
+        QCOMPARE(dialogs_->OpenCalls.at(0).Filter, kOpenFilter);
         QCOMPARE(dialogs_->OpenCalls.at(0).InitialDir, startFolder);
         QVERIFY(dialogs_->Messages.isEmpty());
 
@@ -350,9 +478,11 @@ private slots:
         QCOMPARE(form_->SelectorItems->rowCount(), items);
         QCOMPARE(Texts(form_->SelectorItems->Items()), Texts(core->List));
         QCOMPARE(CheckedCount(form_->SelectorItems->Items()), items);
-        QCOMPARE(form_->SelectorItems->data(form_->SelectorItems->index(0), Qt::CheckStateRole).toInt(),
+        QCOMPARE(form_->SelectorItems->data(form_->SelectorItems->index(0, 0), Qt::CheckStateRole).toInt(),
                  int(Qt::Checked));
-        QCOMPARE(form_->ui.SelectorBox->model(), form_->SelectorItems);
+        const auto* view = qobject_cast<const QSortFilterProxyModel*>(form_->ui.SelectorBox->model());
+        QVERIFY(view);
+        QCOMPARE(view->sourceModel(), form_->SelectorItems);
         QCOMPARE(form_->Survey.HasExtendedFields, extended);
         QCOMPARE(form_->ui.ChannelCheckBox->isEnabled(), extended);
         QCOMPARE(form_->ui.WEPCheckBox->isEnabled(), extended);
@@ -362,48 +492,40 @@ private slots:
         QCOMPARE(form_->OpenDirectory, survey.left(survey.lastIndexOf(QLatin1Char('/')) + 1));
     }
 
-    void listShowsDecodedNames_data()
+    void listDecodesEachName_data()
     {
         QTest::addColumn<QString>("survey");
-        QTest::addColumn<QByteArray>("storedName");
+        QTest::addColumn<QString>("mac");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QByteArray>("stored");
 
-        QTest::newRow("Latin-1 file") << TestSurvey("latin1.txt") << QByteArray("caf\xe9");
-        QTest::newRow("UTF-8 file") << TestSurvey("utf8.txt") << QByteArray("caf\xc3\xa9");
+        QTest::newRow("Latin-1 file") << TestSurvey("latin1.txt") << "00:0a:00:00:00:01" << "caf\u00e9"
+                                      << QByteArray("caf\xe9");
+        QTest::newRow("UTF-8 file") << TestSurvey("utf8.txt") << "00:0a:00:00:00:01" << "caf\u00e9"
+                                    << QByteArray("caf\xc3\xa9");
+        // One file, both encodings: each name is judged by its own bytes.
+        QTest::newRow("Latin-1 name beside UTF-8") << TestSurvey("mixed-text.txt") << "00:0a:00:00:00:01"
+                                                   << "caf\u00e9" << QByteArray("caf\xe9");
+        QTest::newRow("UTF-8 name beside Latin-1") << TestSurvey("mixed-text.txt") << "00:0c:00:00:00:03"
+                                                   << "Caf\u00e9" << QByteArray("Caf\xc3\xa9");
+        QTest::newRow("Latin-1 sharp s") << TestSurvey("mixed-text.txt") << "00:0d:00:00:00:04" << "stra\u00dfe"
+                                         << QByteArray("stra\xdf" "e");
     }
 
-    void listShowsDecodedNames()
+    void listDecodesEachName()
     {
         QFETCH(QString, survey);
-        QFETCH(QByteArray, storedName);
+        QFETCH(QString, mac);
+        QFETCH(QString, shown);
+        QFETCH(QByteArray, stored);
         Open(survey);
-        const int row = RowOfMac(*form_->SelectorItems, QStringLiteral("00:0a:00:00:00:01"));
+        const int row = RowOfMac(*form_->SelectorItems, mac);
         QVERIFY(row >= 0);
-        QVERIFY(form_->SelectorItems->DisplayText(row).endsWith(QStringLiteral(" caf\u00e9")));
+        const QModelIndex ssid = form_->SelectorItems->index(row, int(SelectorColumn::Ssid));
+        QCOMPARE(ssid.data().toString(), shown);
+        // The item keeps the file's bytes; only the display is decoded.
         QVERIFY(QByteArray::fromStdString(form_->SelectorItems->Items()[static_cast<std::size_t>(row)].Text)
-                    .endsWith(" " + storedName));
-    }
-
-    void utf8Check_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("valid");
-
-        const QByteArray ascii(40, 'a');
-        QTest::newRow("ASCII") << ascii << true;
-        QTest::newRow("two, three and four bytes") << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xa1") << true;
-        QTest::newRow("Latin-1 e acute after ASCII") << ascii + "caf\xe9" << false;
-        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << false;
-        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false;
-        QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
-        QTest::newRow("cut at the end") << ascii + "\xe2\x82" << false;
-        QTest::newRow("lone continuation byte") << QByteArray("ab\x80") << false;
-    }
-
-    void utf8Check()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(bool, valid);
-        QCOMPARE(IsValidUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))), valid);
+                    .endsWith(" " + stored));
     }
 
     void tickingItems()
@@ -415,9 +537,10 @@ private slots:
 
         Open(TestSurvey("extended.txt"));
         const int rows = form_->SelectorItems->rowCount();
-        QListView* view = form_->ui.SelectorBox;
+        QTreeView* view = form_->ui.SelectorBox;
         view->setFocus();
-        view->setCurrentIndex(form_->SelectorItems->index(1));
+        // Space ticks the row, whichever of its cells is current.
+        view->setCurrentIndex(view->model()->index(1, int(SelectorColumn::Ssid)));
         QTest::keyClick(view, Qt::Key_Space);
         QCOMPARE(form_->SelectorItems->Items()[1].Checked, false);
         QCOMPARE(CheckedCount(form_->SelectorItems->Items()), rows - 1);
@@ -431,7 +554,7 @@ private slots:
 
         // A tick set by hand outlives a change of point selection and a save.
         const QList<QByteArray> texts = Texts(form_->SelectorItems->Items());
-        view->setCurrentIndex(form_->SelectorItems->index(2));
+        view->setCurrentIndex(view->model()->index(2, 0));
         QTest::keyClick(view, Qt::Key_Space);
         form_->ui.PointSelStrongest->click();
         Save(work_->filePath("out.txt"));
@@ -473,6 +596,7 @@ private slots:
         QFETCH(QString, wepHint);
         QFETCH(QString, saveFilter);
         auto& ui = form_->ui;
+        Open(TestSurvey("extended.txt"));
 
         // Both orders of choosing must end in the same state.
         for (bool formatFirst : {true, false}) {
@@ -504,6 +628,9 @@ private slots:
             ui.FileSave1->trigger();
             QCOMPARE(dialogs_->SaveCalls.constLast().Filter, saveFilter);
             QCOMPARE(dialogs_->SaveCalls.constLast().DefaultExt, QStringLiteral("txt"));
+            // The suggested name is the survey's, with the format's extension.
+            QCOMPARE(dialogs_->SaveCalls.constLast().FileName,
+                     form_->SaveDirectory + "extended." + kFormatExtensions[format]);
 
             // And back to "Old" Street Atlas with all points.
             ChooseOutputFormat(*form_, 0);
@@ -654,7 +781,7 @@ private slots:
         if (!untick.isEmpty()) {
             const int row = RowOfMac(*form_->SelectorItems, untick);
             QVERIFY(row >= 0);
-            QVERIFY(form_->SelectorItems->setData(form_->SelectorItems->index(row), Qt::Unchecked,
+            QVERIFY(form_->SelectorItems->setData(form_->SelectorItems->index(row, 0), Qt::Unchecked,
                                                   Qt::CheckStateRole));
         }
 
@@ -718,7 +845,7 @@ private slots:
         const QByteArray saved = Save(work_->filePath("map.gpx"));
         QCOMPARE(saved.count("<wpt "), 1);
         QCOMPARE(form_->ui.StatusBar->currentMessage(),
-                 QStringLiteral("2 observations without a valid position left out"));
+                 QStringLiteral("Saved 1 access point to map.gpx; 2 observations without a valid position left out"));
     }
 
     void formatErrorShowsRecordsBeforeTheBadLine()
@@ -780,17 +907,35 @@ private slots:
         QCOMPARE(form_->windowTitle(), caption);
     }
 
-    void uncreatableFileReportsAndGoesOn()
+    void failedSaveGivesTheReason_data()
     {
+        QTest::addColumn<QString>("name");  // under the work folder
+        QTest::addColumn<int>("reason");
+
+        QTest::newRow("folder does not exist") << "no-such-folder/map.txt" << ENOENT;
+        QTest::newRow("folder is a file") << "plain-file/map.txt" << ENOTDIR;
+    }
+
+    void failedSaveGivesTheReason()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, reason);
         Open(TestSurvey("extended.txt"));
-        const QString out = work_->filePath("no-such-folder/map.txt");
+        QFile plainFile(work_->filePath("plain-file"));
+        QVERIFY(plainFile.open(QIODevice::WriteOnly));
+        plainFile.close();
+
+        const QString out = work_->filePath(name);
         dialogs_->SaveAnswers.push_back(out);
         form_->ui.FileSave1->trigger();
         QCOMPARE(dialogs_->Messages.size(), 1);
-        QCOMPARE(dialogs_->Messages.at(0).Text, QStringLiteral("Cannot create file ") + out);
+        // The first line stays the program's message; the system's reason follows.
+        QCOMPARE(dialogs_->Messages.at(0).Text, QStringLiteral("Cannot create file ") + out + QLatin1Char('\n')
+                                                    + QString::fromLocal8Bit(std::strerror(reason)));
         QVERIFY(dialogs_->Messages.at(0).IsError);
         QVERIFY(!QFile::exists(out));
-        QCOMPARE(form_->SaveDirectory, work_->filePath("no-such-folder/"));
+        QCOMPARE(form_->SaveDirectory, FolderPart(out));
+        QVERIFY(!form_->ui.StatusBar->currentMessage().startsWith(QStringLiteral("Saved")));
 
         // The window still works.
         QVERIFY(!Save(work_->filePath("map.txt")).isEmpty());
@@ -917,6 +1062,18 @@ private slots:
             QVERIFY(box.ui.Label1->text().contains(QStringLiteral("restored.  It also")));
             QCOMPARE(box.ui.Label2->text(), QStringLiteral("Further deponent sayeth not."));
             QVERIFY(!box.ui.ProgramIcon->pixmap().isNull());
+            // Every text fits its label, and the labels neither overlap nor leave the panel.
+            const QLabel* texts[] = {box.ui.Copyright, box.ui.Comments, box.ui.Label1, box.ui.Label2};
+            for (qsizetype i = 0; i < 4; ++i) {
+                const QLabel* label = texts[i];
+                const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+                QVERIFY2(label->height() >= needed, qPrintable(label->objectName()));
+                QVERIFY(label->wordWrap() || label->width() >= label->sizeHint().width());
+                QVERIFY(box.ui.Panel1->contentsRect().contains(label->geometry()));
+                if (i > 0)
+                    QVERIFY2(!label->geometry().intersects(texts[i - 1]->geometry()), qPrintable(label->objectName()));
+            }
+            QVERIFY(box.ui.OKButton->y() > box.ui.Panel1->geometry().bottom());
             QVERIFY(box.ui.OKButton->isDefault());
             QCOMPARE(box.focusWidget(), box.ui.OKButton);
             const QPoint centre = box.screen()->availableGeometry().center();
@@ -938,28 +1095,471 @@ private slots:
         QCOMPARE(dialogs_->ModalDialogs.size(), 2);
         QCOMPARE(dialogs_->ModalDialogs.at(0), form_->AboutBox);
         QCOMPARE(dialogs_->ModalDialogs.at(1), form_->AboutBox);
-        QCOMPARE(sizes, (QList<QSize>{QSize(355, 314), QSize(355, 314)}));
+        // The design size, grown only by what the installed font needs.
+        QCOMPARE(sizes.size(), 2);
+        QCOMPARE(sizes.at(0), sizes.at(1));
+        QVERIFY(sizes.at(0).width() == 355 && sizes.at(0).height() >= 314 && sizes.at(0).height() < 314 + 60);
         QCOMPARE(results, (QList<int>{QDialog::Accepted, QDialog::Accepted}));
         QVERIFY(form_->isVisible());
     }
 
-    void qtFileFilter_data()
+    void columnsDescribeEachAccessPoint_data()
     {
-        QTest::addColumn<QString>("pipeFilter");
-        QTest::addColumn<QString>("qtFilter");
+        QTest::addColumn<QString>("mac");
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("ssid");
+        QTest::addColumn<int>("observations");
+        QTest::addColumn<int>("bestDbm");
 
-        QTest::newRow("text files") << kTextFilter << "Text Files (*.txt);;All Files (*.*)";
-        QTest::newRow("PCX5 files") << kPcx5Filter << "PCX5 Files (*.wpt);;All Files (*.*)";
-        QTest::newRow("patterns not in the description") << "Text|*.txt|Maps|*.wpt;*.txt"
-                                                         << "Text (*.txt);;Maps (*.wpt *.txt)";
-        QTest::newRow("none") << "" << "";
+        QTest::newRow("three observations") << "00:0a:00:00:00:01" << "6" << "alpha" << 3 << 85 - 149;
+        QTest::newRow("strongest is the later one") << "00:0b:00:00:00:02" << "11" << "bravo" << 2 << 79 - 149;
+        QTest::newRow("channel 14") << "00:0f:00:00:00:06" << "14" << "echo" << 2 << 99 - 149;
+        QTest::newRow("no channel bits") << "00:0e:00:00:00:05" << "" << "delta" << 1 << 120 - 149;
     }
 
-    void qtFileFilter()
+    void columnsDescribeEachAccessPoint()
     {
-        QFETCH(QString, pipeFilter);
-        QFETCH(QString, qtFilter);
-        QCOMPARE(QtFileFilter(pipeFilter), qtFilter);
+        QFETCH(QString, mac);
+        QFETCH(QString, channel);
+        QFETCH(QString, ssid);
+        QFETCH(int, observations);
+        QFETCH(int, bestDbm);
+        Open(TestSurvey("extended.txt"));
+
+        const QAbstractItemModel* shown = form_->ui.SelectorBox->model();
+        QStringList headers;
+        for (int column = 0; column < shown->columnCount(); ++column)
+            headers << shown->headerData(column, Qt::Horizontal).toString();
+        QCOMPARE(headers, (QStringList{"", "MAC", "Ch", "SSID", "Security", "Obs.", "Best dBm"}));
+
+        const int row = ShownColumn(form_->ui.SelectorBox, SelectorColumn::Mac).indexOf(mac);
+        QVERIFY(row >= 0);
+        auto cell = [&](SelectorColumn column) { return shown->index(row, int(column)); };
+        QCOMPARE(cell(SelectorColumn::Tick).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(cell(SelectorColumn::Channel).data().toString(), channel);
+        QCOMPARE(cell(SelectorColumn::Ssid).data().toString(), ssid);
+        QVERIFY(QStringList({"Open", "WEP", "WPA", "WPA2", "WPA3", "Encrypted", "Unknown"})
+                    .contains(cell(SelectorColumn::Security).data().toString()));
+        QCOMPARE(cell(SelectorColumn::Observations).data().toInt(), observations);
+        QCOMPARE(cell(SelectorColumn::BestDbm).data().toInt(), bestDbm);
+        // Only the tick column is checkable.
+        QVERIFY(!cell(SelectorColumn::Ssid).data(Qt::CheckStateRole).isValid());
+    }
+
+    void headerClickSortsTheViewOnly_data()
+    {
+        QTest::addColumn<QString>("survey");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("clicks");
+
+        QTest::newRow("MAC") << kScannerSample << int(SelectorColumn::Mac) << 1;
+        QTest::newRow("SSID, descending") << kScannerSample << int(SelectorColumn::Ssid) << 2;
+        QTest::newRow("Ch") << kScannerSample << int(SelectorColumn::Channel) << 1;
+        QTest::newRow("Obs., descending") << TestSurvey("extended.txt") << int(SelectorColumn::Observations) << 2;
+        QTest::newRow("Best dBm") << kScannerSample << int(SelectorColumn::BestDbm) << 1;
+        QTest::newRow("tick") << kScannerSample << int(SelectorColumn::Tick) << 1;
+    }
+
+    void headerClickSortsTheViewOnly()
+    {
+        QFETCH(QString, survey);
+        QFETCH(int, column);
+        QFETCH(int, clicks);
+        if (!QFile::exists(survey))
+            QSKIP("the shared fixtures are not there");
+        form_->resize(1000, 600);
+        Open(survey);
+        const auto core = OpenWithCore(survey);
+        QTreeView* view = form_->ui.SelectorBox;
+        for (int row : {1, 3, 5})
+            form_->SelectorItems->setData(form_->SelectorItems->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
+
+        const auto key = static_cast<SelectorColumn>(column);
+        for (int i = 0; i < clicks; ++i)
+            ClickHeader(view, key);
+        QCOMPARE(view->header()->sortIndicatorSection(), column);
+        const bool descending = clicks == 2;
+
+        // Each row against the next: in order, and ties in the list's order.
+        const SelectorModel& model = *form_->SelectorItems;
+        auto compare = [&](int a, int b) {
+            const SelectorRow& x = model.Rows()[static_cast<std::size_t>(a)];
+            const SelectorRow& y = model.Rows()[static_cast<std::size_t>(b)];
+            switch (key) {
+            case SelectorColumn::Tick:
+                return int(model.Items()[static_cast<std::size_t>(a)].Checked)
+                       - int(model.Items()[static_cast<std::size_t>(b)].Checked);
+            case SelectorColumn::Mac:
+                return x.Mac.compare(y.Mac, Qt::CaseInsensitive);
+            case SelectorColumn::Channel:
+                return x.Channel - y.Channel;
+            case SelectorColumn::Ssid:
+                return x.Ssid.compare(y.Ssid, Qt::CaseInsensitive);
+            case SelectorColumn::Security:
+                return int(x.Security) - int(y.Security);
+            case SelectorColumn::Observations:
+                return x.Observations - y.Observations;
+            case SelectorColumn::BestDbm:
+                return x.BestDbm - y.BestDbm;
+            }
+            return 0;
+        };
+        const QList<int> rows = ShownRows(view);
+        QCOMPARE(rows.size(), model.rowCount());
+        bool anyDifferent = false;
+        for (qsizetype i = 0; i + 1 < rows.size(); ++i) {
+            const int order = compare(rows.at(i), rows.at(i + 1)) * (descending ? -1 : 1);
+            QVERIFY2(order < 0 || (order == 0 && rows.at(i) < rows.at(i + 1)),
+                     qPrintable(QStringLiteral("rows %1 and %2").arg(rows.at(i)).arg(rows.at(i + 1))));
+            anyDifferent = anyDifferent || order != 0;
+        }
+        QVERIFY(anyDifferent);
+
+        // The model keeps the table's order, which the export walks.
+        QCOMPARE(Texts(model.Items()), Texts(core->List));
+        // One more click on the header than ascending and descending brings the table's order back.
+        for (int i = clicks; i < 3; ++i)
+            ClickHeader(view, key);
+        QList<int> tableOrder(model.rowCount());
+        std::iota(tableOrder.begin(), tableOrder.end(), 0);
+        QCOMPARE(ShownRows(view), tableOrder);
+    }
+
+    void filterNarrowsAllNoneInvert_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("shown");
+
+        QTest::newRow("SSID, other letter case") << "LINKSYS" << 6;
+        QTest::newRow("part of SSIDs") << "pur" << 2;
+        QTest::newRow("MAC prefix") << "0f:0C:41" << 8;
+        QTest::newRow("middle of a MAC") << "a:95" << 1;
+        QTest::newRow("nothing matches") << "zzz" << 0;
+    }
+
+    void filterNarrowsAllNoneInvert()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, shown);
+        if (!QFile::exists(kScannerSample))
+            QSKIP("the shared fixtures are not there");
+        Open(kScannerSample);
+        auto& ui = form_->ui;
+        const SelectorModel& model = *form_->SelectorItems;
+        const int total = model.rowCount();
+        QLineEdit* filter = form_->findChild<QLineEdit*>("FilterBox");
+        QToolButton* invert = form_->findChild<QToolButton*>("SelInvertButton");
+        QVERIFY(filter && invert);
+        QCOMPARE(invert->text(), QStringLiteral("Invert"));
+
+        QTest::keyClicks(filter, typed);
+        const QList<int> rows = ShownRows(ui.SelectorBox);
+        QCOMPARE(rows.size(), shown);
+        for (const int row : rows) {
+            const SelectorRow& item = model.Rows()[static_cast<std::size_t>(row)];
+            QVERIFY(item.Ssid.contains(typed, Qt::CaseInsensitive) || item.Mac.contains(typed, Qt::CaseInsensitive));
+        }
+        auto tickedShown = [&] {
+            int n = 0;
+            for (const int row : rows)
+                n += model.Items()[static_cast<std::size_t>(row)].Checked ? 1 : 0;
+            return n;
+        };
+
+        // Each command acts on the rows shown and leaves the others ticked.
+        ui.SelNoneButton->click();
+        QCOMPARE(tickedShown(), 0);
+        QCOMPARE(int(model.CheckedCount()), total - shown);
+        invert->click();
+        QCOMPARE(tickedShown(), shown);
+        QCOMPARE(int(model.CheckedCount()), total);
+        if (shown > 0) {
+            ui.SelectorBox->setFocus();
+            ui.SelectorBox->setCurrentIndex(ui.SelectorBox->model()->index(0, 0));
+            QTest::keyClick(ui.SelectorBox, Qt::Key_Space);
+            invert->click();
+            QCOMPARE(tickedShown(), 1);
+            QVERIFY(model.Items()[static_cast<std::size_t>(rows.first())].Checked);
+            QCOMPARE(int(model.CheckedCount()), total - shown + 1);
+        }
+        ui.SelAllButton->click();
+        QCOMPARE(int(model.CheckedCount()), total);
+
+        // Emptying the filter shows every row again, in the table's order.
+        filter->clear();
+        QCOMPARE(ShownRows(ui.SelectorBox).size(), total);
+        ui.SelNoneButton->click();
+        QCOMPARE(int(model.CheckedCount()), 0);
+    }
+
+    void statusTexts()
+    {
+        QLabel* summary = form_->findChild<QLabel*>("SummaryField");
+        QVERIFY(summary);
+        QVERIFY(summary->text().isEmpty());
+
+        Open(TestSurvey("extended.txt"));
+        QCOMPARE(summary->text(), QStringLiteral("11 observations, 6 access points; 6 of 6 ticked"));
+        QTreeView* view = form_->ui.SelectorBox;
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(2, 0));
+        QTest::keyClick(view, Qt::Key_Space);
+        QCOMPARE(summary->text(), QStringLiteral("11 observations, 6 access points; 5 of 6 ticked"));
+
+        // Save tells what it wrote, for a while; hints do not wipe the summary.
+        Save(work_->filePath("status.txt"));
+        QCOMPARE(form_->ui.StatusBar->currentMessage(), QStringLiteral("Saved 5 access points to status.txt"));
+        QTest::mouseMove(form_->ui.SizeCheckBox);
+        QTRY_COMPARE(form_->ui.StatusBar->currentMessage(), form_->ui.SizeCheckBox->statusTip());
+        QCOMPARE(summary->text(), QStringLiteral("11 observations, 6 access points; 5 of 6 ticked"));
+
+        // A file without records.
+        const QString empty = work_->filePath("empty.txt");
+        QFile file(empty);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        Open(empty);
+        QCOMPARE(summary->text(), QStringLiteral("0 observations, 0 access points"));
+    }
+
+    void saveNeedsAnOpenSurvey()
+    {
+        auto& ui = form_->ui;
+        QVERIFY(!ui.FileSave1->isEnabled());
+        QVERIFY(!ui.FileSaveAs1->isEnabled());
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        QTest::keyClick(ui.SelectorBox, Qt::Key_S, Qt::ControlModifier);
+        ui.FileSaveAs1->trigger();
+        QVERIFY(dialogs_->SaveCalls.isEmpty());
+
+        // A file that cannot be read opens nothing.
+        Open(work_->filePath("gone.txt"));
+        QVERIFY(!ui.FileSave1->isEnabled());
+
+        Open(TestSurvey("plain.txt"));
+        QVERIFY(ui.FileSave1->isEnabled());
+        QVERIFY(ui.FileSaveAs1->isEnabled());
+    }
+
+    void openReadsAwayFromTheWindow()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("a named pipe holds the read back");
+#else
+        // The read waits on a named pipe until the test writes the survey.
+        const QString pipe = work_->filePath("slow.txt");
+        QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        auto& ui = form_->ui;
+        Open(TestSurvey("plain.txt"));
+
+        int turns = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+        ticker.start(10);
+        struct Seen {
+            bool Busy = false, Commands = true, List = true, ProgressEarly = true, ProgressLate = false;
+            int Turns = 0;
+        } seen;
+        const QProgressBar* progress = form_->findChild<QProgressBar*>("OpenProgress");
+        QVERIFY(progress);
+        QTimer::singleShot(100, [&] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            seen.Busy = cursor && cursor->shape() == Qt::BusyCursor;
+            seen.Commands = ui.FileOpen1->isEnabled() || ui.FileSave1->isEnabled() || ui.FileSaveAs1->isEnabled();
+            seen.List = ui.SelectorBox->isEnabled() || ui.SelAllButton->isEnabled();
+            seen.ProgressEarly = progress->isVisible();
+            QTest::qWait(600);
+            seen.ProgressLate = progress->isVisible();
+            seen.Turns = turns;
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+            const QByteArray bytes = ReadBytes(TestSurvey("extended.txt"));
+            const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+            if (fd >= 0)
+                ::close(fd);
+            QVERIFY(written);
+        });
+        Open(pipe);
+
+        QVERIFY(seen.Busy);
+        QVERIFY(!seen.Commands);
+        QVERIFY(!seen.List);
+        QVERIFY(!seen.ProgressEarly);
+        QVERIFY(seen.ProgressLate);
+        // The window kept turning its event loop (and painting) all along.
+        QVERIFY2(seen.Turns >= 30, qPrintable(QString::number(seen.Turns)));
+
+        QCOMPARE(form_->SelectorItems->rowCount(), 6);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QVERIFY(!progress->isVisible());
+        QVERIFY(ui.FileOpen1->isEnabled());
+        QVERIFY(ui.FileSave1->isEnabled());
+        QVERIFY(ui.SelectorBox->isEnabled());
+#endif
+    }
+
+    void menuHintsShowInTheStatusLine_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("File") << "FileMenu" << "File related commands";
+        QTest::newRow("Help") << "HelpMenu" << "Help topics";
+    }
+
+    void menuHintsShowInTheStatusLine()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, hint);
+        const QMenu* item = form_->findChild<QMenu*>(menu);
+        QVERIFY(item);
+        QMenuBar* bar = form_->ui.MainMenu1;
+        // The pointer comes to rest on the menu's title (sent to the bar
+        // itself: the offscreen platform's pointer moves do not reach it).
+        const QPoint at = bar->actionGeometry(item->menuAction()).center();
+        QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        QTRY_COMPARE(form_->ui.StatusBar->currentMessage(), hint);
+    }
+
+    void colorGroupTakesFocusOnItsChoice_data()
+    {
+        QTest::addColumn<int>("color");
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<int>("colorBelow");  // the Down arrow's choice
+        QTest::newRow("red") << 1 << "RadioButton2" << 4;
+        QTest::newRow("yellow") << 4 << "RadioButton5" << 3;
+        QTest::newRow("none: the first") << 7 << "RadioButton1" << 2;
+    }
+
+    void colorGroupTakesFocusOnItsChoice()
+    {
+        QFETCH(int, color);
+        QFETCH(QString, entered);
+        QFETCH(int, colorBelow);
+        auto& ui = form_->ui;
+        form_->SetDefaultColor(color);
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        ui.WEPCheckBox->setFocus();
+        QVERIFY(!ui.SizeBox->isEnabled());  // so the colour group is next
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), entered);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(form_->GetDefaultColor(), color <= 4 ? color : 0);
+        // Tab leaves the group at once.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(!qobject_cast<QRadioButton*>(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), entered);
+
+        // The arrow keys still choose the next colour; Tab then comes back to it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(form_->GetDefaultColor(), colorBelow);
+        QWidget* chosen = QApplication::focusWidget();
+        QTest::keyClick(chosen, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), chosen);
+    }
+
+    void toolBarStays()
+    {
+        const QToolBar* bar = form_->ui.ToolBar1;
+        QVERIFY(!bar->windowTitle().isEmpty());
+        QVERIFY(bar->windowTitle() != QStringLiteral("ToolBar1"));
+        QVERIFY(!bar->toggleViewAction()->isEnabled());
+        QCOMPARE(form_->createPopupMenu(), nullptr);
+    }
+
+    void commandLineFilesOpenAtStart()
+    {
+        // A relative name, as a shell passes it.
+        const QString survey = TestSurvey("extended.txt");
+        const QString relative = QDir::current().relativeFilePath(survey);
+        QCommandLineParser parser;
+        DescribeCommandLine(parser);
+        QVERIFY(parser.parse({"brisolde", relative, TestSurvey("plain.txt")}));
+        const QStringList files = SurveysToOpen(parser);
+        QCOMPARE(files, (QStringList{QFileInfo(survey).absoluteFilePath(), TestSurvey("plain.txt")}));
+
+        OpenFilesAtStart(*form_, files);
+        QCOMPARE(form_->SelectorItems->rowCount(), 0);  // once the event loop runs
+        QTRY_COMPARE(form_->SelectorItems->rowCount(), 6);
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde - ") + QDir::toNativeSeparators(files.first()));
+        QVERIFY(form_->ui.FileSave1->isEnabled());
+    }
+
+    void helpAndVersionNeedNoDisplay_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("printed");  // a pattern
+        QTest::newRow("--help") << "--help" << "Usage: .*brisolde.*FILE";
+        QTest::newRow("-h") << "-h" << "--version";
+        QTest::newRow("--version") << "--version" << "^Brisolde \\d+\\.\\d+";
+    }
+
+    void helpAndVersionNeedNoDisplay()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, printed);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        // A window system that cannot start here.
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(BRISOLDE_BIN_DIR "/brisolde"), {option});
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        QVERIFY2(QRegularExpression(printed, QRegularExpression::DotMatchesEverythingOption).match(out).hasMatch(),
+                 qPrintable(out));
+    }
+
+    void savedBytesIgnoreTheView()
+    {
+        if (!QFile::exists(kScannerSample))
+            QSKIP("the shared fixtures are not there");
+        auto& ui = form_->ui;
+        form_->resize(1000, 600);
+        Open(kScannerSample);
+        QTreeView* view = ui.SelectorBox;
+        QLineEdit* filter = form_->findChild<QLineEdit*>("FilterBox");
+
+        // Untick through a filtered, sorted view, then re-sort.
+        ClickHeader(view, SelectorColumn::Ssid);
+        ClickHeader(view, SelectorColumn::Ssid);
+        QTest::keyClicks(filter, "linksys");
+        ui.SelNoneButton->click();
+        filter->clear();
+        ClickHeader(view, SelectorColumn::BestDbm);
+        view->setFocus();
+        for (int row : {0, 5, 9}) {
+            view->setCurrentIndex(view->model()->index(row, int(SelectorColumn::Mac)));
+            QTest::keyClick(view, Qt::Key_Space);
+        }
+        QTest::keyClicks(filter, "0f:0");
+        ClickHeader(view, SelectorColumn::Observations);
+        const QStringList unticked = UntickedMacs(*form_->SelectorItems);
+        // The six linksys items and up to three more.
+        QVERIFY(unticked.size() >= 6);
+
+        ChooseOutputFormat(*form_, 2);
+        const QByteArray saved = Save(work_->filePath("view.wpt"));
+        QVERIFY(dialogs_->Messages.isEmpty());
+
+        QStringList args{"--format", "pcx5"};
+        for (const QString& mac : unticked)
+            args << "--exclude" << mac;
+        const QString expectedPath = work_->filePath("converter.wpt");
+        args << kScannerSample << expectedPath;
+        QProcess converter;
+        converter.start(QStringLiteral(BRISOLDE_BIN_DIR "/brisolde-convert"), args);
+        QVERIFY(converter.waitForFinished(-1));
+        QVERIFY2(converter.exitCode() == 0, converter.readAllStandardError().constData());
+        QCOMPARE(saved, ReadBytes(expectedPath));
     }
 };
 

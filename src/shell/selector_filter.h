@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QSortFilterProxyModel>
+#include <QString>
+
+#include <vector>
+
+namespace brisolde {
+
+class SelectorModel;
+
+// What the list view shows of the access-point model: the rows whose SSID or
+// MAC holds the filter text (letter case ignored), sorted by the column whose
+// header the user clicked. Rows that compare equal keep the list's order.
+// The model and its order, which the export walks, stay as they are.
+class SelectorFilter final : public QSortFilterProxyModel {
+    Q_OBJECT
+
+public:
+    explicit SelectorFilter(QObject* parent = nullptr);
+
+    void setSourceModel(QAbstractItemModel* model) override;
+
+    void SetFilterText(const QString& text);
+    const QString& FilterText() const { return text_; }
+
+    // The model rows the view shows, in no particular order.
+    std::vector<int> ShownModelRows() const;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    const SelectorModel* model_ = nullptr;
+    QString text_;
+};
+
+}  // namespace brisolde

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace brisolde {
+
+// The values of the per-user settings store (company "Quilda", product
+// "Orvane"), read with their value ranges applied. A missing value is empty
+// where the window keeps its own state for it.
+struct StoredSettings {
+    std::optional<std::int32_t> Left;
+    std::optional<std::int32_t> Top;
+    std::optional<std::int32_t> Width;
+    std::optional<std::int32_t> Height;
+    bool Maximized = false;
+
+    QString Directory;        // with its trailing separator
+    QString SaveToDirectory;  // likewise
+
+    std::int32_t DefaultSize = 0;   // -1 (none) to 5
+    std::int32_t DefaultColor = 1;  // any value; one outside 0..4 ticks no colour
+    std::int32_t Points = 0;        // 0 to 3
+    std::int8_t OutputFormat = 0;
+
+    std::optional<bool> IncludeChannel;
+    std::optional<bool> IncludeSSID;
+    std::optional<bool> IncludeMAC;
+    std::optional<bool> ColorCode;
+    std::optional<bool> SizeCode;
+    std::optional<bool> WepCode;
+};
+
+// Reads the store. `programFolder` is the open folder when none is stored.
+StoredSettings LoadSettings(const QString& programFolder);
+
+// Writes every value; false when the store could not be written (its file
+// name then goes to `storeName`).
+bool StoreSettings(const StoredSettings& values, QString* storeName);
+
+// Sends the settings of this process to a folder of its own, so that tools
+// and tests neither read nor change the user's.
+void RedirectSettings(const QString& folder);
+
+// Where a window goes: its frame's top left corner (empty: the system
+// chooses) and its client size.
+struct WindowPlacement {
+    std::optional<QPoint> Position;
+    QSize Size;
+};
+
+// Fits a stored placement onto the available areas of the screens, the
+// primary screen's first: the size at most the available size of the
+// screen the window lands on and at least `minimum`, and part of the title
+// bar on a screen. With no screen at all the window takes `minimum`.
+WindowPlacement FitWindowPlacement(const WindowPlacement& stored, QSize minimum, const QList<QRect>& areas);
+
+// The available areas of the screens present, the primary screen's first.
+QList<QRect> AvailableScreenAreas();
+
+}  // namespace brisolde

@@ -1,0 +1,59 @@
+#include "status_texts.h"
+
+#include <QFileInfo>
+
+#include <cstring>
+
+#include "file_io.h"
+
+namespace brisolde {
+
+QString CountedText(std::size_t count, const char* singular, const char* plural)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? singular : plural));
+}
+
+QString SurveySummaryText(std::size_t observations, std::size_t accessPoints)
+{
+    return CountedText(observations, "observation", "observations") + QStringLiteral(", ")
+           + CountedText(accessPoints, "access point", "access points");
+}
+
+QString SummaryFieldText(const QString& surveySummary, std::size_t ticked, std::size_t items)
+{
+    if (items == 0)
+        return surveySummary;
+    return surveySummary + QStringLiteral("; %1 of %2 ticked").arg(ticked).arg(items);
+}
+
+QString SavedText(std::size_t accessPoints, const QString& fileName)
+{
+    return QStringLiteral("Saved %1 to %2")
+        .arg(CountedText(accessPoints, "access point", "access points"), QFileInfo(fileName).fileName());
+}
+
+QString CannotCreateText(const QString& path, int errorNumber)
+{
+    const QString first = QString::fromStdString(CannotCreateMessage("%1")).arg(path);
+    if (errorNumber == 0)
+        return first;
+    return first + QLatin1Char('\n') + QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+QString SuggestedSaveName(const QString& folder, const QString& surveyPath, const QString& extension)
+{
+    if (surveyPath.isEmpty())
+        return {};
+    QString name = QFileInfo(surveyPath).fileName();
+    // A packed survey is named after what it holds ("drive.csv.gz": drive).
+    if (name.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive))
+        name.chop(3);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    if (!extension.isEmpty())
+        name += QLatin1Char('.') + extension;
+    return folder + name;
+}
+
+}  // namespace brisolde

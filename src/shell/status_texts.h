@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace brisolde {
+
+// "1 observation", "2 observations": a count and its noun, singular for 1.
+QString CountedText(std::size_t count, const char* singular, const char* plural);
+
+// The survey's part of the summary field: "991047 observations, 46819
+// access points".
+QString SurveySummaryText(std::size_t observations, std::size_t accessPoints);
+
+// The summary field of the status bar: the survey's part, then "K of N
+// ticked" when the list has items; empty before a survey is opened.
+QString SummaryFieldText(const QString& surveySummary, std::size_t ticked, std::size_t items);
+
+// "Saved 40 access points to x.wpt".
+QString SavedText(std::size_t accessPoints, const QString& fileName);
+
+// "Cannot create file %s", and the system's reason for `errorNumber` (an
+// errno value) on a second line; the first line alone when it is 0.
+QString CannotCreateText(const QString& path, int errorNumber);
+
+// The name a Save suggests: the survey's name with `extension` (no dot) in
+// `folder` (which ends with its separator). Empty without a survey.
+QString SuggestedSaveName(const QString& folder, const QString& surveyPath, const QString& extension);
+
+}  // namespace brisolde

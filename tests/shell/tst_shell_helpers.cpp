@@ -1,0 +1,227 @@
+// The window's pure helpers, without a window: text decoding, dialog
+// filters, fitting a stored placement onto the screens, the status texts
+// and the suggested save name.
+
+#include <QTest>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <optional>
+
+#include "dialog_service.h"
+#include "settings_store.h"
+#include "status_texts.h"
+#include "survey_text.h"
+#include "text_encoding.h"
+
+using namespace brisolde;
+
+namespace {
+
+std::string_view View(const QByteArray& bytes)
+{
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+const QSize kMinimum(500, 480);
+const QRect kPrimary(0, 0, 1920, 1040);      // a task bar below
+const QRect kSecondary(1920, 0, 1280, 984);  // to the right
+const QList<QRect> kTwoScreens{kPrimary, kSecondary};
+
+}  // namespace
+
+class TestShellHelpers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void utf8Check_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("valid");
+
+        const QByteArray ascii(40, 'a');
+        QTest::newRow("ASCII") << ascii << true;
+        QTest::newRow("two, three and four bytes") << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xa1") << true;
+        QTest::newRow("Latin-1 e acute after ASCII") << ascii + "caf\xe9" << false;
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << false;
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false;
+        QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
+        QTest::newRow("cut at the end") << ascii + "\xe2\x82" << false;
+        QTest::newRow("lone continuation byte") << QByteArray("ab\x80") << false;
+    }
+
+    void utf8Check()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, valid);
+        QCOMPARE(IsValidUtf8(View(bytes)), valid);
+    }
+
+    void surveyTextDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("UTF-8") << QByteArray("Caf\xc3\xa9") << QStringLiteral("Caf\u00e9");
+        QTest::newRow("Latin-1") << QByteArray("Caf\xe9") << QStringLiteral("Caf\u00e9");
+        // Valid UTF-8 wins, even where Latin-1 would read too.
+        QTest::newRow("UTF-8 that is also Latin-1") << QByteArray("\xc3\xa9t\xc3\xa9") << QStringLiteral("\u00e9t\u00e9");
+        QTest::newRow("ASCII") << QByteArray("linksys") << QStringLiteral("linksys");
+        QTest::newRow("empty") << QByteArray() << QString();
+    }
+
+    void surveyTextDecoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QCOMPARE(DecodeSurveyText(View(bytes)), shown);
+    }
+
+    void qtFileFilter_data()
+    {
+        QTest::addColumn<QString>("pipeFilter");
+        QTest::addColumn<QString>("qtFilter");
+        QTest::addColumn<QString>("extension");
+
+        QTest::newRow("text files") << "Text Files (*.txt)|*.txt|All Files (*.*)|*.*"
+                                    << "Text Files (*.txt);;All Files (*.*)" << "txt";
+        QTest::newRow("PCX5 files") << "PCX5 Files (*.wpt)|*.wpt|All Files (*.*)|*.*"
+                                    << "PCX5 Files (*.wpt);;All Files (*.*)" << "wpt";
+        QTest::newRow("every file first") << "All Files (*)|*" << "All Files (*)" << "";
+        QTest::newRow("patterns not in the description") << "Text|*.txt|Maps|*.wpt;*.txt"
+                                                         << "Text (*.txt);;Maps (*.wpt *.txt)" << "txt";
+        QTest::newRow("several patterns") << "Maps|*.wpt;*.txt" << "Maps (*.wpt *.txt)" << "wpt";
+        QTest::newRow("none") << "" << "" << "";
+    }
+
+    void qtFileFilter()
+    {
+        QFETCH(QString, pipeFilter);
+        QFETCH(QString, qtFilter);
+        QFETCH(QString, extension);
+        QCOMPARE(QtFileFilter(pipeFilter), qtFilter);
+        QCOMPARE(FilterExtension(pipeFilter), extension);
+    }
+
+    void windowPlacement_data()
+    {
+        QTest::addColumn<QList<QRect>>("areas");
+        QTest::addColumn<bool>("hasPosition");
+        QTest::addColumn<QPoint>("position");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("fittedPosition");  // when hasPosition
+        QTest::addColumn<QSize>("fittedSize");
+
+        const QPoint none;
+        QTest::newRow("stays where it was") << kTwoScreens << true << QPoint(100, 80) << QSize(800, 600)
+                                            << QPoint(100, 80) << QSize(800, 600);
+        QTest::newRow("on the second screen") << kTwoScreens << true << QPoint(2000, 50) << QSize(900, 700)
+                                              << QPoint(2000, 50) << QSize(900, 700);
+        QTest::newRow("across both screens") << kTwoScreens << true << QPoint(1800, 50) << QSize(600, 500)
+                                             << QPoint(1800, 50) << QSize(600, 500);
+        QTest::newRow("no position, huge size") << kTwoScreens << false << none << QSize(INT_MAX, INT_MAX) << none
+                                                << kPrimary.size();
+        QTest::newRow("no position, below the minimum") << kTwoScreens << false << none << QSize(-5, INT_MIN)
+                                                        << none << kMinimum;
+        QTest::newRow("larger than the screen it is on") << kTwoScreens << true << QPoint(2000, 0)
+                                                         << QSize(3000, 3000) << QPoint(2000, 0) << kSecondary.size();
+        QTest::newRow("far off to the right") << kTwoScreens << true << QPoint(100000, 300) << QSize(800, 600)
+                                              << QPoint(3200 - 800, 300) << QSize(800, 600);
+        QTest::newRow("far off above and left") << kTwoScreens << true << QPoint(-5000, -5000) << QSize(800, 600)
+                                                << QPoint(0, 0) << QSize(800, 600);
+        QTest::newRow("title bar above the screen") << kTwoScreens << true << QPoint(300, -10) << QSize(800, 600)
+                                                    << QPoint(300, 0) << QSize(800, 600);
+        QTest::newRow("title bar hidden below") << kTwoScreens << true << QPoint(300, 1030) << QSize(800, 600)
+                                                << QPoint(300, 1040 - 600) << QSize(800, 600);
+        QTest::newRow("too little of the title bar on the left")
+            << kTwoScreens << true << QPoint(-770, 100) << QSize(800, 600) << QPoint(0, 100) << QSize(800, 600);
+        QTest::newRow("enough of the title bar on the left")
+            << kTwoScreens << true << QPoint(-700, 100) << QSize(800, 600) << QPoint(-700, 100) << QSize(800, 600);
+        QTest::newRow("every extreme") << kTwoScreens << true << QPoint(INT_MAX, INT_MIN) << QSize(INT_MAX, INT_MAX)
+                                       << QPoint(1920, 0) << kSecondary.size();
+        QTest::newRow("screen smaller than the minimum")
+            << QList<QRect>{QRect(0, 0, 400, 300)} << true << QPoint(50, 50) << QSize(800, 600) << QPoint(50, 50)
+            << kMinimum;
+        QTest::newRow("screen smaller than the minimum, far off")
+            << QList<QRect>{QRect(0, 0, 400, 300)} << true << QPoint(5000, 50) << QSize(800, 600) << QPoint(0, 0)
+            << kMinimum;
+        QTest::newRow("no screen") << QList<QRect>{} << true << QPoint(50, 50) << QSize(800, 600) << none
+                                   << kMinimum;
+    }
+
+    void windowPlacement()
+    {
+        QFETCH(QList<QRect>, areas);
+        QFETCH(bool, hasPosition);
+        QFETCH(QPoint, position);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, fittedPosition);
+        QFETCH(QSize, fittedSize);
+
+        WindowPlacement stored;
+        if (hasPosition)
+            stored.Position = position;
+        stored.Size = size;
+        const WindowPlacement fitted = FitWindowPlacement(stored, kMinimum, areas);
+        QCOMPARE(fitted.Size, fittedSize);
+        const bool expectPosition = hasPosition && !areas.isEmpty();
+        QCOMPARE(fitted.Position.has_value(), expectPosition);
+        if (expectPosition)
+            QCOMPARE(*fitted.Position, fittedPosition);
+    }
+
+    void statusTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("survey") << SurveySummaryText(991047, 46819)
+                                << "991047 observations, 46819 access points";
+        QTest::newRow("survey, singular") << SurveySummaryText(1, 1) << "1 observation, 1 access point";
+        QTest::newRow("summary field") << SummaryFieldText("12 observations, 3 access points", 2, 3)
+                                       << "12 observations, 3 access points; 2 of 3 ticked";
+        QTest::newRow("summary field, no items") << SummaryFieldText("0 observations, 0 access points", 0, 0)
+                                                 << "0 observations, 0 access points";
+        QTest::newRow("summary field, no survey") << SummaryFieldText(QString(), 0, 0) << "";
+        QTest::newRow("saved") << SavedText(40, "/data/maps/x.wpt") << "Saved 40 access points to x.wpt";
+        QTest::newRow("saved one") << SavedText(1, "/data/maps/one.txt") << "Saved 1 access point to one.txt";
+        QTest::newRow("cannot create, with the reason")
+            << CannotCreateText("/gone/x.txt", ENOENT)
+            << QStringLiteral("Cannot create file /gone/x.txt\n") + QString::fromLocal8Bit(std::strerror(ENOENT));
+        QTest::newRow("cannot create, reason unknown") << CannotCreateText("/x.txt", 0) << "Cannot create file /x.txt";
+    }
+
+    void statusTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(text, expected);
+    }
+
+    void suggestedSaveName_data()
+    {
+        QTest::addColumn<QString>("survey");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("suggested");
+
+        QTest::newRow("text survey, PCX5") << "/data/in/drive.txt" << "wpt" << "/maps/drive.wpt";
+        QTest::newRow("text survey, Street Atlas") << "/data/in/drive.txt" << "txt" << "/maps/drive.txt";
+        QTest::newRow("dots in the name") << "/data/in/drive.2024.05.01.csv" << "txt" << "/maps/drive.2024.05.01.txt";
+        QTest::newRow("packed") << "/data/in/drive.csv.gz" << "wpt" << "/maps/drive.wpt";
+        QTest::newRow("no extension") << "/data/in/drive" << "wpt" << "/maps/drive.wpt";
+        QTest::newRow("hidden file") << "/data/in/.drive" << "txt" << "/maps/.drive.txt";
+        QTest::newRow("no survey") << "" << "txt" << "";
+    }
+
+    void suggestedSaveName()
+    {
+        QFETCH(QString, survey);
+        QFETCH(QString, extension);
+        QFETCH(QString, suggested);
+        QCOMPARE(SuggestedSaveName(QStringLiteral("/maps/"), survey, extension), suggested);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestShellHelpers)
+#include "tst_shell_helpers.moc"
