@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev fonts-dejavu-core fonts-liberation2 "$@")
+packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools zlib1g-dev libgl-dev libxkbcommon-dev fonts-dejavu-core fonts-liberation2 "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
