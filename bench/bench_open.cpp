@@ -1,4 +1,4 @@
-// Opens a survey as the program does (read, split, parse, sort, list) and
+// Opens a survey as the program does (read, parse, sort, list) and
 // prints the time of each step and the peak memory.
 //
 //   brisolde-bench-open SURVEY [POINT_SELECTION] [REPEATS]
@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "file_io.h"
 #include "open_survey.h"
@@ -55,7 +56,9 @@ int main(int argc, char* argv[])
         const auto t1 = Clock::now();
         SurveyData survey;
         SelectorList list;
-        const std::int32_t errorLine = LoadSurvey(survey, std::move(read.Bytes));
+        std::vector<SurveyInput> inputs;
+        inputs.push_back({argv[1], std::move(read.Bytes)});
+        const SurveyOpenResult result = LoadSurveys(survey, std::move(inputs), LoadOptions());
         const auto t2 = Clock::now();
         SortPoints(survey.PointTable.get(), survey.PointCount, selection);
         const auto t3 = Clock::now();
@@ -63,9 +66,11 @@ int main(int argc, char* argv[])
         const auto t4 = Clock::now();
         const double total = Seconds(t0, t4);
         best = total < best ? total : best;
-        std::printf("file %.1f MB, %zu lines, %d records, %zu access points, error line %d\n", fileSize / 1e6,
-                    survey.SurveyLines.Count(), survey.PointCount, list.size(), errorLine);
-        std::printf("read %.3f s, split+parse %.3f s, sort %.3f s, list %.3f s, total %.3f s\n", Seconds(t0, t1),
+        survey.Summary.AccessPoints = list.size();
+        std::printf("file %.1f MB, %d records, %zu access points, %s\n", fileSize / 1e6, survey.PointCount,
+                    list.size(), result.Status == OpenStatus::Opened ? "opened" : SurveyOpenMessage(result, survey.FileNames).c_str());
+        std::printf("%s\n", SurveySummaryText(survey.Summary, survey.FileNames).c_str());
+        std::printf("read %.3f s, parse %.3f s, sort %.3f s, list %.3f s, total %.3f s\n", Seconds(t0, t1),
                     Seconds(t1, t2), Seconds(t2, t3), Seconds(t3, t4), total);
         std::printf("peak memory %.1f MB (%.2f x the file)\n", PeakKiB() / 1024.0,
                     PeakKiB() * 1024.0 / static_cast<double>(fileSize));

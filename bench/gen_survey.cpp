@@ -1,10 +1,14 @@
-// Writes a large, realistic survey text export: a drive past many access
-// points, each heard several times with varying signal, in time order.
+// Writes a large, realistic survey: a drive past many access points, each
+// heard several times with varying signal, in time order. By default the
+// scanner's text export; with --wigle a WiGLE CSV 1.6 file as the WiGLE app
+// writes it, with a few Bluetooth and cell rows, quoted names and rows
+// recorded before the GPS had a fix.
 //
-//   brisolde-gen-survey LINES [ACCESS_POINTS] [SEED] > survey.txt
+//   brisolde-gen-survey [--wigle] LINES [ACCESS_POINTS] [SEED] > survey
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,22 +17,71 @@ namespace {
 
 const char* const kNames[] = {"linksys", "default", "NETGEAR", "home network", "wifi", "", "dlink", "Belkin54g",
                               "airport", "SMC", "tsunami", "WLAN", "Cafe Net", "office", "_guest", "HOME"};
+// Names that need quoting in CSV, as some networks are called.
+const char* const kQuotedNames[] = {"Cafe, Bar & Grill", "Joe's \"Free\" WiFi", "FRITZ!Box 7590, 5 GHz"};
+const char* const kAuthModes[] = {"[WPA2-PSK-CCMP][RSN-PSK-CCMP][ESS]",
+                                  "[WPA2-PSK-CCMP][RSN-PSK-CCMP][ESS][WPS]",
+                                  "[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP+TKIP][RSN-PSK-CCMP+TKIP][ESS]",
+                                  "[RSN-SAE-CCMP][ESS]",
+                                  "[WPA2-EAP/SHA1-CCMP][RSN-EAP/SHA1-CCMP][ESS]",
+                                  "[ESS]",
+                                  "[WEP][ESS]"};
+const int kChannels5[] = {36, 40, 44, 48, 52, 56, 60, 64, 100, 104, 108, 112, 116, 132, 136, 140, 149, 153, 157, 161, 165};
 
 struct AccessPoint {
-    std::string ssid;
+    std::string ssid;  // as the file writes it (quoted where it has to be)
     std::string mac;
     unsigned flags;
     unsigned channelBits;
+    int channel;
+    int frequency;
+    const char* authMode;
     double lat;
     double lon;
 };
+
+std::string CsvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+void WriteScannerHeader()
+{
+    std::printf("# $Creator: Network Stumbler Version 0.4.0\r\n");
+    std::printf("# $Format: wi-scan summary with extensions\r\n");
+    std::printf("# Latitude\tLongitude\t( SSID )\tType\t( BSSID )\tTime (GMT)\t[ SNR Sig Noise ]\t"
+                "# ( Name )\tFlags\tChannelbits\tBcnIntvl\tDataRate\tLastChannel\r\n");
+    std::printf("# $DateGMT: 2004-06-05\r\n");
+}
+
+void WriteWigleHeader()
+{
+    std::printf("WigleWifi-1.6,appRelease=2.70,model=Pixel 7,release=14,device=panther,display=UQ1A.240205.004,"
+                "board=gs201,brand=google,star=Sol,body=3,subBody=0\n");
+    std::printf("MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,"
+                "AltitudeMeters,AccuracyMeters,RCOIs,MfgrId,Type\n");
+}
 
 }  // namespace
 
 int main(int argc, char* argv[])
 {
+    bool wigle = false;
+    if (argc > 1 && std::strcmp(argv[1], "--wigle") == 0) {
+        wigle = true;
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s LINES [ACCESS_POINTS] [SEED]\n", argv[0]);
+        std::fprintf(stderr, "usage: brisolde-gen-survey [--wigle] LINES [ACCESS_POINTS] [SEED]\n");
         return 2;
     }
     const long lines = std::atol(argv[1]);
@@ -48,15 +101,28 @@ int main(int argc, char* argv[])
         std::string ssid = kNames[nameIndex(rng)];
         if (rng() % 3 == 0)
             ssid += std::to_string(rng() % 1000);
-        aps.push_back({ssid, mac, (rng() % 2 ? 0x11u : 0x01u) | (rng() % 4 ? 0x400u : 0u),
-                       1u << channel(rng), 47.7 + offset(rng), -91.0 + offset(rng)});
+        // Braced lists are evaluated in order: the scanner's survey stays the
+        // same for the same seed.
+        AccessPoint ap{ssid, mac, (rng() % 2 ? 0x11u : 0x01u) | (rng() % 4 ? 0x400u : 0u), 0, channel(rng), 0, "",
+                       47.7 + offset(rng), -91.0 + offset(rng)};
+        ap.channelBits = 1u << ap.channel;
+        if (wigle) {
+            if (rng() % 200 == 0)
+                ap.ssid = kQuotedNames[rng() % 3];
+            ap.ssid = CsvField(ap.ssid);
+            ap.authMode = kAuthModes[rng() % (sizeof kAuthModes / sizeof *kAuthModes)];
+            if (ap.channel == 14 || rng() % 3 == 0)
+                ap.channel = kChannels5[rng() % (sizeof kChannels5 / sizeof *kChannels5)];
+            ap.frequency = ap.channel > 14 ? 5000 + 5 * ap.channel : 2407 + 5 * ap.channel;
+        }
+        aps.push_back(ap);
     }
 
-    std::printf("# $Creator: Network Stumbler Version 0.4.0\r\n");
-    std::printf("# $Format: wi-scan summary with extensions\r\n");
-    std::printf("# Latitude\tLongitude\t( SSID )\tType\t( BSSID )\tTime (GMT)\t[ SNR Sig Noise ]\t"
-                "# ( Name )\tFlags\tChannelbits\tBcnIntvl\tDataRate\tLastChannel\r\n");
-    std::printf("# $DateGMT: 2004-06-05\r\n");
+    if (wigle)
+        WriteWigleHeader();
+    else
+        WriteScannerHeader();
+    const long first = wigle ? 2 : 4;
 
     // The drive moves through the access points in bursts: a handful of
     // neighbours heard again and again before moving on.
@@ -64,7 +130,7 @@ int main(int argc, char* argv[])
     std::normal_distribution<double> jitter(0.0, 0.0004);
     std::uniform_int_distribution<int> signal(5, 95);
     long current = pick(rng);
-    for (long i = 4; i < lines; ++i) {
+    for (long i = first; i < lines; ++i) {
         if (rng() % 8 == 0)
             current = pick(rng);
         const long index = (current + static_cast<long>(rng() % 5)) % apCount;
@@ -73,11 +139,38 @@ int main(int argc, char* argv[])
         const int sig = signal(rng);
         const double lat = ap.lat + jitter(rng);
         const double lon = ap.lon + jitter(rng);
-        std::printf("%c %.7f\t%c %.7f\t( %s )\tBSS\t( %s )\t%02ld:%02ld:%02ld (GMT)\t[ %d %d %d ]\t# (  )\t%04x\t%08x\t"
-                    "100\t110\t%d\r\n",
-                    lat < 0 ? 'S' : 'N', lat < 0 ? -lat : lat, lon < 0 ? 'W' : 'E', lon < 0 ? -lon : lon,
-                    ap.ssid.c_str(), ap.mac.c_str(), seconds / 3600, seconds / 60 % 60, seconds % 60, sig - 49, sig,
-                    49, ap.flags, ap.channelBits, 6);
+        if (!wigle) {
+            std::printf("%c %.7f\t%c %.7f\t( %s )\tBSS\t( %s )\t%02ld:%02ld:%02ld (GMT)\t[ %d %d %d ]\t# (  )\t%04x\t"
+                        "%08x\t100\t110\t%d\r\n",
+                        lat < 0 ? 'S' : 'N', lat < 0 ? -lat : lat, lon < 0 ? 'W' : 'E', lon < 0 ? -lon : lon,
+                        ap.ssid.c_str(), ap.mac.c_str(), seconds / 3600, seconds / 60 % 60, seconds % 60, sig - 49,
+                        sig, 49, ap.flags, ap.channelBits, 6);
+            continue;
+        }
+        char when[32];
+        std::snprintf(when, sizeof when, "2023-05-%02ld %02ld:%02ld:%02ld", 1 + seconds / 86400, seconds / 3600 % 24,
+                      seconds / 60 % 60, seconds % 60);
+        const double altitude = 300.0 + jitter(rng) * 10000.0;
+        const int rssi = -95 + sig % 66;
+        const unsigned kind = static_cast<unsigned>(rng() % 1000);
+        if (kind < 30) {
+            // A Bluetooth LE device nearby.
+            std::printf("%02x:%02x:%02x:%02x:%02x:%02x,,Misc [LE],%s,0,7936,%d,%.8f,%.8f,%.1f,%.1f,,76,BLE\n",
+                        byte(rng), byte(rng), byte(rng), byte(rng), byte(rng), byte(rng), when, rssi, lat, lon,
+                        altitude, 4.0 + (rng() % 40) / 10.0);
+        } else if (kind < 40) {
+            std::printf("310260_12345_%lu,T-Mobile,LTE;310260,%s,66986,-1,%d,%.8f,%.8f,%.1f,%.1f,,,LTE\n",
+                        static_cast<unsigned long>(rng() % 100000000), when, rssi, lat, lon, altitude,
+                        4.0 + (rng() % 40) / 10.0);
+        } else if (kind < 41) {
+            // Recorded before the GPS had a fix.
+            std::printf("%s,%s,%s,%s,%d,%d,%d,0.0,0.0,0.0,0.0,,,WIFI\n", ap.mac.c_str(), ap.ssid.c_str(),
+                        ap.authMode, when, ap.channel, ap.frequency, rssi);
+        } else {
+            std::printf("%s,%s,%s,%s,%d,%d,%d,%.8f,%.8f,%.1f,%.1f,,,WIFI\n", ap.mac.c_str(), ap.ssid.c_str(),
+                        ap.authMode, when, ap.channel, ap.frequency, rssi, lat, lon, altitude,
+                        4.0 + (rng() % 40) / 10.0);
+        }
     }
     return 0;
 }

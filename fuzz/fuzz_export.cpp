@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes through the whole way to a map file: open, tick,
+// Feeds arbitrary bytes (a survey in either input format, gzip-packed or
+// not) through the whole way to a map file: open, tick,
 // export in every format and point selection, with options taken from the
 // input's first bytes.
 

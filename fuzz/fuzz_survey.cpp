@@ -1,12 +1,16 @@
-// Feeds arbitrary bytes through line splitting, parsing, ordering for every
-// point selection and list building, and checks what the rest of the program
-// relies on.
+// Feeds arbitrary bytes through the readers (the scanner's export, WiGLE CSV,
+// gzip of either), ordering for every point selection and list building, and
+// checks what the rest of the program relies on. The bytes are opened as one
+// survey, and again split in two at their middle as two surveys opened
+// together.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "open_survey.h"
 #include "point_order.h"
@@ -24,54 +28,85 @@ void Require(bool condition)
 template <std::size_t N>
 void RequireTerminated(const char (&field)[N])
 {
-    Require(std::memchr(field, '\0', N) != nullptr);
+    const void* end = std::memchr(field, '\0', N);
+    Require(end != nullptr);
+    // A line break never reaches a list item or a map file.
+    const auto length = static_cast<std::size_t>(static_cast<const char*>(end) - field);
+    Require(std::memchr(field, '\n', length) == nullptr && std::memchr(field, '\r', length) == nullptr);
+}
+
+void CheckOpened(const SurveyData& survey, const SelectorList& list, const SurveyOpenResult& result,
+                 std::int32_t selection, std::size_t files)
+{
+    Require(result.Status != OpenStatus::OutOfMemory);
+    Require(survey.PointCount >= 0 && static_cast<std::size_t>(survey.PointCount) <= survey.SlotCount);
+    Require(list.size() <= static_cast<std::size_t>(survey.PointCount));
+    Require(survey.Summary.Observations == static_cast<std::uint64_t>(survey.PointCount));
+    Require(survey.Summary.AccessPoints == list.size());
+    Require(survey.FileNames.size() == files);
+    if (result.Status == OpenStatus::FormatError)
+        Require(result.FileIndex >= 0 && static_cast<std::size_t>(result.FileIndex) < files && result.LineIndex >= 0);
+    Require(!SurveySummaryText(survey.Summary, survey.FileNames).empty());
+    const SortMode mode = SortModeFor(selection);
+    for (std::int32_t i = 0; i < survey.PointCount; ++i) {
+        const TSurveyPoint& p = survey.PointTable[i];
+        RequireTerminated(p.Latitude);
+        RequireTerminated(p.Longitude);
+        RequireTerminated(p.SSID);
+        RequireTerminated(p.MAC);
+        RequireTerminated(p.Time);
+        Require(p.MAC[0] != '\0');
+        Require(p.FileIndex < files);
+        Require(p.Security <= SecurityClass::Unknown);
+        if (i > 0) {
+            // The word-at-a-time ordering must agree with a plain byte-wise
+            // one, and no two records may tie: ties go by line.
+            const TSurveyPoint& q = survey.PointTable[i - 1];
+            Require(ComparePoints(q, p, mode) < 0);
+            const int ssid = CompareTextNoCase(q.SSID, p.SSID);
+            Require(ssid <= 0);
+            if (ssid == 0) {
+                const int mac = CompareTextNoCase(q.MAC, p.MAC);
+                Require(mac <= 0);
+                if (mac == 0 && mode == SortMode::Time)
+                    Require(q.Date < p.Date || (q.Date == p.Date && std::strcmp(q.Time, p.Time) <= 0));
+            }
+        }
+    }
+    std::size_t item = 0;
+    for (std::int32_t i = 0; i < survey.PointCount; ++i) {
+        const TSurveyPoint& p = survey.PointTable[i];
+        if (i > 0 && CompareTextNoCase(p.MAC, survey.PointTable[i - 1].MAC) == 0)
+            continue;
+        Require(item < list.size());
+        const std::string& text = list[item++].Text;
+        const std::size_t macLength = std::strlen(p.MAC);
+        Require(text.size() > macLength && text.compare(0, macLength, p.MAC) == 0 && text[macLength] == ' ');
+        Require(text.find_first_of("\r\n") == std::string::npos);
+    }
+    Require(item == list.size());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     SurveyData survey;
     SelectorList list;
     for (std::int32_t selection = 0; selection <= 3; ++selection) {
-        OpenSurvey(survey, list, std::string(reinterpret_cast<const char*>(data), size), selection);
-        Require(survey.PointCount >= 0 && static_cast<std::size_t>(survey.PointCount) <= survey.SlotCount);
-        Require(list.size() <= static_cast<std::size_t>(survey.PointCount));
-        const SortMode mode = SortModeFor(selection);
-        for (std::int32_t i = 0; i < survey.PointCount; ++i) {
-            const TSurveyPoint& p = survey.PointTable[i];
-            RequireTerminated(p.Latitude);
-            RequireTerminated(p.Longitude);
-            RequireTerminated(p.SSID);
-            RequireTerminated(p.MAC);
-            RequireTerminated(p.Time);
-            Require(p.MAC[0] != '\0' && p.SSID[0] != '\0');
-            if (i > 0) {
-                // The word-at-a-time ordering must agree with a plain byte-wise one.
-                const TSurveyPoint& q = survey.PointTable[i - 1];
-                Require(ComparePoints(q, p, mode) <= 0);
-                const int ssid = CompareTextNoCase(q.SSID, p.SSID);
-                Require(ssid <= 0);
-                if (ssid == 0) {
-                    const int mac = CompareTextNoCase(q.MAC, p.MAC);
-                    Require(mac <= 0);
-                    if (mac == 0 && mode == SortMode::Time)
-                        Require(std::strcmp(q.Time, p.Time) <= 0);
-                }
-            }
-        }
-        std::size_t item = 0;
-        for (std::int32_t i = 0; i < survey.PointCount; ++i) {
-            const TSurveyPoint& p = survey.PointTable[i];
-            if (i > 0 && CompareTextNoCase(p.MAC, survey.PointTable[i - 1].MAC) == 0)
-                continue;
-            Require(item < list.size());
-            const std::string& text = list[item++].Text;
-            const std::size_t macLength = std::strlen(p.MAC);
-            Require(text.size() > macLength && text.compare(0, macLength, p.MAC) == 0 && text[macLength] == ' ');
-        }
-        Require(item == list.size());
+        LoadOptions options;
+        options.KeepNoFix = selection % 2 == 1;
+        std::vector<SurveyInput> inputs;
+        inputs.push_back({"survey", ByteBuffer(bytes)});
+        const SurveyOpenResult result = OpenSurveys(survey, list, std::move(inputs), selection, options);
+        CheckOpened(survey, list, result, selection, 1);
         CheckAllItems(list, selection % 2 == 0);
     }
+    std::vector<SurveyInput> halves;
+    halves.push_back({"first", ByteBuffer(bytes.substr(0, size / 2))});
+    halves.push_back({"second", ByteBuffer(bytes.substr(size / 2))});
+    const SurveyOpenResult result = OpenSurveys(survey, list, std::move(halves), 2, LoadOptions());
+    CheckOpened(survey, list, result, 2, 2);
     return 0;
 }

@@ -1,20 +1,44 @@
 #include "open_survey.h"
 
+#include <new>
 #include <utility>
 
 #include "point_order.h"
 
 namespace brisolde {
 
-std::int32_t OpenSurvey(SurveyData& survey, SelectorList& list, ByteBuffer bytes,
-                        std::int32_t pointSelection)
+SurveyOpenResult OpenSurveys(SurveyData& survey, SelectorList& list, std::vector<SurveyInput> inputs,
+                             std::int32_t pointSelection, const LoadOptions& options)
 {
     // Cleared first, so that a failed load leaves no items for a gone table.
     list.clear();
-    const std::int32_t errorLine = LoadSurvey(survey, std::move(bytes));
+    const auto lastFile = static_cast<std::int32_t>(inputs.size()) - 1;
+    SurveyOpenResult result = LoadSurveys(survey, std::move(inputs), options);
+    if (result.Status == OpenStatus::OutOfMemory)
+        return result;
     SortPoints(survey.PointTable.get(), survey.PointCount, pointSelection);
-    FillSelectorBox(list, survey.PointTable.get(), survey.PointCount);
-    return errorLine;
+    try {
+        FillSelectorBox(list, survey.PointTable.get(), survey.PointCount);
+    } catch (const std::bad_alloc&) {
+        SelectorList().swap(list);
+        survey.PointTable.reset();
+        survey.SlotCount = 0;
+        survey.PointCount = 0;
+        survey.Summary = SurveySummary();
+        return {OpenStatus::OutOfMemory, result.Status == OpenStatus::FormatError ? result.FileIndex : lastFile, -1};
+    }
+    survey.Summary.AccessPoints = list.size();
+    return result;
+}
+
+std::int32_t OpenSurvey(SurveyData& survey, SelectorList& list, ByteBuffer bytes, std::int32_t pointSelection)
+{
+    std::vector<SurveyInput> inputs;
+    inputs.push_back({std::string(), std::move(bytes)});
+    const SurveyOpenResult result = OpenSurveys(survey, list, std::move(inputs), pointSelection, LoadOptions());
+    if (result.Status == OpenStatus::OutOfMemory)
+        throw std::bad_alloc();
+    return result.Status == OpenStatus::FormatError ? result.LineIndex : -1;
 }
 
 }  // namespace brisolde

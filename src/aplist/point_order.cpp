@@ -4,14 +4,11 @@
 #include <bit>
 #include <cstring>
 
+#include "ascii.h"
+
 namespace brisolde {
 
 namespace {
-
-inline unsigned char FoldUpper(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
-}
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 constexpr std::uint64_t kHighs = 0x8080808080808080ull;
@@ -112,6 +109,20 @@ inline int Descending(T a, T b)
     return (a > b) ? -1 : (a < b) ? 1 : 0;
 }
 
+template <typename T>
+inline int Ascending(T a, T b)
+{
+    return (a < b) ? -1 : (a > b) ? 1 : 0;
+}
+
+// Date (unknown first), then the time text.
+inline int CompareWhen(const TSurveyPoint& a, const TSurveyPoint& b)
+{
+    if (int c = Ascending(a.Date, b.Date))
+        return c;
+    return CompareField<sizeof a.Time, false>(a.Time, b.Time);
+}
+
 }  // namespace
 
 int CompareTextNoCase(const char* a, const char* b)
@@ -146,15 +157,20 @@ int ComparePoints(const TSurveyPoint& a, const TSurveyPoint& b, SortMode mode)
         return c;
     if (int c = CompareField<sizeof a.MAC, true>(a.MAC, b.MAC))
         return c;
+    int c = 0;
     switch (mode) {
     case SortMode::Signal:
-        return Descending(a.Signal, b.Signal);
+        c = Descending(a.Signal, b.Signal);
+        break;
     case SortMode::SNR:
-        return Descending(a.SNR, b.SNR);
+        c = Descending(a.SNR, b.SNR);
+        break;
     case SortMode::Time:
-    default:
-        return CompareField<sizeof a.Time, false>(a.Time, b.Time);
+        c = CompareWhen(a, b);
+        break;
     }
+    // Ties keep the order of the lines read, so every run picks the same record.
+    return c ? c : Ascending(a.Sequence, b.Sequence);
 }
 
 void SortPoints(TSurveyPoint* table, std::int32_t count, std::int32_t pointSelection)

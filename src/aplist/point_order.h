@@ -13,9 +13,10 @@ enum class SortMode : std::uint8_t { Time = 0, Signal = 1, SNR = 2 };
 SortMode SortModeFor(std::int32_t pointSelection);
 
 // Orders by SSID, then MAC (both ignoring the case of a to z only), then the
-// third key: Time ascending as bytes, Signal and SNR descending, so that the
-// first record of a group is the earliest, the strongest or the best one.
-// Negative when `a` belongs before `b`.
+// third key: Date and then Time ascending (the time as bytes), Signal and SNR
+// descending, so that the first record of a group is the earliest, the
+// strongest or the best one; records equal in these keys keep the order of
+// their lines (Sequence). Negative when `a` belongs before `b`.
 int ComparePoints(const TSurveyPoint& a, const TSurveyPoint& b, SortMode mode);
 
 // Sorts the first `count` records of `table` in place.

@@ -7,18 +7,6 @@
 
 namespace brisolde {
 
-int ChannelFromBits(std::uint32_t bits)
-{
-    if (bits == 0)
-        return 0;
-    int channel = 0;
-    while ((bits & 1u) == 0) {
-        bits >>= 1;
-        ++channel;
-    }
-    return channel;
-}
-
 void FillSelectorBox(SelectorList& list, const TSurveyPoint* table, std::int32_t count)
 {
     list.clear();
@@ -32,8 +20,7 @@ void FillSelectorBox(SelectorList& list, const TSurveyPoint* table, std::int32_t
             current->BestSignal = std::max(current->BestSignal, point.Signal);
             continue;
         }
-        const int n = std::snprintf(text, sizeof text, "%s %2d %s", point.MAC,
-                                    ChannelFromBits(point.ChannelBits), point.SSID);
+        const int n = std::snprintf(text, sizeof text, "%s %2d %s", point.MAC, int(point.Channel), point.SSID);
         current = &list.emplace_back();
         current->Text.assign(text, static_cast<std::size_t>(n));
         current->FirstRecord = i;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "channel.h"
 #include "survey_point.h"
 
 namespace brisolde {
@@ -21,13 +22,10 @@ struct SelectorItem {
 
 using SelectorList = std::vector<SelectorItem>;
 
-// The channel of a channel-bits word: the position of its lowest set bit,
-// 0 for a word of 0 (no channel known).
-int ChannelFromBits(std::uint32_t bits);
-
 // One ticked item per run of records whose MAC texts are equal ignoring the
-// case of a to z, in table order, formatted "%s %2d %s" from MAC, channel and
-// SSID of the run's first record.
+// case of a to z, in table order, formatted "%s %2d %s" from MAC, true channel
+// (a channel of three digits widens the column) and SSID of the run's first
+// record.
 void FillSelectorBox(SelectorList& list, const TSurveyPoint* table, std::int32_t count);
 
 void CheckAllItems(SelectorList& list, bool checked);

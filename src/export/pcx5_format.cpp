@@ -196,7 +196,7 @@ char* WriteWaypointLine(char* out, const TSurveyPoint& point, std::int32_t ident
     char description[kDescriptionBufferSize];
     char* d = description;
     if (options.IncludeChannel) {
-        d = PutInt(d, ChannelFromBits(point.ChannelBits));
+        d = PutInt(d, point.Channel);
         d = Put(d, ' ');
     }
     if (options.IncludeSSID) {

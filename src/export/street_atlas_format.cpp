@@ -51,7 +51,7 @@ protected:
     {
         char* p = buffer;
         if (context_.LabelChannel)
-            p = PutInt(p, ChannelFromBits(point.ChannelBits));
+            p = PutInt(p, point.Channel);
         if (context_.Options.IncludeSSID) {
             p = Put(p, ' ');
             p = Put(p, FieldText(point.SSID));

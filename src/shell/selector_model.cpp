@@ -35,7 +35,7 @@ SelectorRows DescribeSelectorItems(const SurveyData& survey, const SelectorList&
         SelectorRow& row = rows.emplace_back();
         row.Mac = DecodeSurveyText(FieldText(first.MAC, sizeof first.MAC));
         row.Ssid = DecodeSurveyText(FieldText(first.SSID, sizeof first.SSID));
-        row.Channel = first.Channel != 0 ? first.Channel : ChannelFromBits(first.ChannelBits);
+        row.Channel = first.Channel;
         row.Security = first.Security;
         row.Observations = item.RecordCount;
         row.BestDbm = item.BestSignal - kSignalToDbm;

@@ -61,6 +61,18 @@ void LargeBlock::Grow(std::size_t bytes, std::size_t keep)
 {
     if (bytes <= capacity_)
         return;
+#if defined(__linux__)
+    // A mapped block is moved by the page tables, without copying its pages.
+    if (data_ && capacity_ >= kMapThreshold) {
+        void* p = mremap(data_, capacity_, bytes, MREMAP_MAYMOVE);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        madvise(p, bytes, MADV_HUGEPAGE);
+        data_ = p;
+        capacity_ = bytes;
+        return;
+    }
+#endif
     LargeBlock bigger(bytes);
     if (keep > 0)
         std::memcpy(bigger.data_, data_, keep < capacity_ ? keep : capacity_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -48,14 +49,24 @@ class LargeArray {
 
 public:
     LargeArray() = default;
-    explicit LargeArray(std::size_t count) : block_(count * sizeof(T)) {}
+    explicit LargeArray(std::size_t count) : block_(Bytes(count)) {}
 
     T* get() const { return static_cast<T*>(block_.data()); }
     T& operator[](std::size_t index) const { return get()[index]; }
     explicit operator bool() const { return block_.data() != nullptr; }
     void reset() { block_ = LargeBlock(); }
 
+    // Makes room for at least `count` elements, keeping the first `keep`.
+    void Grow(std::size_t count, std::size_t keep) { block_.Grow(Bytes(count), keep * sizeof(T)); }
+
 private:
+    static std::size_t Bytes(std::size_t count)
+    {
+        if (count > static_cast<std::size_t>(-1) / sizeof(T))
+            throw std::bad_alloc();
+        return count * sizeof(T);
+    }
+
     LargeBlock block_;
 };
 

@@ -1,36 +1,125 @@
 #include "survey_data.h"
 
-#include <cstdio>
+#include <climits>
+#include <new>
 #include <utility>
 
-#include "survey_parser.h"
+#include "gzip_input.h"
+#include "line_reader.h"
+#include "survey_readers.h"
 
 namespace brisolde {
 
-std::int32_t LoadSurvey(SurveyData& survey, ByteBuffer bytes)
+namespace {
+
+void Clear(SurveyData& survey)
 {
     survey.PointTable.reset();
     survey.SlotCount = 0;
     survey.PointCount = 0;
-    survey.SurveyLines.Assign(std::move(bytes));
-
-    const std::size_t slots = survey.SurveyLines.Count();
-    // Slots past the records are never read, so they are left uninitialised.
-    survey.PointTable = LargeArray<TSurveyPoint>(slots);
-    survey.SlotCount = slots;
     survey.HasExtendedFields = true;
+    survey.Summary = SurveySummary();
+}
 
-    const ParseOutcome outcome = ParseSurvey(survey.SurveyLines, survey.PointTable.get());
-    survey.PointCount = outcome.recordCount;
-    survey.HasExtendedFields = outcome.hasExtendedFields;
-    return outcome.errorLine;
+// Text cut from a damaged gzip stream ends at its last complete line.
+std::string_view CompleteLines(std::string_view text)
+{
+    const std::size_t lastBreak = text.find_last_of("\r\n");
+    return lastBreak == std::string_view::npos ? std::string_view() : text.substr(0, lastBreak + 1);
+}
+
+std::int32_t ClampLine(std::uint64_t line)
+{
+    return static_cast<std::int32_t>(line > INT32_MAX ? INT32_MAX : line);
+}
+
+}  // namespace
+
+SurveyOpenResult LoadSurveys(SurveyData& survey, std::vector<SurveyInput> inputs, const LoadOptions& options)
+{
+    Clear(survey);
+    survey.FileNames.clear();
+    SurveyOpenResult result;
+    std::size_t file = 0;
+    try {
+        for (const SurveyInput& input : inputs)
+            survey.FileNames.push_back(input.Name);
+        std::uint64_t sequence = 0;
+        for (; file < inputs.size(); ++file) {
+            ByteBuffer bytes = std::move(inputs[file].Bytes);
+            bool damaged = false;
+            if (IsGzip(bytes.view())) {
+                UnpackedText unpacked = UnpackGzip(bytes.view());
+                bytes = std::move(unpacked.Text);
+                damaged = unpacked.Damaged;
+            }
+            const std::string_view text = damaged ? CompleteLines(bytes.view()) : bytes.view();
+            const SurveyReader& reader = PickSurveyReader(text);
+
+            // The table grows by this file's bound; earlier records stay.
+            const std::size_t slots = reader.SlotBound(text);
+            if (slots > 0) {
+                survey.PointTable.Grow(survey.SlotCount + slots, static_cast<std::size_t>(survey.PointCount));
+                survey.SlotCount += slots;
+            }
+            ReadContext context;
+            context.Table = survey.PointTable.get() + survey.PointCount;
+            context.FileIndex = static_cast<std::uint16_t>(file > 0xFFFF ? 0xFFFF : file);
+            context.FirstSequence = static_cast<std::uint32_t>(sequence);
+            context.KeepNoFix = options.KeepNoFix;
+            context.Summary = &survey.Summary;
+            ReadOutcome outcome = reader.Read(text, context);
+            if (outcome.ErrorLine < 0 && damaged)
+                outcome.ErrorLine = ClampLine(outcome.LineCount);
+
+            survey.PointCount += outcome.RecordCount;
+            survey.HasExtendedFields = survey.HasExtendedFields && outcome.HasExtendedFields;
+            sequence += outcome.LineCount;
+            if (outcome.ErrorLine >= 0) {
+                result = {OpenStatus::FormatError, static_cast<std::int32_t>(file), outcome.ErrorLine};
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        Clear(survey);
+        const std::size_t last = inputs.empty() ? 0 : inputs.size() - 1;
+        return {OpenStatus::OutOfMemory, static_cast<std::int32_t>(file < last ? file : last), -1};
+    }
+    survey.Summary.Observations = static_cast<std::uint64_t>(survey.PointCount);
+    return result;
+}
+
+std::int32_t LoadSurvey(SurveyData& survey, ByteBuffer bytes)
+{
+    std::vector<SurveyInput> inputs;
+    inputs.push_back({std::string(), std::move(bytes)});
+    const SurveyOpenResult result = LoadSurveys(survey, std::move(inputs), LoadOptions());
+    if (result.Status == OpenStatus::OutOfMemory)
+        throw std::bad_alloc();
+    return result.Status == OpenStatus::FormatError ? result.LineIndex : -1;
+}
+
+std::string SurveyOpenMessage(const SurveyOpenResult& result, const std::vector<std::string>& fileNames)
+{
+    const auto file = static_cast<std::size_t>(result.FileIndex);
+    const std::string name = file < fileNames.size() ? fileNames[file] : std::string();
+    switch (result.Status) {
+    case OpenStatus::Opened:
+        return std::string();
+    case OpenStatus::FormatError:
+        if (fileNames.size() <= 1)
+            return FormatErrorMessage(result.LineIndex);
+        return "Format error in input file " + name + " at line " + std::to_string(std::int64_t(result.LineIndex) + 1)
+               + '.';
+    case OpenStatus::OutOfMemory:
+        return "Cannot open file " + name + ": out of memory";
+    }
+    return std::string();
 }
 
 std::string FormatErrorMessage(std::int32_t lineIndex)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "Format error in input file at line %d.", lineIndex + 1);
-    return text;
+    return "Format error in input file at line " + std::to_string(std::int64_t(lineIndex) + 1) + '.';
 }
 
 }  // namespace brisolde

@@ -3,19 +3,13 @@
 #include <climits>
 #include <cstring>
 
-#include "survey_lines.h"
+#include "ascii.h"
+#include "channel.h"
 
 namespace brisolde {
 
 namespace {
 
-// Character classes of the plain "C" locale; bytes 0x80 to 0xFF are in none.
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsAlnum(unsigned char c)
-{
-    return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool IsSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 bool IsHexDigit(unsigned char c)
 {
     return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -45,16 +39,23 @@ struct Scanner {
     // Copies the run of bytes that satisfy `pred` into a field of `width`
     // bytes after `offset` bytes already there and fills the rest of the
     // field with zeros; what does not fit is cut, but the whole run is passed
-    // over.
+    // over. Returns the whole run.
     template <typename Pred>
-    void CopyRun(char* field, std::size_t width, std::size_t offset, Pred pred)
+    std::string_view CopyRun(char* field, std::size_t width, std::size_t offset, Pred pred)
     {
         const unsigned char* start = p;
         SkipWhile(pred);
-        std::size_t n = static_cast<std::size_t>(p - start);
+        const std::string_view run(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p - start));
+        CopyText(field, width, offset, run);
+        return run;
+    }
+
+    static void CopyText(char* field, std::size_t width, std::size_t offset, std::string_view text)
+    {
+        std::size_t n = text.size();
         if (n > width - 1 - offset)
             n = width - 1 - offset;
-        std::memcpy(field + offset, start, n);
+        std::memcpy(field + offset, text.data(), n);
         std::memset(field + offset + n, 0, width - offset - n);
     }
 };
@@ -120,6 +121,37 @@ bool IsTimeChar(unsigned char c) { return IsDigit(c) || c == ':'; }
 bool IsNotSpace(unsigned char c) { return !IsSpace(c); }
 bool IsNotAlnum(unsigned char c) { return !IsAlnum(c); }
 bool IsNotDigit(unsigned char c) { return !IsDigit(c); }
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// A name in parentheses is whole: from after "( " up to the first " )" that a
+// TAB follows, or where no such pair is in the line, the first " )". Spaces
+// inside stay, "(  )" is a hidden network's empty name. False when the line
+// has no closing " )".
+bool CopyWholeName(Scanner& s, char (&ssid)[sizeof TSurveyPoint::SSID])
+{
+    ++s.p;
+    if (!s.AtEnd() && s.Peek() == ' ')
+        ++s.p;
+    const std::string_view rest(reinterpret_cast<const char*>(s.p), static_cast<std::size_t>(s.end - s.p));
+    std::size_t close = rest.find(" )\t");
+    if (close == std::string_view::npos)
+        close = rest.find(" )");
+    if (close == std::string_view::npos)
+        return false;
+    Scanner::CopyText(ssid, sizeof ssid, 0, rest.substr(0, close));
+    s.p += close + 2;
+    return true;
+}
+
+bool ReadDigits(std::string_view text, std::size_t& pos, std::size_t count, std::uint32_t& value)
+{
+    for (std::size_t end = pos + count; pos < end; ++pos) {
+        if (pos >= text.size() || !IsDigit(static_cast<unsigned char>(text[pos])))
+            return false;
+        value = value * 10 + static_cast<std::uint32_t>(text[pos] - '0');
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -139,7 +171,8 @@ LineKind ClassifyLine(std::string_view line)
     }
 }
 
-bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExtended)
+bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExtended,
+                     CoordinateTexts* coordinates)
 {
     const auto* begin = reinterpret_cast<const unsigned char*>(line.data());
     Scanner s{begin, begin + line.size()};
@@ -155,7 +188,7 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
     if (line.size() < 2)
         return false;
     s.p += 2;
-    s.CopyRun(point.Latitude, sizeof point.Latitude, sign, IsCoordinateChar);
+    const std::string_view latitude = s.CopyRun(point.Latitude, sizeof point.Latitude, sign, IsCoordinateChar);
 
     s.SkipWhile(IsNotAlnum);
     if (s.AtEnd())
@@ -169,16 +202,24 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
     ++s.p;
     if (!s.AtEnd())
         ++s.p;
-    s.CopyRun(point.Longitude, sizeof point.Longitude, sign, IsCoordinateChar);
+    const std::string_view longitude = s.CopyRun(point.Longitude, sizeof point.Longitude, sign, IsCoordinateChar);
+    if (coordinates)
+        *coordinates = {latitude, longitude};
 
-    // A network name runs from its first letter or digit to white space, so a
-    // name with blanks keeps its first word only.
-    s.SkipWhile(IsNotAlnum);
-    if (s.AtEnd())
-        return false;
-    s.CopyRun(point.SSID, sizeof point.SSID, 0, IsNotSpace);
-    if (s.AtEnd())
-        return false;
+    // A name in parentheses is taken whole; any other runs from its first
+    // letter or digit to white space.
+    s.SkipWhile(IsBlank);
+    if (!s.AtEnd() && s.Peek() == '(') {
+        if (!CopyWholeName(s, point.SSID))
+            return false;
+    } else {
+        s.SkipWhile(IsNotAlnum);
+        if (s.AtEnd())
+            return false;
+        s.CopyRun(point.SSID, sizeof point.SSID, 0, IsNotSpace);
+        if (s.AtEnd())
+            return false;
+    }
 
     s.SkipWhile([](unsigned char c) { return c != '('; });
     if (s.AtEnd())
@@ -208,8 +249,9 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
         ScanDecimal(s, point.Noise);
 
     point.Flags = point.ChannelBits = 0;
-    point.Channel = 0;
-    point.Security = SecurityClass::Open;
+    point.Date = point.Sequence = 0;
+    point.Channel = point.FileIndex = 0;
+    point.Security = SecurityClass::Unknown;
     if (!readExtended)
         return true;
     const void* close = std::memchr(bracket, ')', static_cast<std::size_t>(s.end - bracket));
@@ -220,26 +262,26 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
     s.p = static_cast<const unsigned char*>(close) + 1;
     if (ScanHex(s, point.Flags))
         ScanHex(s, point.ChannelBits);
+    point.Security = (point.Flags & kWepFlag) ? SecurityClass::Encrypted : SecurityClass::Open;
+    point.Channel = static_cast<std::uint16_t>(ChannelFromBits(point.ChannelBits));
     return true;
 }
 
-ParseOutcome ParseSurvey(const SurveyLineList& lines, TSurveyPoint* table)
+bool ReadDateLine(std::string_view line, std::uint32_t& date)
 {
-    ParseOutcome outcome;
-    const std::size_t count = lines.Count();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view line = lines.Line(i);
-        const LineKind kind = ClassifyLine(line);
-        if (kind == LineKind::Comment)
-            continue;
-        if (kind == LineKind::Bad
-            || !ParseRecordLine(line, table[outcome.recordCount], outcome.hasExtendedFields)) {
-            outcome.errorLine = static_cast<std::int32_t>(i > INT32_MAX ? INT32_MAX : i);
-            return outcome;
-        }
-        ++outcome.recordCount;
-    }
-    return outcome;
+    constexpr std::string_view kPrefix = "# $DateGMT:";
+    if (line.substr(0, kPrefix.size()) != kPrefix)
+        return false;
+    std::size_t pos = kPrefix.size();
+    while (pos < line.size() && IsBlank(static_cast<unsigned char>(line[pos])))
+        ++pos;
+    std::uint32_t year = 0, month = 0, day = 0;
+    date = 0;
+    if (ReadDigits(line, pos, 4, year) && pos < line.size() && line[pos++] == '-' && ReadDigits(line, pos, 2, month)
+        && pos < line.size() && line[pos++] == '-' && ReadDigits(line, pos, 2, day) && month >= 1 && month <= 12
+        && day >= 1 && day <= 31)
+        date = year * 10000 + month * 100 + day;
+    return true;
 }
 
 }  // namespace brisolde

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -8,27 +7,28 @@
 
 namespace brisolde {
 
-class SurveyLineList;
-
 enum class LineKind { Comment, Record, Bad };
 
 // What the first byte of a line makes of it: "#" and the end-of-file mark
 // 0x1A are skipped, "N" and "S" start a record, anything else is an error.
 LineKind ClassifyLine(std::string_view line);
 
-// Parses one record line into `point`. `readExtended` says whether the flags
-// and channel-bits words are still being read; it is cleared when the line has
-// no ")" at or after its "[". Returns false for a bad line.
-bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExtended);
-
-struct ParseOutcome {
-    std::int32_t recordCount = 0;   // records stored, also before a bad line
-    std::int32_t errorLine = -1;    // zero-based index of the bad line, or -1
-    bool hasExtendedFields = true;  // false once a record line lacked them
+// The coordinate texts of a record line as written, before they are cut to
+// their fields and without the hemisphere signs.
+struct CoordinateTexts {
+    std::string_view Latitude;
+    std::string_view Longitude;
 };
 
-// Parses every line into consecutive slots of `table` (which has at least
-// lines.Count() slots) and stops at the first bad line.
-ParseOutcome ParseSurvey(const SurveyLineList& lines, TSurveyPoint* table);
+// Parses one record line into `point` (every field but Date, Sequence and
+// FileIndex, which are left 0). `readExtended` says whether the flags and
+// channel-bits words are still being read; it is cleared when the line has no
+// ")" at or after its "[". Returns false for a bad line.
+bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExtended,
+                     CoordinateTexts* coordinates = nullptr);
+
+// The date of a "# $DateGMT: YYYY-MM-DD" comment line as yyyymmdd: true for
+// such a line, with `date` 0 when its date cannot be read.
+bool ReadDateLine(std::string_view line, std::uint32_t& date);
 
 }  // namespace brisolde

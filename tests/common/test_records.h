@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "channel.h"
 #include "survey_point.h"
 
 // Builds a record as the reader would: every text field zero-padded.
@@ -20,6 +21,7 @@ inline brisolde::TSurveyPoint MakeRecord(const char* latitude, const char* longi
     p.SNR = snr;
     p.Flags = flags;
     p.ChannelBits = channelBits;
+    p.Channel = static_cast<std::uint16_t>(brisolde::ChannelFromBits(channelBits));
     return p;
 }
 

@@ -1,10 +1,93 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "channel.h"
+#include "survey_data.h"
 #include "test_records.h"
 
-// A record for the ordering and list tests, where position and flags do not matter.
+// A record for the ordering and list tests, where position and flags do not
+// matter; `sequence` is the position of its line.
 inline brisolde::TSurveyPoint MakePoint(const char* ssid, const char* mac, const char* time = "00:00:00",
-                                        int signal = 0, int snr = 0, unsigned bits = 0)
+                                        int signal = 0, int snr = 0, unsigned bits = 0, unsigned sequence = 0)
 {
-    return MakeRecord("", "", ssid, mac, time, signal, snr, 0, bits);
+    brisolde::TSurveyPoint p = MakeRecord("", "", ssid, mac, time, signal, snr, 0, bits);
+    p.Channel = static_cast<std::uint16_t>(brisolde::ChannelFromBits(bits));
+    p.Sequence = sequence;
+    return p;
+}
+
+inline const char* SecurityName(brisolde::SecurityClass security)
+{
+    switch (security) {
+    case brisolde::SecurityClass::Open:
+        return "Open";
+    case brisolde::SecurityClass::WEP:
+        return "WEP";
+    case brisolde::SecurityClass::WPA:
+        return "WPA";
+    case brisolde::SecurityClass::WPA2:
+        return "WPA2";
+    case brisolde::SecurityClass::WPA3:
+        return "WPA3";
+    case brisolde::SecurityClass::Encrypted:
+        return "Encrypted";
+    case brisolde::SecurityClass::Unknown:
+        return "Unknown";
+    }
+    return "?";
+}
+
+// Everything a reader puts into a record, in one line:
+// "MAC|SSID|latitude|longitude|date time|channel|signal/SNR/noise|security|flags".
+inline QByteArray RecordText(const brisolde::TSurveyPoint& p)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, "%s|%s|%s|%s|%u %s|%u|%d/%d/%d|%s|%x", p.MAC, p.SSID, p.Latitude, p.Longitude,
+                  p.Date, p.Time, p.Channel, p.Signal, p.SNR, p.Noise, SecurityName(p.Security), p.Flags);
+    return text;
+}
+
+// The table's records in the order of the lines they came from.
+inline QByteArrayList RecordsInFileOrder(const brisolde::SurveyData& survey)
+{
+    std::vector<brisolde::TSurveyPoint> records(survey.PointTable.get(), survey.PointTable.get() + survey.PointCount);
+    std::sort(records.begin(), records.end(),
+              [](const auto& a, const auto& b) { return a.Sequence < b.Sequence; });
+    QByteArrayList texts;
+    for (const brisolde::TSurveyPoint& p : records)
+        texts << RecordText(p);
+    return texts;
+}
+
+inline brisolde::SurveyInput Input(const std::string& name, const QByteArray& bytes)
+{
+    return {name, brisolde::ByteBuffer(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))};
+}
+
+inline QByteArray SurveyTestFile(const QString& name)
+{
+    QFile file(QStringLiteral(BRISOLDE_TEST_DATA "/survey/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<cannot read " + name.toUtf8() + ">");
+    return file.readAll();
+}
+
+inline bool InSanitizerBuild()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
 }

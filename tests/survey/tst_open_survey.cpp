@@ -35,23 +35,25 @@ private slots:
     void secondOpenReplacesFirst();
     void sortsForSelection();
     void scannerSample();
+    void tiesKeepTheFileOrder_data();
+    void tiesKeepTheFileOrder();
 };
 
 void TestOpenSurvey::slotsAndCounts_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("slotCount");
+    QTest::addColumn<int>("slotCount");  // one per record line; comment lines cost none
     QTest::addColumn<int>("points");
     QTest::addColumn<int>("errorLine");
 
     const QByteArray rec = QByteArray::fromStdString(Record("a", "m", "01:00:00", 50, 2));
     QTest::newRow("empty file") << QByteArray() << 0 << 0 << -1;
-    QTest::newRow("only comments") << QByteArray("# a\r\n# b\r\n") << 2 << 0 << -1;
+    QTest::newRow("only comments") << QByteArray("# a\r\n# b\r\n") << 0 << 0 << -1;
     QTest::newRow("ten lines, three comments")
-        << QByteArray("# x\r\n" + rec.repeated(4) + "# y\r\n" + rec.repeated(3) + "# z\r\n") << 10 << 7 << -1;
-    QTest::newRow("end-of-file mark line") << QByteArray(rec + "\x1A") << 2 << 1 << -1;
-    QTest::newRow("two breaks at the end") << QByteArray(rec + "\r\n") << 2 << 1 << 1;
-    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" + rec) << 1 << 0 << 0;
+        << QByteArray("# x\r\n" + rec.repeated(4) + "# y\r\n" + rec.repeated(3) + "# z\r\n") << 7 << 7 << -1;
+    QTest::newRow("end-of-file mark line") << QByteArray(rec + "\x1A") << 1 << 1 << -1;
+    QTest::newRow("two breaks at the end") << QByteArray(rec + "\r\n") << 1 << 1 << 1;
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" + rec) << 0 << 0 << 0;
 }
 
 void TestOpenSurvey::slotsAndCounts()
@@ -125,17 +127,47 @@ void TestOpenSurvey::scannerSample()
     QCOMPARE(survey.PointCount, 37);
     QVERIFY(survey.HasExtendedFields);
     QCOMPARE(int(list.size()), 37);
-    // Empty names take the next word of the line, "BSS"; "home network"
-    // keeps its first word.
+    // Names in parentheses are whole: a hidden network's is empty.
     const QByteArrayList items = Items(list);
-    QVERIFY(items.contains("0f:40:96:44:c0:cc  6 BSS"));
-    QVERIFY(items.contains("0f:0f:66:2d:d0:bf  6 home"));
+    QVERIFY(items.contains("0f:40:96:44:c0:cc  6 "));
+    QVERIFY(items.contains("0f:0f:66:2d:d0:bf  6 home network"));
     QVERIFY(items.contains("0f:06:25:77:0d:1f  6 linksys"));
     // Ordered by SSID, then MAC.
     for (int i = 1; i < survey.PointCount; ++i)
         QVERIFY(qstricmp(survey.PointTable[i - 1].SSID, survey.PointTable[i].SSID) <= 0);
     const TSurveyPoint& first = survey.PointTable[0];
     QCOMPARE(QByteArray(first.Longitude).left(1), QByteArray("-"));
+}
+
+void TestOpenSurvey::tiesKeepTheFileOrder_data()
+{
+    QTest::addColumn<int>("pointSelection");
+    QTest::newRow("All") << 0;
+    QTest::newRow("First") << 1;
+    QTest::newRow("Strongest") << 2;
+    QTest::newRow("Best SNR") << 3;
+}
+
+void TestOpenSurvey::tiesKeepTheFileOrder()
+{
+    // Observations alike in every key but their place, between those of
+    // another access point: every selection puts them in the order of their
+    // lines, so the first one is the one written.
+    QFETCH(int, pointSelection);
+    std::string bytes;
+    for (int i = 1; i <= 40; ++i) {
+        bytes += "N 9.0\tE 2.5\t( b )\tBSS\t( m2 )\t0" + std::to_string(i % 10) + ":00:00 (GMT)\t[ " + std::to_string(i)
+                 + " 6" + std::to_string(i % 10) + " 40 ]\t# (  )\t0011\t00000040\r\n";
+        bytes += "N 1." + std::to_string(i) + "\tE 2.5\t( a )\tBSS\t( m )\t01:00:00 (GMT)\t[ 20 60 40 ]\t# (  )\t0011\t00000040\r\n";
+    }
+    for (int run = 0; run < 2; ++run) {
+        SurveyData survey;
+        SelectorList list;
+        OpenSurvey(survey, list, bytes, pointSelection);
+        QCOMPARE(survey.PointCount, 80);
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(QByteArray(survey.PointTable[i].Latitude), "1." + QByteArray::number(i + 1));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestOpenSurvey)

@@ -18,6 +18,8 @@ private slots:
     void sortModeForSelection_data();
     void sortModeForSelection();
     void groupsKeepTheirOrderUnderEverySelection();
+    void datesThenTimesThenLines_data();
+    void datesThenTimesThenLines();
     void smallTablesUnchanged();
     void wordCompareAgreesWithByteCompare();
 };
@@ -135,6 +137,41 @@ void TestPointOrder::groupsKeepTheirOrderUnderEverySelection()
             got << QByteArray(p.SSID) + ' ' + QByteArray(p.Time);
         QCOMPARE(got, e.order);
     }
+}
+
+void TestPointOrder::datesThenTimesThenLines_data()
+{
+    QTest::addColumn<int>("selection");
+    QTest::addColumn<QList<uint>>("sequences");  // the records' lines, in sorted order
+    QTest::newRow("time: no date first, then date, time, line") << 0 << QList<uint>{4, 2, 3, 1, 0};
+    QTest::newRow("strongest: ties in the order of their lines") << 2 << QList<uint>{2, 4, 0, 1, 3};
+    QTest::newRow("best SNR: ties in the order of their lines") << 3 << QList<uint>{3, 0, 1, 4, 2};
+}
+
+void TestPointOrder::datesThenTimesThenLines()
+{
+    QFETCH(int, selection);
+    QFETCH(QList<uint>, sequences);
+    struct Row {
+        const char* time;
+        std::uint32_t date;
+        int signal;
+        int snr;
+    };
+    // One access point; the record of line i is rows[i].
+    const Row rows[] = {{"10:00:00", 20240502, 50, 5}, {"09:00:00", 20240502, 50, 5}, {"23:00:00", 20240501, 70, 1},
+                        {"23:00:00", 20240501, 50, 9}, {"12:00:00", 0, 70, 5}};
+    std::vector<TSurveyPoint> table;
+    for (unsigned i = 0; i < 5; ++i) {
+        TSurveyPoint p = MakePoint("a", "m", rows[i].time, rows[i].signal, rows[i].snr, 0, i);
+        p.Date = rows[i].date;
+        table.insert(table.begin(), p);  // read in reverse, so that the sort must move them
+    }
+    SortPoints(table.data(), static_cast<std::int32_t>(table.size()), selection);
+    QList<uint> got;
+    for (const TSurveyPoint& p : table)
+        got << p.Sequence;
+    QCOMPARE(got, sequences);
 }
 
 void TestPointOrder::smallTablesUnchanged()

@@ -52,10 +52,14 @@ void TestSelectorList::fill_data()
                                      MakePoint("home", "00:11:22:33:44:55", "2", 0, 0, 64),
                                      MakePoint("home", "00:11:22:33:44:55", "3", 0, 0, 64)}
         << QByteArrayList{"00:11:22:33:44:55  6 home"};
-    QTest::newRow("two-digit and unknown channels")
-        << std::vector<TSurveyPoint>{MakePoint("a", "m1", "1", 0, 0, 1u << 11),
-                                     MakePoint("b", "m2", "1", 0, 0, 0)}
-        << QByteArrayList{"m1 11 a", "m2  0 b"};
+    TSurveyPoint fiveGHz = MakePoint("c", "m3");
+    fiveGHz.Channel = 149;
+    QTest::newRow("two-digit, unknown and three-digit channels")
+        << std::vector<TSurveyPoint>{MakePoint("a", "m1", "1", 0, 0, 1u << 11), MakePoint("b", "m2", "1", 0, 0, 0),
+                                     fiveGHz}
+        << QByteArrayList{"m1 11 a", "m2  0 b", "m3 149 c"};
+    QTest::newRow("empty SSID") << std::vector<TSurveyPoint>{MakePoint("", "m1", "1", 0, 0, 2)}
+                                << QByteArrayList{"m1  1 "};
     QTest::newRow("MAC case ignored, first record's text")
         << std::vector<TSurveyPoint>{MakePoint("a", "0a:bc", "1", 0, 0, 2), MakePoint("a", "0A:BC", "2", 0, 0, 4)}
         << QByteArrayList{"0a:bc  1 a"};

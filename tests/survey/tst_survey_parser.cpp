@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "survey_lines.h"
+#include "survey_data.h"
 #include "survey_parser.h"
+#include "survey_records.h"
 
 using namespace brisolde;
 
@@ -28,6 +29,10 @@ private slots:
     void longTextsAreCut();
     void lineKinds_data();
     void lineKinds();
+    void securityAndChannel_data();
+    void securityAndChannel();
+    void dateLines_data();
+    void dateLines();
     void extendedFieldsSwitchOff();
     void stopsAtBadLine();
 };
@@ -56,22 +61,37 @@ void TestSurveyParser::recordLines_data()
     QTest::newRow("second character never looked at")
         << QByteArray("N40.5 E 1 ( x ) ( m ) 1 [ 1 2 3 ]") << Field("0.5") << Field("1") << Field("x")
         << Field("m") << Field("1") << QList<int>{1, 2, 3} << QList<uint>{0, 0} << false;
-    QTest::newRow("name keeps first word") << QByteArray("N 1 E 2 ( My Net ) ( m ) 1 [ 1 2 3 ] ) 1 2")
-                                           << Field("1") << Field("2") << Field("My") << Field("m") << Field("1")
-                                           << QList<int>{1, 2, 3} << QList<uint>{1, 2} << true;
-    QTest::newRow("leading underscore dropped") << QByteArray("N 1 E 2 ( _lab ) ( m ) 1 [ 1 2 3 ] ) 1 2")
-                                                << Field("1") << Field("2") << Field("lab") << Field("m")
-                                                << Field("1") << QList<int>{1, 2, 3} << QList<uint>{1, 2} << true;
+    QTest::newRow("name in parentheses is whole") << QByteArray("N 1 E 2 ( My Net ) ( m ) 1 [ 1 2 3 ] ) 1 2")
+                                                 << Field("1") << Field("2") << Field("My Net") << Field("m")
+                                                 << Field("1") << QList<int>{1, 2, 3} << QList<uint>{1, 2} << true;
+    QTest::newRow("whole name up to space, parenthesis, TAB")
+        << QByteArray("N 1\tE 2\t( My Network #3 )\tBSS\t( m )\t01:02:03 (GMT)\t[ 1 2 3 ]\t# (  )\t0001\t00000002")
+        << Field("1") << Field("2") << Field("My Network #3") << Field("m") << Field("01:02:03")
+        << QList<int>{1, 2, 3} << QList<uint>{1, 2} << true;
+    QTest::newRow("closing parenthesis inside a whole name")
+        << QByteArray("N 1\tE 2\t( ap)x )\tBSS\t( m )\t01:02:03 (GMT)\t[ 1 2 3 ]\t# (  )\t0001\t00000002")
+        << Field("1") << Field("2") << Field("ap)x") << Field("m") << Field("01:02:03") << QList<int>{1, 2, 3}
+        << QList<uint>{1, 2} << true;
+    QTest::newRow("without a TAB pair the first space and parenthesis ends the name")
+        << QByteArray("N 1 E 2 ( a )b ) ( m ) 1 [ 1 2 3 ] ) 1 2") << Field("1") << Field("2") << Field("a")
+        << Field("m") << Field("1") << QList<int>{1, 2, 3} << QList<uint>{1, 2} << true;
+    QTest::newRow("hidden network: empty name")
+        << QByteArray("N 1\tE 2\t(  )\tBSS\t( m )\t01:02:03 (GMT)\t[ 1 2 3 ]\t# (  )\t0001\t00000002")
+        << Field("1") << Field("2") << Field("") << Field("m") << Field("01:02:03")
+        << QList<int>{1, 2, 3} << QList<uint>{1, 2} << true;
+    QTest::newRow("leading underscore kept in parentheses") << QByteArray("N 1 E 2 ( _lab ) ( m ) 1 [ 1 2 3 ] ) 1 2")
+                                                            << Field("1") << Field("2") << Field("_lab") << Field("m")
+                                                            << Field("1") << QList<int>{1, 2, 3} << QList<uint>{1, 2}
+                                                            << true;
+    QTest::newRow("name without parentheses: first word, from a letter or digit")
+        << QByteArray("N 1 E 2 _lab net ( m ) 1 [ 1 2 3 ] ) 1 2") << Field("1") << Field("2") << Field("lab")
+        << Field("m") << Field("1") << QList<int>{1, 2, 3} << QList<uint>{1, 2} << true;
     QTest::newRow("parenthesis inside a name stays")
         << QByteArray("N 1 E 2 ( a(b) ) ( m ) 1 [ 1 2 3 ] ) 1 2") << Field("1") << Field("2") << Field("a(b)")
         << Field("m") << Field("1") << QList<int>{1, 2, 3} << QList<uint>{1, 2} << true;
-    QTest::newRow("empty name takes the next word")
-        << QByteArray("N 1\tE 2\t(  )\tBSS\t( m )\t01:02:03 (GMT)\t[ 1 2 3 ]\t# (  )\t0001\t00000002")
-        << Field("1") << Field("2") << Field("BSS") << Field("m") << Field("01:02:03")
-        << QList<int>{1, 2, 3} << QList<uint>{1, 2} << true;
     QTest::newRow("high bytes belong to the name")
         << QByteArray("N 1 E 2 ( \xC3\xA9t\xC3\xA9 ) ( m ) 1 [ 1 2 3 ] ) 1 2") << Field("1") << Field("2")
-        << Field("t\xC3\xA9") << Field("m") << Field("1") << QList<int>{1, 2, 3} << QList<uint>{1, 2} << true;
+        << Field("\xC3\xA9t\xC3\xA9") << Field("m") << Field("1") << QList<int>{1, 2, 3} << QList<uint>{1, 2} << true;
     QTest::newRow("triple without blanks") << QByteArray("N 1 E 2 ( x ) ( m ) 1 [25 78 53] ) 1 2")
                                            << Field("1") << Field("2") << Field("x") << Field("m") << Field("1")
                                            << QList<int>{25, 78, 53} << QList<uint>{1, 2} << true;
@@ -138,7 +158,9 @@ void TestSurveyParser::badLines_data()
     QTest::newRow("letter after latitude not E or W") << QByteArray("N 1 X 2 ( x ) ( m ) 1 [ 1 2 3 ]");
     QTest::newRow("ends after longitude letter") << QByteArray("N 1 W");
     QTest::newRow("no network name") << QByteArray("N 1 W 2 ( ");
-    QTest::newRow("name runs to the end") << QByteArray("N 1 W 2 ( x");
+    QTest::newRow("name in parentheses never closed") << QByteArray("N 1 W 2 ( x");
+    QTest::newRow("name in parentheses, no space before the close") << QByteArray("N 1 W 2 ( x) ( m ) 1 [ 1 2 3 ]");
+    QTest::newRow("name without parentheses runs to the end") << QByteArray("N 1 W 2 x");
     QTest::newRow("no opening parenthesis") << QByteArray("N 1 W 2 x y m 1 [ 1 2 3 ]");
     QTest::newRow("no MAC") << QByteArray("N 1 W 2 ( x ) (   ");
     QTest::newRow("MAC runs to the end") << QByteArray("N 1 W 2 ( x ) ( m");
@@ -199,39 +221,96 @@ void TestSurveyParser::lineKinds()
     QCOMPARE(int(ClassifyLine(std::string_view(line.constData(), static_cast<std::size_t>(line.size())))), kind);
 }
 
+void TestSurveyParser::securityAndChannel_data()
+{
+    QTest::addColumn<QByteArray>("tail");  // what follows the signal triple
+    QTest::addColumn<QByteArray>("security");
+    QTest::addColumn<uint>("flags");
+    QTest::addColumn<int>("channel");
+    QTest::newRow("privacy bit") << QByteArray("\t# (  )\t0011\t00000040") << QByteArray("Encrypted") << 0x11u << 6;
+    QTest::newRow("no privacy bit") << QByteArray("\t# (  )\t0401\t00000800") << QByteArray("Open") << 0x401u << 11;
+    QTest::newRow("channel 14") << QByteArray("\t# (  )\t0001\t00004000") << QByteArray("Open") << 1u << 14;
+    QTest::newRow("no channel bit") << QByteArray("\t# (  )\t0001\t00000000") << QByteArray("Open") << 1u << 0;
+    QTest::newRow("without the flags field") << QByteArray("") << QByteArray("Unknown") << 0u << 0;
+}
+
+void TestSurveyParser::securityAndChannel()
+{
+    QFETCH(QByteArray, tail);
+    QFETCH(QByteArray, security);
+    QFETCH(uint, flags);
+    QFETCH(int, channel);
+    const QByteArray line = "N 1.0\tE 2.0\t( x )\tBSS\t( m )\t01:02:03 (GMT)\t[ 1 2 3 ]" + tail;
+    TSurveyPoint p;
+    std::memset(&p, 0x5A, sizeof p);
+    bool readExtended = true;
+    QVERIFY(ParseRecordLine(line.toStdString(), p, readExtended));
+    QCOMPARE(QByteArray(SecurityName(p.Security)), security);
+    QCOMPARE(p.Flags, flags);
+    QCOMPARE(int(p.Channel), channel);
+    QCOMPARE(p.Date, 0u);
+    QCOMPARE(p.Sequence, 0u);
+    QCOMPARE(int(p.FileIndex), 0);
+}
+
+void TestSurveyParser::dateLines_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("isDateLine");
+    QTest::addColumn<uint>("date");
+    QTest::newRow("scanner's date line") << QByteArray("# $DateGMT: 2004-06-05") << true << 20040605u;
+    QTest::newRow("TAB after the colon") << QByteArray("# $DateGMT:\t2004-06-05") << true << 20040605u;
+    QTest::newRow("unpadded month") << QByteArray("# $DateGMT: 2004-6-05") << true << 0u;
+    QTest::newRow("month 13") << QByteArray("# $DateGMT: 2004-13-05") << true << 0u;
+    QTest::newRow("empty date") << QByteArray("# $DateGMT:") << true << 0u;
+    QTest::newRow("other comment") << QByteArray("# $Creator: Network Stumbler") << false << 0u;
+    QTest::newRow("case matters") << QByteArray("# $dategmt: 2004-06-05") << false << 0u;
+}
+
+void TestSurveyParser::dateLines()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, isDateLine);
+    QFETCH(uint, date);
+    std::uint32_t got = 12345;
+    QCOMPARE(ReadDateLine(line.toStdString(), got), isDateLine);
+    if (isDateLine)
+        QCOMPARE(got, date);
+}
+
 void TestSurveyParser::extendedFieldsSwitchOff()
 {
     // The third record lacks ")": the first two keep their words, later
     // records get none even where their lines carry them.
-    SurveyLineList lines;
-    lines.Assign("# head\n"
-                 "N 1 E 2 ( a ) ( m1 ) 1 [ 1 2 3 ] ) 10 2\n"
-                 "N 1 E 2 ( b ) ( m2 ) 1 [ 1 2 3 ] ) 10 4\n"
-                 "N 1 E 2 ( c ) ( m3 ) 1 [ 1 2 3 ] 10 4\n"
-                 "N 1 E 2 ( d ) ( m4 ) 1 [ 1 2 3 ] ) 10 8\n");
-    std::vector<TSurveyPoint> table(lines.Count());
-    const ParseOutcome outcome = ParseSurvey(lines, table.data());
-    QCOMPARE(outcome.errorLine, -1);
-    QCOMPARE(outcome.recordCount, 4);
-    QCOMPARE(outcome.hasExtendedFields, false);
-    QCOMPARE(table[0].ChannelBits, 2u);
-    QCOMPARE(table[1].ChannelBits, 4u);
-    QCOMPARE(table[1].Flags, 0x10u);
-    QCOMPARE(table[2].ChannelBits, 0u);
-    QCOMPARE(table[3].ChannelBits, 0u);
-    QCOMPARE(table[3].Flags, 0u);
+    SurveyData survey;
+    QCOMPARE(LoadSurvey(survey, "# head\n"
+                                "N 1 E 2 ( a ) ( m1 ) 1 [ 1 2 3 ] ) 10 2\n"
+                                "N 1 E 2 ( b ) ( m2 ) 1 [ 1 2 3 ] ) 10 4\n"
+                                "N 1 E 2 ( c ) ( m3 ) 1 [ 1 2 3 ] 10 4\n"
+                                "N 1 E 2 ( d ) ( m4 ) 1 [ 1 2 3 ] ) 10 8\n"),
+             -1);
+    QCOMPARE(survey.PointCount, 4);
+    QCOMPARE(survey.HasExtendedFields, false);
+    QCOMPARE(survey.PointTable[0].ChannelBits, 2u);
+    QCOMPARE(survey.PointTable[1].ChannelBits, 4u);
+    QCOMPARE(survey.PointTable[1].Flags, 0x10u);
+    QCOMPARE(survey.PointTable[2].ChannelBits, 0u);
+    QCOMPARE(survey.PointTable[3].ChannelBits, 0u);
+    QCOMPARE(survey.PointTable[3].Flags, 0u);
+    QCOMPARE(int(survey.PointTable[3].Security), int(SecurityClass::Unknown));
 }
 
 void TestSurveyParser::stopsAtBadLine()
 {
     // Line numbers count every line, comments included; a blank line is bad.
-    SurveyLineList lines;
-    lines.Assign("# a\r\nN 1 E 2 ( a ) ( m1 ) 1 [ 1 2 3 ] ) 1 2\r\n# b\r\nN 1 E 2 ( b ) ( m2 ) 1 [ 1 2 3 ] ) 1 2\r\n"
-                 "\r\nN 1 E 2 ( c ) ( m3 ) 1 [ 1 2 3 ] ) 1 2\r\n");
-    std::vector<TSurveyPoint> table(lines.Count());
-    const ParseOutcome outcome = ParseSurvey(lines, table.data());
-    QCOMPARE(outcome.errorLine, 4);
-    QCOMPARE(outcome.recordCount, 2);
+    // Records carry the position of their line.
+    SurveyData survey;
+    QCOMPARE(LoadSurvey(survey, "# a\r\nN 1 E 2 ( a ) ( m1 ) 1 [ 1 2 3 ] ) 1 2\r\n# b\r\nN 1 E 2 ( b ) ( m2 ) 1 [ 1 2 3 ] ) 1 2\r\n"
+                                "\r\nN 1 E 2 ( c ) ( m3 ) 1 [ 1 2 3 ] ) 1 2\r\n"),
+             4);
+    QCOMPARE(survey.PointCount, 2);
+    QCOMPARE(survey.PointTable[0].Sequence, 1u);
+    QCOMPARE(survey.PointTable[1].Sequence, 3u);
 }
 
 QTEST_APPLESS_MAIN(TestSurveyParser)

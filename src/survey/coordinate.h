@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+namespace brisolde {
+
+// A coordinate written as a decimal number: "-?digits[.digits]" or
+// "-?.digits". "1.", "1.2.3", "+1", "1e-4" and the empty text are not.
+bool IsDecimalNumber(std::string_view text);
+
+// Whether an observation's position is a GPS fix: both texts are decimal
+// numbers, not both zero, the latitude at most 90 and the longitude at most
+// 180 degrees either side.
+bool HasFix(std::string_view latitude, std::string_view longitude);
+
+}  // namespace brisolde

@@ -1,0 +1,46 @@
+#include "survey_summary.h"
+
+namespace brisolde {
+
+namespace {
+
+std::string Count(std::uint64_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + ' ' + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::vector<std::string> SurveySummaryParts(const SurveySummary& summary, const std::vector<std::string>& fileNames)
+{
+    std::vector<std::string> parts;
+    parts.push_back(Count(summary.Observations, "observation", "observations") + ", "
+                    + Count(summary.AccessPoints, "access point", "access points"));
+    if (summary.NoFixLeftOut)
+        parts.push_back(Count(summary.NoFixLeftOut, "observation", "observations") + " without a GPS fix left out");
+    if (summary.OtherRadioRows)
+        parts.push_back(Count(summary.OtherRadioRows, "Bluetooth and cell row", "Bluetooth and cell rows")
+                        + " skipped");
+    if (summary.UnreadableRows) {
+        std::string part = Count(summary.UnreadableRows, "unreadable row", "unreadable rows") + " skipped (first ";
+        const auto file = static_cast<std::size_t>(summary.FirstUnreadableFile);
+        if (fileNames.size() > 1 && file < fileNames.size())
+            part += "in " + fileNames[file] + ' ';
+        part += "at line " + std::to_string(summary.FirstUnreadableLine) + ')';
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+std::string SurveySummaryText(const SurveySummary& summary, const std::vector<std::string>& fileNames)
+{
+    std::string text;
+    for (const std::string& part : SurveySummaryParts(summary, fileNames)) {
+        if (!text.empty())
+            text += "; ";
+        text += part;
+    }
+    return text;
+}
+
+}  // namespace brisolde

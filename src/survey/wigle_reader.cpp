@@ -1,0 +1,458 @@
+// WiGLE CSV, as the WiGLE app, Kismet and ESP wardrivers write it: an
+// optional "WigleWifi-" line, a header naming the columns, then one row per
+// observation of a Wi-Fi network, Bluetooth device or cell.
+
+#include "wigle_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "ascii.h"
+#include "channel.h"
+#include "coordinate.h"
+#include "line_reader.h"
+#include "survey_readers.h"
+
+namespace brisolde {
+
+namespace {
+
+constexpr std::string_view kVersionLine = "WigleWifi-";
+constexpr std::string_view kBareHeader = "MAC,SSID,";
+
+// Rows of RFC 4180 CSV. Quoted fields may hold commas, doubled quotes and
+// line breaks; text after a closing quote is kept as it stands, and a quote
+// inside an unquoted field is an ordinary byte. Lines end at CR LF, LF or CR.
+class CsvRows {
+public:
+    enum class Row { Read, OpenQuote, End };
+
+    explicit CsvRows(std::string_view text) : text_(text) {}
+
+    // Reads the next row into `fields` (views that stay valid until the next
+    // call) and the zero-based line where it starts. Blank lines are passed
+    // over when `skipBlank` is set; otherwise a blank line is a row of one
+    // empty field. OpenQuote: a quote stays open to the end of the text.
+    Row Next(std::vector<std::string_view>& fields, std::uint64_t& firstLine, bool skipBlank)
+    {
+        fields.clear();
+        if (skipBlank)
+            while (pos_ < text_.size() && IsBreak(text_[pos_]))
+                PassBreak();
+        if (pos_ >= text_.size())
+            return Row::End;
+        firstLine = line_;
+        for (std::size_t index = 0;; ++index) {
+            std::string_view field;
+            if (text_[pos_] == '"') {
+                if (!ReadQuoted(index, field))
+                    return Row::OpenQuote;
+            } else {
+                const std::size_t start = pos_;
+                pos_ = FieldEnd(pos_);
+                field = text_.substr(start, pos_ - start);
+            }
+            fields.push_back(field);
+            if (pos_ < text_.size() && text_[pos_] == ',') {
+                ++pos_;
+                if (pos_ < text_.size())
+                    continue;
+                fields.emplace_back();
+                return Row::Read;
+            }
+            if (pos_ < text_.size())
+                PassBreak();
+            return Row::Read;
+        }
+    }
+
+    // Lines passed so far, a last line without a break included.
+    std::uint64_t LinesRead() const { return line_ + (pos_ > 0 && !IsBreak(text_[pos_ - 1]) ? 1 : 0); }
+
+private:
+    static bool IsBreak(char c) { return c == '\n' || c == '\r'; }
+
+    // Passes one line break (CR LF counts as one) and counts the line.
+    void PassBreak()
+    {
+        if (text_[pos_++] == '\r' && pos_ < text_.size() && text_[pos_] == '\n')
+            ++pos_;
+        ++line_;
+    }
+
+    std::size_t FieldEnd(std::size_t pos) const
+    {
+        const char* p = text_.data() + pos;
+        const char* const end = text_.data() + text_.size();
+        while (p < end && *p != ',' && !IsBreak(*p))
+            ++p;
+        return static_cast<std::size_t>(p - text_.data());
+    }
+
+    void CountBreaks(std::size_t from, std::size_t to)
+    {
+        for (std::size_t i = from; i < to; ++i) {
+            if (text_[i] == '\n' || (text_[i] == '\r' && (i + 1 >= text_.size() || text_[i + 1] != '\n')))
+                ++line_;
+        }
+    }
+
+    std::string& Scratch(std::size_t index)
+    {
+        while (scratch_.size() <= index)
+            scratch_.emplace_back();
+        return scratch_[index];
+    }
+
+    bool ReadQuoted(std::size_t index, std::string_view& field)
+    {
+        ++pos_;
+        const std::size_t start = pos_;
+        std::string* built = nullptr;
+        for (;;) {
+            const std::size_t quote = text_.find('"', pos_);
+            CountBreaks(pos_, quote == std::string_view::npos ? text_.size() : quote);
+            if (quote == std::string_view::npos) {
+                pos_ = text_.size();
+                return false;
+            }
+            if (quote + 1 < text_.size() && text_[quote + 1] == '"') {
+                if (!built) {
+                    built = &Scratch(index);
+                    built->assign(text_.substr(start, quote + 1 - start));
+                } else {
+                    built->append(text_.substr(pos_, quote + 1 - pos_));
+                }
+                pos_ = quote + 2;
+                continue;
+            }
+            if (built)
+                built->append(text_.substr(pos_, quote - pos_));
+            else
+                field = text_.substr(start, quote - start);
+            pos_ = quote + 1;
+            break;
+        }
+        const std::size_t tailStart = pos_;
+        pos_ = FieldEnd(pos_);
+        if (pos_ > tailStart) {
+            if (!built) {
+                built = &Scratch(index);
+                built->assign(field);
+            }
+            built->append(text_.substr(tailStart, pos_ - tailStart));
+        }
+        if (built)
+            field = *built;
+        return true;
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::uint64_t line_ = 0;
+    std::deque<std::string> scratch_;  // unquoted texts; a deque keeps them in place
+};
+
+struct Columns {
+    int Mac = -1;
+    int Ssid = -1;
+    int AuthMode = -1;
+    int FirstSeen = -1;
+    int Channel = -1;
+    int Frequency = -1;
+    int Rssi = -1;
+    int Latitude = -1;
+    int Longitude = -1;
+    int Type = -1;
+};
+
+// Header names, with the names of the header-only variant beside them.
+struct ColumnName {
+    std::string_view Name;
+    int Columns::*Column;
+};
+constexpr ColumnName kColumnNames[] = {
+    {"MAC", &Columns::Mac},
+    {"SSID", &Columns::Ssid},
+    {"AuthMode", &Columns::AuthMode},
+    {"Encryption", &Columns::AuthMode},
+    {"FirstSeen", &Columns::FirstSeen},
+    {"Seen", &Columns::FirstSeen},
+    {"Channel", &Columns::Channel},
+    {"Frequency", &Columns::Frequency},
+    {"RSSI", &Columns::Rssi},
+    {"CurrentLatitude", &Columns::Latitude},
+    {"Latitude", &Columns::Latitude},
+    {"CurrentLongitude", &Columns::Longitude},
+    {"Longitude", &Columns::Longitude},
+    {"Type", &Columns::Type},
+};
+
+Columns FindColumns(const std::vector<std::string_view>& header)
+{
+    Columns columns;
+    for (std::size_t i = 0; i < header.size() && i < 0x7FFF; ++i)
+        for (const ColumnName& name : kColumnNames)
+            if (columns.*name.Column < 0 && EqualsNoCase(header[i], name.Name))
+                columns.*name.Column = static_cast<int>(i);
+    return columns;
+}
+
+constexpr std::string_view kTypeWords[] = {"WIFI", "BT", "BLE", "GSM", "CDMA", "WCDMA", "LTE", "NR", "NFC"};
+
+bool IsTypeWord(std::string_view text)
+{
+    return std::any_of(std::begin(kTypeWords), std::end(kTypeWords),
+                       [text](std::string_view word) { return EqualsNoCase(text, word); });
+}
+
+// Kismet writes the SSID's bytes outside 32 to 126, commas and quotes as a
+// backslash and three octal digits.
+bool IsKismet(const std::vector<std::string_view>& versionLine)
+{
+    constexpr std::string_view kKey = "appRelease=";
+    for (std::string_view field : versionLine)
+        if (field.substr(0, kKey.size()) == kKey && field.substr(kKey.size(), 6) == "Kismet")
+            return true;
+    return false;
+}
+
+bool IsOctal(char c) { return c >= '0' && c <= '7'; }
+
+// A WiGLE text into a record field: a NUL ends it, other bytes below 32
+// (line breaks among them) become spaces, and what does not fit is cut.
+template <std::size_t N>
+void CopyCleanText(char (&field)[N], std::string_view text, bool kismetEscapes)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size() && n < N - 1; ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (kismetEscapes && c == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3'
+            && IsOctal(text[i + 2]) && IsOctal(text[i + 3])) {
+            c = static_cast<unsigned char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
+            i += 3;
+        }
+        if (c == 0)
+            break;
+        field[n++] = static_cast<char>(c < 32 ? ' ' : c);
+    }
+    std::memset(field + n, 0, N - n);
+}
+
+template <std::size_t N>
+void CopyText(char (&field)[N], std::string_view text)
+{
+    const std::size_t n = std::min(text.size(), N - 1);
+    std::memcpy(field, text.data(), n);
+    std::memset(field + n, 0, N - n);
+}
+
+// An integer field: an optional sign and digits, nothing else. Held within
+// +-10^12.
+bool ReadInteger(std::string_view text, std::int64_t& value)
+{
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
+        ++i;
+    if (i == text.size())
+        return false;
+    std::int64_t v = 0;
+    for (; i < text.size(); ++i) {
+        if (!IsDigit(static_cast<unsigned char>(text[i])))
+            return false;
+        v = std::min<std::int64_t>(v * 10 + (text[i] - '0'), 1000000000000);
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
+// The field of an optional column: `fallback` when the column or the row's
+// field is missing; false when the field is there but not an integer.
+bool OptionalInteger(const std::vector<std::string_view>& fields, int column, std::int64_t fallback,
+                     std::int64_t& value)
+{
+    if (column < 0 || static_cast<std::size_t>(column) >= fields.size()) {
+        value = fallback;
+        return true;
+    }
+    return ReadInteger(fields[static_cast<std::size_t>(column)], value);
+}
+
+std::string_view FieldOf(const std::vector<std::string_view>& fields, int column)
+{
+    return column >= 0 && static_cast<std::size_t>(column) < fields.size() ? fields[static_cast<std::size_t>(column)]
+                                                                           : std::string_view();
+}
+
+bool ReadNumber(std::string_view text, std::size_t& pos, std::size_t minDigits, std::size_t maxDigits,
+                std::uint32_t& value)
+{
+    value = 0;
+    std::size_t n = 0;
+    while (pos < text.size() && n < maxDigits && IsDigit(static_cast<unsigned char>(text[pos]))) {
+        value = value * 10 + static_cast<std::uint32_t>(text[pos++] - '0');
+        ++n;
+    }
+    return n >= minDigits;
+}
+
+bool Expect(std::string_view text, std::size_t& pos, char c)
+{
+    if (pos < text.size() && text[pos] == c) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+SecurityClass SecurityFromAuthMode(std::string_view authMode)
+{
+    struct Rule {
+        std::string_view Word;
+        SecurityClass Class;
+    };
+    // The first word found decides, so the strongest comes first.
+    static constexpr Rule kRules[] = {
+        {"WPA3", SecurityClass::WPA3}, {"SAE", SecurityClass::WPA3},     {"OWE", SecurityClass::WPA3},
+        {"SUITE_B", SecurityClass::WPA3}, {"SUITE-B", SecurityClass::WPA3}, {"WPA2", SecurityClass::WPA2},
+        {"RSN", SecurityClass::WPA2},  {"WPA", SecurityClass::WPA},      {"WEP", SecurityClass::WEP},
+    };
+    for (const Rule& rule : kRules)
+        if (ContainsNoCase(authMode, rule.Word))
+            return rule.Class;
+    return SecurityClass::Open;
+}
+
+bool ReadFirstSeen(std::string_view text, std::uint32_t& date, std::string& time)
+{
+    std::size_t pos = 0;
+    std::uint32_t year, month, day, hour, minute, second;
+    if (!ReadNumber(text, pos, 4, 4, year) || !Expect(text, pos, '-') || !ReadNumber(text, pos, 1, 2, month)
+        || !Expect(text, pos, '-') || !ReadNumber(text, pos, 1, 2, day)
+        || !(Expect(text, pos, ' ') || Expect(text, pos, 'T')) || !ReadNumber(text, pos, 1, 2, hour)
+        || !Expect(text, pos, ':') || !ReadNumber(text, pos, 1, 2, minute) || !Expect(text, pos, ':')
+        || !ReadNumber(text, pos, 1, 2, second))
+        return false;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+        return false;
+    date = year * 10000 + month * 100 + day;
+    char buffer[16];
+    buffer[0] = static_cast<char>('0' + hour / 10);
+    buffer[1] = static_cast<char>('0' + hour % 10);
+    buffer[2] = ':';
+    buffer[3] = static_cast<char>('0' + minute / 10);
+    buffer[4] = static_cast<char>('0' + minute % 10);
+    buffer[5] = ':';
+    buffer[6] = static_cast<char>('0' + second / 10);
+    buffer[7] = static_cast<char>('0' + second % 10);
+    time.assign(buffer, 8);
+    return true;
+}
+
+bool IsWigleCsv(std::string_view text)
+{
+    return text.substr(0, kVersionLine.size()) == kVersionLine || text.substr(0, kBareHeader.size()) == kBareHeader;
+}
+
+std::size_t WigleSlotBound(std::string_view text)
+{
+    // A row starts on a line that is not blank.
+    return CountLineStarts(text, [](unsigned char c) { return c != '\n' && c != '\r'; });
+}
+
+ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
+{
+    ReadOutcome outcome;
+    SurveySummary& summary = *context.Summary;
+    CsvRows rows(text);
+    std::vector<std::string_view> fields;
+    fields.reserve(32);
+    std::uint64_t rowLine = 0;
+
+    bool kismet = false;
+    std::uint64_t headerLine = 0;
+    if (text.substr(0, kVersionLine.size()) == kVersionLine) {
+        headerLine = 1;
+        if (rows.Next(fields, rowLine, false) == CsvRows::Row::Read)
+            kismet = IsKismet(fields);
+    }
+    const CsvRows::Row headerRow = rows.Next(fields, rowLine, false);
+    const Columns columns = headerRow == CsvRows::Row::Read ? FindColumns(fields) : Columns{};
+    if (columns.Mac < 0 || columns.Ssid < 0 || columns.Latitude < 0 || columns.Longitude < 0) {
+        outcome.ErrorLine = static_cast<std::int32_t>(headerLine);
+        outcome.LineCount = headerLine + 1;
+        return outcome;
+    }
+    const auto coordinateFields = static_cast<std::size_t>(std::max(columns.Latitude, columns.Longitude)) + 1;
+
+    std::string time;
+    for (;;) {
+        const CsvRows::Row row = rows.Next(fields, rowLine, true);
+        if (row == CsvRows::Row::End)
+            break;
+        if (row == CsvRows::Row::OpenQuote) {
+            // The open quote took the rest of the text with it.
+            summary.AddUnreadable(context.FileIndex, rowLine + 1);
+            break;
+        }
+
+        std::string_view type = FieldOf(fields, columns.Type);
+        if (columns.Type < 0 || static_cast<std::size_t>(columns.Type) >= fields.size())
+            type = IsTypeWord(fields.back()) ? fields.back() : std::string_view();
+        if (!type.empty() && !EqualsNoCase(type, "WIFI")) {
+            ++summary.OtherRadioRows;
+            continue;
+        }
+
+        TSurveyPoint& point = context.Table[outcome.RecordCount];
+        const std::string_view latitude = FieldOf(fields, columns.Latitude);
+        const std::string_view longitude = FieldOf(fields, columns.Longitude);
+        std::int64_t rssi, channel, frequency;
+        bool readable = fields.size() >= coordinateFields && IsDecimalNumber(latitude) && IsDecimalNumber(longitude)
+                        && OptionalInteger(fields, columns.Rssi, -100, rssi)
+                        && OptionalInteger(fields, columns.Channel, 0, channel)
+                        && OptionalInteger(fields, columns.Frequency, 0, frequency);
+        if (readable) {
+            CopyCleanText(point.MAC, FieldOf(fields, columns.Mac), false);
+            readable = point.MAC[0] != '\0';
+        }
+        if (!readable) {
+            summary.AddUnreadable(context.FileIndex, rowLine + 1);
+            continue;
+        }
+        if (!context.KeepNoFix && !HasFix(latitude, longitude)) {
+            ++summary.NoFixLeftOut;
+            continue;
+        }
+
+        CopyCleanText(point.SSID, FieldOf(fields, columns.Ssid), kismet);
+        CopyText(point.Latitude, latitude);
+        CopyText(point.Longitude, longitude);
+        point.Date = 0;
+        if (!ReadFirstSeen(FieldOf(fields, columns.FirstSeen), point.Date, time))
+            time.clear();
+        CopyText(point.Time, time);
+        // On the scanner's scale: dBm + 149, its noise floor of -100 dBm reads 49.
+        const std::int64_t signal = std::clamp<std::int64_t>(rssi + 149, INT32_MIN, INT32_MAX);
+        point.Signal = static_cast<std::int32_t>(signal);
+        point.Noise = 49;
+        point.SNR = static_cast<std::int32_t>(std::max<std::int64_t>(signal - 49, INT32_MIN));
+        point.Security = SecurityFromAuthMode(FieldOf(fields, columns.AuthMode));
+        point.Flags = point.Security == SecurityClass::Open ? 0 : kWepFlag;
+        point.ChannelBits = 0;
+        point.Channel = static_cast<std::uint16_t>(channel > 0 && channel <= 0xFFFF ? channel
+                                                                                      : ChannelFromFrequency(frequency));
+        point.Sequence = static_cast<std::uint32_t>(context.FirstSequence + rowLine);
+        point.FileIndex = context.FileIndex;
+        ++outcome.RecordCount;
+    }
+    outcome.LineCount = rows.LinesRead();
+    return outcome;
+}
+
+}  // namespace brisolde

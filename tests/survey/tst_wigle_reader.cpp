@@ -1,0 +1,270 @@
+#include <QTest>
+
+#include "channel.h"
+#include "open_survey.h"
+#include "survey_records.h"
+#include "wigle_reader.h"
+
+using namespace brisolde;
+
+class TestWigleReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void files_data();
+    void files();
+    void formatErrors_data();
+    void formatErrors();
+    void rowTypes_data();
+    void rowTypes();
+    void channelFromFrequency_data();
+    void channelFromFrequency();
+    void securityFromAuthMode_data();
+    void securityFromAuthMode();
+    void firstSeen_data();
+    void firstSeen();
+};
+
+void TestWigleReader::files_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArrayList>("records");  // in file order, RecordText
+    QTest::addColumn<QByteArray>("summary");
+
+    QTest::newRow("WiGLE 1.4, cell and Bluetooth rows, a row without a fix")
+        << "wigle-1.4.csv"
+        << QByteArrayList{
+               "00:1a:2b:3c:4d:5e|HomeNet|52.52001234|13.40495678|20190302 18:04:11|6|82/33/49|WPA2|10",
+               "a4:2b:b0:11:22:33||52.52011|13.40511|20190302 18:04:12|11|68/19/49|WPA2|10",
+               "d8:50:e6:aa:bb:cc|Cafe Libre|52.5203|13.4052|20190302 18:04:15|1|94/45/49|Open|0",
+               "00:0f:66:12:34:56|linksys|-33.86880000|-151.20930000|20190302 18:05:02|36|59/10/49|WEP|10",
+           }
+        << QByteArray("4 observations, 4 access points; 1 observation without a GPS fix left out; "
+                      "2 Bluetooth and cell rows skipped");
+    QTest::newRow("WiGLE 1.6, quoted names, channels from frequencies")
+        << "wigle-1.6.csv"
+        << QByteArrayList{
+               "f0:9f:c2:10:20:30|Cafe, Bar & Grill|47.71111183|-91.01217500|20240501 09:15:00|6|91/42/49|WPA2|10",
+               "f0:9f:c2:10:20:31|Joe's \"Free\" WiFi|47.71112|-91.01218|20240501 09:15:02|149|78/29/49|WPA3|10",
+               "f0:9f:c2:10:20:32|Two  Lines|47.71113|-91.01219|20240501 09:15:03|33|69/20/49|Open|0",
+               "f0:9f:c2:10:20:33|guest|47.71114|-91.0122|20240501 09:15:04|14|83/34/49|WPA|10",
+               "f0:9f:c2:10:20:34|office|47.71117|-91.0122|20240502 00:00:01|1|79/30/49|WPA2|10",
+           }
+        << QByteArray("5 observations, 5 access points; 2 Bluetooth and cell rows skipped");
+    QTest::newRow("Kismet: 12-field rows, octal escapes, kHz")
+        << "kismet.csv"
+        << QByteArrayList{
+               "AA:BB:CC:00:11:22|Kismet,Net|40.7564200|-73.9834100|20221003 20:01:02|11|88/39/49|WPA2|10",
+               "AA:BB:CC:00:11:23|caf\xC3\xA9|40.75643|-73.98342|20221003 20:01:03|36|74/25/49|WPA2|10",
+               "AA:BB:CC:00:11:24|back\\slash\\12|40.75644|-73.98343|20221003 20:01:04|1|69/20/49|Open|0",
+               "AA:BB:CC:00:11:25|nul|40.75645|-73.98344|20221003 20:01:05|2|67/18/49|WEP|10",
+               "AA:BB:CC:00:11:26|tab and  break|40.75646|-73.98345|20221003 20:01:06|1|65/16/49|WPA3|10",
+           }
+        << QByteArray("5 observations, 5 access points; 1 Bluetooth and cell row skipped");
+    QTest::newRow("header-only variant, unpadded dates")
+        << "esp-header-only.csv"
+        << QByteArrayList{
+               "64:66:b3:12:34:56|esp-net|51.5074|-0.1278|20210719 14:34:06|6|79/30/49|WPA2|10",
+               "64:66:b3:12:34:57|open-esp|51.50741|-0.12781|20210719 14:34:17|11|67/18/49|Open|0",
+               "64:66:b3:12:34:58|wpa3-esp|51.50742|-0.12782|20211201 09:05:00|1|89/40/49|WPA3|10",
+               "64:66:b3:12:34:59|mixed|51.50743|-0.12783|20211201 09:05:01|13|58/9/49|WPA2|10",
+               "64:66:b3:12:34:5a|old|51.50744|-0.12784|0 |3|74/25/49|WPA|10",
+           }
+        << QByteArray("5 observations, 5 access points");
+    QTest::newRow("unreadable rows skipped, stray quotes kept, no fix")
+        << "wigle-quirks.csv"
+        << QByteArrayList{
+               "00:00:00:00:00:01|good|10.5|20.5|20240501 10:00:00|1|99/50/49|Open|0",
+               "00:00:00:00:00:06|strayquote|10.5|20.5|20240501 10:00:06|1|99/50/49|Open|0",
+               "00:00:00:00:00:07|mid\"quote|10.5|20.5|20240501 10:00:07|1|99/50/49|Open|0",
+               "00:00:00:00:00:0a|dot|.5|-.25|20240501 10:00:10|1|99/50/49|Open|0",
+           }
+        << QByteArray("4 observations, 4 access points; 2 observations without a GPS fix left out; "
+                      "6 unreadable rows skipped (first at line 5)");
+}
+
+void TestWigleReader::files()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArrayList, records);
+    QFETCH(QByteArray, summary);
+
+    SurveyData survey;
+    SelectorList list;
+    std::vector<SurveyInput> inputs;
+    inputs.push_back(Input("survey.csv", SurveyTestFile(file)));
+    const SurveyOpenResult result = OpenSurveys(survey, list, std::move(inputs), 0, LoadOptions());
+    QCOMPARE(int(result.Status), int(OpenStatus::Opened));
+    QCOMPARE(RecordsInFileOrder(survey), records);
+    QVERIFY(survey.HasExtendedFields);
+    QCOMPARE(QByteArray::fromStdString(SurveySummaryText(survey.Summary, survey.FileNames)), summary);
+}
+
+void TestWigleReader::formatErrors_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("errorLine");  // zero-based, -1 for none
+
+    const QByteArray version = "WigleWifi-1.4,appRelease=2.26\n";
+    QTest::newRow("complete header") << version + "MAC,SSID,CurrentLatitude,CurrentLongitude\n" << -1;
+    QTest::newRow("header names in any order and case")
+        << version + "currentlongitude,Type,ssid,mac,CURRENTLATITUDE\n1,WIFI,x,m,2\n" << -1;
+    QTest::newRow("no MAC column") << version + "SSID,CurrentLatitude,CurrentLongitude\n" << 1;
+    QTest::newRow("no SSID column") << version + "MAC,CurrentLatitude,CurrentLongitude\n" << 1;
+    QTest::newRow("no latitude column") << version + "MAC,SSID,CurrentLongitude\n" << 1;
+    QTest::newRow("no longitude column") << version + "MAC,SSID,CurrentLatitude,Longitud\n" << 1;
+    QTest::newRow("no header at all") << version << 1;
+    QTest::newRow("blank second line") << version + "\nMAC,SSID,CurrentLatitude,CurrentLongitude\n" << 1;
+    QTest::newRow("header-only variant without coordinates") << QByteArray("MAC,SSID,Channel\n1,2,3\n") << 0;
+}
+
+void TestWigleReader::formatErrors()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, errorLine);
+
+    SurveyData survey;
+    std::vector<SurveyInput> inputs;
+    inputs.push_back(Input("a.csv", text));
+    const SurveyOpenResult result = LoadSurveys(survey, std::move(inputs), LoadOptions());
+    QCOMPARE(int(result.Status), int(errorLine < 0 ? OpenStatus::Opened : OpenStatus::FormatError));
+    QCOMPARE(result.LineIndex, errorLine);
+    if (errorLine == 1)
+        QCOMPARE(SurveyOpenMessage(result, survey.FileNames), std::string("Format error in input file at line 2."));
+}
+
+void TestWigleReader::rowTypes_data()
+{
+    // Header with a Type column as the last of 14; rows may stop short of it.
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<int>("observations");
+    QTest::addColumn<int>("otherRows");
+
+    QTest::newRow("WIFI") << QByteArray("m,s,,,1,0,-50,1,2,0,0,,,WIFI") << 1 << 0;
+    QTest::newRow("empty type is Wi-Fi") << QByteArray("m,s,,,1,0,-50,1,2,0,0,,,") << 1 << 0;
+    QTest::newRow("type word in lower case") << QByteArray("m,s,,,1,0,-50,1,2,0,0,,,wifi") << 1 << 0;
+    QTest::newRow("BT") << QByteArray("m,s,,,1,0,-50,1,2,0,0,,,BT") << 0 << 1;
+    QTest::newRow("BLE") << QByteArray("m,s,,,1,0,-50,1,2,0,0,,,BLE") << 0 << 1;
+    QTest::newRow("GSM") << QByteArray("m,s,,,1,0,-50,1,2,0,0,,,GSM") << 0 << 1;
+    QTest::newRow("NR") << QByteArray("m,s,,,1,0,-50,1,2,0,0,,,NR") << 0 << 1;
+    QTest::newRow("unknown type") << QByteArray("m,s,,,1,0,-50,1,2,0,0,,,ZIGBEE") << 0 << 1;
+    QTest::newRow("short row ending in a type word") << QByteArray("m,s,,,1,0,-50,1,2,0,0,LTE") << 0 << 1;
+    QTest::newRow("short row ending in WIFI") << QByteArray("m,s,,,1,0,-50,1,2,0,0,WIFI") << 1 << 0;
+    QTest::newRow("short row, no type word: Wi-Fi") << QByteArray("m,s,,,1,0,-50,1,2") << 1 << 0;
+    QTest::newRow("fields past the header ignored") << QByteArray("m,s,,,1,0,-50,1,2,0,0,,,WIFI,BT,x") << 1 << 0;
+    QTest::newRow("quoted type") << QByteArray("m,s,,,1,0,-50,1,2,0,0,,,\"BLE\"") << 0 << 1;
+}
+
+void TestWigleReader::rowTypes()
+{
+    QFETCH(QByteArray, row);
+    QFETCH(int, observations);
+    QFETCH(int, otherRows);
+
+    const QByteArray text = "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,"
+                            "AltitudeMeters,AccuracyMeters,RCOIs,MfgrId,Type\n"
+                            + row + "\n";
+    SurveyData survey;
+    std::vector<SurveyInput> inputs;
+    inputs.push_back(Input("a.csv", text));
+    QCOMPARE(int(LoadSurveys(survey, std::move(inputs), LoadOptions()).Status), int(OpenStatus::Opened));
+    QCOMPARE(survey.PointCount, observations);
+    QCOMPARE(int(survey.Summary.OtherRadioRows), otherRows);
+    QCOMPARE(int(survey.Summary.UnreadableRows), 0);
+}
+
+void TestWigleReader::channelFromFrequency_data()
+{
+    QTest::addColumn<qint64>("frequency");
+    QTest::addColumn<int>("channel");
+    QTest::newRow("2412 MHz") << qint64(2412) << 1;
+    QTest::newRow("2437 MHz") << qint64(2437) << 6;
+    QTest::newRow("2472 MHz") << qint64(2472) << 13;
+    QTest::newRow("2484 MHz") << qint64(2484) << 14;
+    QTest::newRow("2411 MHz") << qint64(2411) << 0;
+    QTest::newRow("2477 MHz") << qint64(2477) << 0;
+    QTest::newRow("5150 MHz") << qint64(5150) << 30;
+    QTest::newRow("5180 MHz") << qint64(5180) << 36;
+    QTest::newRow("5885 MHz") << qint64(5885) << 177;
+    QTest::newRow("5895 MHz") << qint64(5895) << 179;
+    QTest::newRow("5900 MHz") << qint64(5900) << 0;
+    QTest::newRow("5935 MHz, 6 GHz channel 2") << qint64(5935) << 2;
+    QTest::newRow("5955 MHz") << qint64(5955) << 1;
+    QTest::newRow("7115 MHz") << qint64(7115) << 233;
+    QTest::newRow("7120 MHz") << qint64(7120) << 0;
+    QTest::newRow("kHz") << qint64(2462000) << 11;
+    QTest::newRow("6 GHz in kHz") << qint64(6115000) << 33;
+    QTest::newRow("100000 is not kHz") << qint64(100000) << 0;
+    QTest::newRow("zero") << qint64(0) << 0;
+    QTest::newRow("negative") << qint64(-2412) << 0;
+}
+
+void TestWigleReader::channelFromFrequency()
+{
+    QFETCH(qint64, frequency);
+    QFETCH(int, channel);
+    QCOMPARE(ChannelFromFrequency(frequency), channel);
+}
+
+void TestWigleReader::securityFromAuthMode_data()
+{
+    QTest::addColumn<QByteArray>("authMode");
+    QTest::addColumn<QByteArray>("security");
+    QTest::newRow("Android WPA2") << QByteArray("[WPA2-PSK-CCMP][RSN-PSK-CCMP][ESS]") << QByteArray("WPA2");
+    QTest::newRow("Android WPA and WPA2") << QByteArray("[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP+TKIP][ESS]")
+                                          << QByteArray("WPA2");
+    QTest::newRow("RSN only") << QByteArray("[RSN-PSK-CCMP][ESS]") << QByteArray("WPA2");
+    QTest::newRow("SAE") << QByteArray("[RSN-SAE-CCMP][ESS]") << QByteArray("WPA3");
+    QTest::newRow("SAE beside PSK") << QByteArray("[WPA2-PSK+SAE-CCMP][ESS]") << QByteArray("WPA3");
+    QTest::newRow("OWE") << QByteArray("[RSN-OWE-CCMP][ESS]") << QByteArray("WPA3");
+    QTest::newRow("Suite B, underscore") << QByteArray("[RSN-EAP_SUITE_B_192-GCMP-256][ESS]") << QByteArray("WPA3");
+    QTest::newRow("Suite B, dash") << QByteArray("[RSN-EAP-SUITE-B-192][ESS]") << QByteArray("WPA3");
+    QTest::newRow("ESP32 WPA3") << QByteArray("WPA2_WPA3_PSK") << QByteArray("WPA3");
+    QTest::newRow("WPA") << QByteArray("[WPA-PSK-TKIP][ESS]") << QByteArray("WPA");
+    QTest::newRow("WEP") << QByteArray("[WEP][ESS]") << QByteArray("WEP");
+    QTest::newRow("lower case") << QByteArray("wpa2") << QByteArray("WPA2");
+    QTest::newRow("ESS only") << QByteArray("[ESS]") << QByteArray("Open");
+    QTest::newRow("OPEN") << QByteArray("[OPEN]") << QByteArray("Open");
+    QTest::newRow("empty") << QByteArray("") << QByteArray("Open");
+}
+
+void TestWigleReader::securityFromAuthMode()
+{
+    QFETCH(QByteArray, authMode);
+    QFETCH(QByteArray, security);
+    QCOMPARE(QByteArray(SecurityName(SecurityFromAuthMode(authMode.toStdString()))), security);
+}
+
+void TestWigleReader::firstSeen_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<uint>("date");  // 0: not read
+    QTest::addColumn<QByteArray>("time");
+    QTest::newRow("padded") << QByteArray("2024-05-01 09:15:00") << 20240501u << QByteArray("09:15:00");
+    QTest::newRow("unpadded") << QByteArray("2021-7-19 14:34:6") << 20210719u << QByteArray("14:34:06");
+    QTest::newRow("fraction after the seconds") << QByteArray("2021-07-19 14:34:06.250") << 20210719u
+                                                << QByteArray("14:34:06");
+    QTest::newRow("T between date and time") << QByteArray("2021-07-19T14:34:06") << 20210719u
+                                             << QByteArray("14:34:06");
+    QTest::newRow("month 13") << QByteArray("2021-13-01 00:00:00") << 0u << QByteArray();
+    QTest::newRow("hour 24") << QByteArray("2021-12-01 24:00:00") << 0u << QByteArray();
+    QTest::newRow("two-digit year") << QByteArray("21-12-01 10:00:00") << 0u << QByteArray();
+    QTest::newRow("date only") << QByteArray("2021-12-01") << 0u << QByteArray();
+    QTest::newRow("seconds since 1970") << QByteArray("1625000000") << 0u << QByteArray();
+    QTest::newRow("empty") << QByteArray() << 0u << QByteArray();
+}
+
+void TestWigleReader::firstSeen()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(uint, date);
+    QFETCH(QByteArray, time);
+    std::uint32_t gotDate = 0;
+    std::string gotTime;
+    QCOMPARE(ReadFirstSeen(text.toStdString(), gotDate, gotTime), date != 0);
+    QCOMPARE(gotDate, date);
+    QCOMPARE(QByteArray::fromStdString(gotTime), time);
+}
+
+QTEST_APPLESS_MAIN(TestWigleReader)
+#include "tst_wigle_reader.moc"
