@@ -11,6 +11,19 @@ int IndexOf(const QStringList& names, const QString& value)
     return static_cast<int>(names.indexOf(value));
 }
 
+// Qt's usage line names one way to call the program; the list has another.
+QString WithListUsage(const QString& help)
+{
+    const qsizetype lineEnd = help.indexOf(QLatin1Char('\n'));
+    const qsizetype options = help.indexOf(QStringLiteral(" [options]"));
+    const QString usage = QStringLiteral("Usage: ");
+    if (lineEnd < 0 || !help.startsWith(usage) || options < 0 || options > lineEnd)
+        return help;
+    const QString program = help.mid(usage.size(), options - usage.size());
+    return help.left(lineEnd + 1) + QString(usage.size(), QLatin1Char(' ')) + program
+           + QStringLiteral(" --list [--points P] SURVEY...\n") + help.mid(lineEnd + 1);
+}
+
 }  // namespace
 
 bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request, QString& error,
@@ -31,7 +44,8 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Writes the access points of a NetStumbler text export as a Street Atlas, PCX5, KML or GPX map file."));
+        "Writes the access points of surveys (NetStumbler text exports, WiGLE CSV, either of them gzip-packed)\n"
+        "as a Street Atlas, PCX5, KML or GPX map file. Several surveys are read as one, in the order given."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption list(QStringLiteral("list"),
                                   QStringLiteral("Print the access-point list instead of writing a map file."));
@@ -54,15 +68,20 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
     const QCommandLineOption color(QStringLiteral("color"),
                                    QStringLiteral("Default colour: black, red, blue, green or yellow."),
                                    QStringLiteral("colour"), QStringLiteral("red"));
+    const QCommandLineOption keepNoFix(QStringLiteral("keep-no-fix"),
+                                       QStringLiteral("Write observations that have no GPS fix as they were recorded."));
     const QCommandLineOption exclude(QStringLiteral("exclude"),
                                      QStringLiteral("Leave out the access point with this MAC address (repeatable)."),
                                      QStringLiteral("MAC"));
-    parser.addOptions({list, format, pointSel, channel, mac, wep, noSsid, noColor, noSize, size, color, exclude});
-    parser.addPositionalArgument(QStringLiteral("SURVEY"), QStringLiteral("Survey text export, - for standard input."));
+    parser.addOptions(
+        {list, format, pointSel, channel, mac, wep, noSsid, noColor, noSize, size, color, keepNoFix, exclude});
+    parser.addPositionalArgument(QStringLiteral("SURVEY"),
+                                 QStringLiteral("Survey file, - for standard input (once at most)."),
+                                 QStringLiteral("SURVEY..."));
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
                                  QStringLiteral("Map file to write, - for standard output (not with --list)."));
 
-    helpText = parser.helpText();
+    helpText = WithListUsage(parser.helpText());
     helpRequested = false;
     if (!parser.parse(arguments)) {
         error = parser.errorText();
@@ -73,18 +92,25 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
         return false;
     }
 
-    request.listOnly = parser.isSet(list);
-    const QStringList positional = parser.positionalArguments();
-    if (positional.size() != (request.listOnly ? 1 : 2)) {
-        error = request.listOnly ? QStringLiteral("--list takes one survey file.")
-                                 : QStringLiteral("Give a survey file and an output file.");
+    request.ListOnly = parser.isSet(list);
+    QStringList positional = parser.positionalArguments();
+    if (!request.ListOnly) {
+        if (positional.size() < 2) {
+            error = QStringLiteral("Give one or more survey files and an output file.");
+            return false;
+        }
+        request.OutputPath = positional.takeLast();
+    } else if (positional.isEmpty()) {
+        error = QStringLiteral("--list takes one or more survey files.");
         return false;
     }
-    request.surveyPath = positional.at(0);
-    if (!request.listOnly)
-        request.outputPath = positional.at(1);
+    if (positional.count(QStringLiteral("-")) > 1) {
+        error = QStringLiteral("Standard input (-) can be read only once.");
+        return false;
+    }
+    request.SurveyPaths = positional;
 
-    ExportOptions& o = request.options;
+    ExportOptions& o = request.Options;
     const int f = IndexOf(formats, parser.value(format));
     const int p = IndexOf(points, parser.value(pointSel));
     const int c = IndexOf(colors, parser.value(color));
@@ -116,7 +142,8 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
     o.SizeCode = !parser.isSet(noSize);
     o.DefaultSize = s;
     o.DefaultColor = c;
-    request.excludedMacs = parser.values(exclude);
+    request.Load.KeepNoFix = parser.isSet(keepNoFix);
+    request.ExcludedMacs = parser.values(exclude);
     return true;
 }
 

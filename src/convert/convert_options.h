@@ -4,16 +4,18 @@
 #include <QStringList>
 
 #include "export_options.h"
+#include "survey_data.h"
 
 namespace brisolde {
 
 // What one run of the converter is asked to do.
 struct ConvertRequest {
-    bool listOnly = false;      // --list: print the access-point list
-    QString surveyPath;         // "-" is standard input
-    QString outputPath;         // "-" is standard output
-    ExportOptions options;      // defaults equal the program's first start
-    QStringList excludedMacs;
+    bool ListOnly = false;    // --list: print the access-point list
+    QStringList SurveyPaths;  // read in this order as one survey; "-" is standard input
+    QString OutputPath;       // "-" is standard output
+    LoadOptions Load;         // defaults equal the program's first start
+    ExportOptions Options;
+    QStringList ExcludedMacs;
 };
 
 // Parses the arguments (program name first). On bad usage returns false and

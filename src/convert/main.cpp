@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "convert_options.h"
 #include "file_io.h"
@@ -69,6 +70,83 @@ bool ItemHasMac(const std::string& text, const std::string& mac)
     return true;
 }
 
+// Reads every survey before any is parsed, so that a file that cannot be
+// read stops the run before work is done. Returns false after printing why.
+bool ReadSurveys(const std::vector<std::string>& names, std::vector<SurveyInput>& inputs)
+{
+    inputs.reserve(names.size());
+    for (const std::string& name : names) {
+        ReadResult read = ReadWholeFile(name);
+        if (read.Status != ReadStatus::Ok) {
+            PrintError(CannotOpenMessage(name, read.Status));
+            return false;
+        }
+        inputs.push_back({name, std::move(read.Bytes)});
+    }
+    return true;
+}
+
+// The summary's first part (the counts of observations and access points)
+// is left out: the output shows them. What was left out or skipped is not.
+void PrintSummary(const SurveyData& survey)
+{
+    const std::vector<std::string> parts = SurveySummaryParts(survey.Summary, survey.FileNames);
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        PrintError(parts[i]);
+}
+
+int PrintList(const SelectorList& list)
+{
+    std::string out;
+    try {
+        for (const SelectorItem& item : list) {
+            out += item.Text;
+            out += '\n';
+        }
+    } catch (const std::bad_alloc&) {
+        PrintError("Out of memory");
+        return 1;
+    }
+    if (!SaveWholeFile("-", out)) {
+        PrintError(CannotCreateMessage("-"));
+        return 1;
+    }
+    return 0;
+}
+
+int SaveMapFile(SurveyData& survey, SelectorList& list, const ConvertRequest& request)
+{
+    for (const QString& mac : request.ExcludedMacs) {
+        const std::string macBytes = Bytes(mac);
+        for (SelectorItem& item : list)
+            if (ItemHasMac(item.Text, macBytes))
+                item.Checked = false;
+    }
+    // The map file is streamed into the save: formatted a chunk at a time,
+    // never held whole. The saver drops its temporary file on any failure.
+    const std::string outputPath = Bytes(request.OutputPath);
+    FileSaver saver;
+    if (!saver.Open(outputPath)) {
+        PrintError(CannotCreateMessage(outputPath));
+        return 1;
+    }
+    MapFileResult written;
+    try {
+        written = WriteMapFile(survey, list, request.Options, saver);
+    } catch (const std::bad_alloc&) {
+        // As in the window.
+        PrintError("Out of memory");
+        return 1;
+    }
+    if (written.SinkFailed || !saver.Commit()) {
+        PrintError(CannotCreateMessage(outputPath));
+        return 1;
+    }
+    if (const std::string leftOut = LeftOutMessage(written); !leftOut.empty())
+        PrintError(leftOut);
+    return 0;
+}
+
 // Test hooks of the save layer, for tests that run the converter.
 void ApplyTestHooks()
 {
@@ -103,77 +181,26 @@ int main(int argc, char* argv[])
         std::fputs(help.toLocal8Bit().constData(), stderr);
         return 2;
     }
-    const std::string surveyPath = Bytes(request.surveyPath);
-    const std::string outputPath = request.listOnly ? std::string("-") : Bytes(request.outputPath);
 
     SurveyData survey;
     SelectorList list;
+    std::vector<std::string> names;
+    std::vector<SurveyInput> inputs;
     try {
-        ReadResult read = ReadWholeFile(surveyPath);
-        if (read.Status != ReadStatus::Ok) {
-            PrintError(CannotOpenMessage(surveyPath, read.Status));
+        for (const QString& path : request.SurveyPaths)
+            names.push_back(Bytes(path));
+        if (!ReadSurveys(names, inputs))
             return 1;
-        }
-        const std::int32_t errorLine = OpenSurvey(survey, list, std::move(read.Bytes), request.options.PointSelection);
-        if (errorLine >= 0) {
-            PrintError(FormatErrorMessage(errorLine));
-            return 1;
-        }
     } catch (const std::bad_alloc&) {
-        PrintError(CannotOpenMessage(surveyPath, ReadStatus::OutOfMemory));
-        return 1;
-    }
-
-    if (request.listOnly) {
-        std::string out;
-        try {
-            for (const SelectorItem& item : list) {
-                out += item.Text;
-                out += '\n';
-            }
-        } catch (const std::bad_alloc&) {
-            PrintError("Out of memory");
-            return 1;
-        }
-        if (!SaveWholeFile(outputPath, out)) {
-            PrintError(CannotCreateMessage(outputPath));
-            return 1;
-        }
-        return 0;
-    }
-
-    for (const QString& mac : request.excludedMacs) {
-        const std::string macBytes = Bytes(mac);
-        for (SelectorItem& item : list)
-            if (ItemHasMac(item.Text, macBytes))
-                item.Checked = false;
-    }
-    // As in the window: without the flags and channel-bits fields the
-    // channel and WEP options are switched off.
-    if (!survey.HasExtendedFields) {
-        request.options.IncludeChannel = false;
-        request.options.WEPCode = false;
-    }
-    // The map file is streamed into the save: formatted a chunk at a time,
-    // never held whole. The saver drops its temporary file on any failure.
-    FileSaver saver;
-    if (!saver.Open(outputPath)) {
-        PrintError(CannotCreateMessage(outputPath));
-        return 1;
-    }
-    MapFileResult written;
-    try {
-        written = WriteMapFile(survey, list, request.options, saver);
-    } catch (const std::bad_alloc&) {
-        // As in the window.
         PrintError("Out of memory");
         return 1;
     }
-    if (written.SinkFailed || !saver.Commit()) {
-        PrintError(CannotCreateMessage(outputPath));
+    const SurveyOpenResult opened =
+        OpenSurveys(survey, list, std::move(inputs), request.Options.PointSelection, request.Load);
+    if (opened.Status != OpenStatus::Opened) {
+        PrintError(SurveyOpenMessage(opened, names));
         return 1;
     }
-    if (const std::string leftOut = LeftOutMessage(written); !leftOut.empty())
-        PrintError(leftOut);
-    return 0;
+    PrintSummary(survey);
+    return request.ListOnly ? PrintList(list) : SaveMapFile(survey, list, request);
 }

@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,9 +39,10 @@ struct Run {
     QByteArray err;
 };
 
-Run Convert(const QStringList& arguments, const QByteArray& input = {})
+Run Convert(const QStringList& arguments, const QByteArray& input = {}, const QString& workingDirectory = {})
 {
     QProcess process;
+    process.setWorkingDirectory(workingDirectory);
     process.start(QStringLiteral(BRISOLDE_BIN_DIR "/brisolde-convert"), arguments);
     process.waitForStarted();
     if (!input.isEmpty())
@@ -160,6 +162,19 @@ private:
     pid_t pid_ = -1;
 };
 
+// The bytes packed by gzip, as the WiGLE app writes its .csv.gz files.
+QByteArray Gzip(const QByteArray& bytes)
+{
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c"), QStringLiteral("-n")});
+    gzip.waitForStarted();
+    gzip.write(bytes);
+    gzip.closeWriteChannel();
+    gzip.waitForFinished(30000);
+    return gzip.exitStatus() == QProcess::NormalExit && gzip.exitCode() == 0 ? gzip.readAllStandardOutput()
+                                                                              : QByteArray("<gzip failed>");
+}
+
 // A survey of many observations, for a map file of several megabytes.
 QByteArray LargeSurvey()
 {
@@ -180,6 +195,8 @@ private slots:
     void mapFile();
     void xmlFormats_data();
     void xmlFormats();
+    void severalSurveys_data();
+    void severalSurveys();
     void failuresLeaveOutputUntouched_data();
     void failuresLeaveOutputUntouched();
     void badUsage_data();
@@ -277,17 +294,24 @@ void TestConvert::xmlFormats_data()
     QTest::newRow("GPX, Strongest, WEP") << QStringList{"--format", "gpx", "--points", "strongest", "--wep"}
                                          << "small.txt" << gpxStart << QByteArray("<sym>Navaid, Red</sym>") << 1
                                          << QByteArray("</gpx>\n") << QByteArray();
-    QTest::newRow("GPX, positions left out") << QStringList{"--format", "gpx"} << "bad-positions.txt" << gpxStart
-                                             << QByteArray("<wpt ") << 1 << QByteArray("</gpx>\n")
+    // Kept when read, the observations without a fix reach the export,
+    // which leaves out those that are not valid positions.
+    QTest::newRow("GPX, positions left out") << QStringList{"--format", "gpx", "--keep-no-fix"} << "bad-positions.txt"
+                                             << gpxStart << QByteArray("<wpt ") << 1 << QByteArray("</gpx>\n")
                                              << QByteArray("2 observations without a valid position left out\n");
-    QTest::newRow("KML, positions left out") << QStringList{"--format", "kml", "--points", "best-snr"}
-                                             << "bad-positions.txt" << kmlStart << QByteArray("<Placemark>") << 1
-                                             << QByteArray("</kml>\n")
-                                             << QByteArray("2 observations without a valid position left out\n");
+    QTest::newRow("KML, positions left out")
+        << QStringList{"--format", "kml", "--points", "best-snr", "--keep-no-fix"} << "bad-positions.txt" << kmlStart
+        << QByteArray("<Placemark>") << 1 << QByteArray("</kml>\n")
+        << QByteArray("2 observations without a valid position left out\n");
+    QTest::newRow("KML, no fix left out when read")
+        << QStringList{"--format", "kml", "--points", "best-snr"} << "bad-positions.txt" << kmlStart
+        << QByteArray("<Placemark>") << 1 << QByteArray("</kml>\n")
+        << QByteArray("2 observations without a GPS fix left out\n");
 }
 
 // A whole KML or GPX file, to a file and to standard output; observations
 // left out are counted on standard error and the run still succeeds.
+// (Standard input would name the document "-".)
 void TestConvert::xmlFormats()
 {
     QFETCH(QStringList, options);
@@ -309,9 +333,107 @@ void TestConvert::xmlFormats()
     QVERIFY(file.endsWith(end));
     QVERIFY(!file.contains('\r'));
 
-    const Run piped = Convert(options + QStringList{"-", "-"}, ReadFile(kData + "/" + survey));
+    const Run piped = Convert(options + QStringList{kData + "/" + survey, "-"});
     QCOMPARE(piped.exitCode, 0);
     QCOMPARE(piped.out, file);
+}
+
+void TestConvert::severalSurveys_data()
+{
+    // Run in the fixtures' folder, so that names as given are short and
+    // byte-exact. OUT stands for the output file.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<QByteArray>("file");
+
+    const QByteArray missing("<missing>");
+    // wigle.csv: linksys (also in small.txt), Harbour Wifi with one row
+    // without a fix, a Bluetooth and a cell row, an unreadable row at line 8,
+    // and an access point seen only at an impossible latitude.
+    const QByteArray summary("2 observations without a GPS fix left out\n"
+                             "2 Bluetooth and cell rows skipped\n");
+    const QByteArray keptSummary("2 Bluetooth and cell rows skipped\n"
+                                 "1 unreadable row skipped (first at line 8)\n");
+    const QByteArray twoFilesList("00:0a:1b:2c:3d:99 13 cafe\n"
+                                  "10:20:30:40:50:60 36 Harbour Wifi\n"
+                                  "00:0a:1b:2c:3d:4e  6 linksys\n");
+
+    QTest::newRow("list: two files as one survey, the same AP once")
+        << QStringList{"--list", "small.txt", "wigle.csv"} << QByteArray() << 0 << twoFilesList
+        << summary + "1 unreadable row skipped (first in wigle.csv at line 8)\n" << missing;
+    QTest::newRow("list: gzip on standard input, then a scanner file")
+        << QStringList{"--list", "-", "small.txt"} << Gzip(ReadFile(kData + "/wigle.csv")) << 0 << twoFilesList
+        << summary + "1 unreadable row skipped (first in - at line 8)\n" << missing;
+    QTest::newRow("list: one WiGLE file")
+        << QStringList{"--list", "wigle.csv"} << QByteArray() << 0
+        << QByteArray("10:20:30:40:50:60 36 Harbour Wifi\n00:0A:1B:2C:3D:4E  6 linksys\n")
+        << summary + "1 unreadable row skipped (first at line 8)\n" << missing;
+    QTest::newRow("list: --keep-no-fix lists an AP seen only without a fix")
+        << QStringList{"--list", "--keep-no-fix", "wigle.csv", "small.txt"} << QByteArray() << 0
+        << twoFilesList + "30:40:50:60:70:80 11 nofix only\n"
+        << QByteArray("2 Bluetooth and cell rows skipped\n"
+                      "1 unreadable row skipped (first in wigle.csv at line 8)\n")
+        << missing;
+
+    QTest::newRow("old: strongest across files, with a fix")
+        << QStringList{"--points", "strongest", "small.txt", "wigle.csv", "OUT"} << QByteArray() << 0 << QByteArray()
+        << summary + "1 unreadable row skipped (first in wigle.csv at line 8)\n"
+        << QByteArray("40.7000000,-73.9000000, cafe,12,0,1\r\n"
+                      "40.7300000,-73.9300000, Harbour Wifi,12,0,1\r\n"
+                      "40.7200000,-73.9200000, linksys,12,0,1\r\n");
+    QTest::newRow("old: no fix left out when read")
+        << QStringList{"wigle.csv", "OUT"} << QByteArray() << 0 << QByteArray()
+        << summary + "1 unreadable row skipped (first at line 8)\n"
+        << QByteArray("40.7300000,-73.9300000, Harbour Wifi,12,3,2\r\n"
+                      "40.7200000,-73.9200000, linksys,12,4,3\r\n");
+    QTest::newRow("old: --keep-no-fix writes them as recorded")
+        << QStringList{"--keep-no-fix", "wigle.csv", "OUT"} << QByteArray() << 0 << QByteArray() << keptSummary
+        << QByteArray("40.7300000,-73.9300000, Harbour Wifi,12,3,2\r\n"
+                      "0.0,0.0, Harbour Wifi,12,4,3\r\n"
+                      "40.7200000,-73.9200000, linksys,12,4,3\r\n"
+                      "91.5,-73.9, nofix only,12,4,3\r\n");
+    QTest::newRow("KML: named after both files, each placemark after its own")
+        << QStringList{"--format", "kml", "--points", "strongest", "small.txt", "wigle.csv", "OUT"} << QByteArray()
+        << 0 << QByteArray() << summary + "1 unreadable row skipped (first in wigle.csv at line 8)\n"
+        << ReadFile(kData + "/two-surveys-strongest.kml");
+    QTest::newRow("GPX: --keep-no-fix writes 0,0 and leaves out a latitude beyond 90")
+        << QStringList{"--format", "gpx", "--keep-no-fix", "wigle.csv", "OUT"} << QByteArray() << 0 << QByteArray()
+        << keptSummary + "1 observation without a valid position left out\n"
+        << ReadFile(kData + "/wigle-keep-no-fix.gpx");
+
+    QTest::newRow("format error in the second file writes nothing")
+        << QStringList{"small.txt", "bad-line-3.txt", "OUT"} << QByteArray() << 1 << QByteArray()
+        << QByteArray("Format error in input file bad-line-3.txt at line 3.\n") << missing;
+    QTest::newRow("list: format error in the second file lists nothing")
+        << QStringList{"--list", "wigle.csv", "bad-line-3.txt"} << QByteArray() << 1 << QByteArray()
+        << QByteArray("Format error in input file bad-line-3.txt at line 3.\n") << missing;
+    QTest::newRow("second file cannot be read")
+        << QStringList{"small.txt", "no-such-file.csv", "OUT"} << QByteArray() << 1 << QByteArray()
+        << QByteArray("Cannot open file no-such-file.csv\n") << missing;
+}
+
+// Surveys given together are read in order as one; what was left out or
+// skipped when reading is told on standard error, one part a line.
+void TestConvert::severalSurveys()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(QByteArray, file);
+
+    QTemporaryDir dir;
+    const QString output = dir.filePath("out");
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("^OUT$")), output);
+    const Run run = Convert(arguments, input, kData);
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, out);
+    QCOMPARE(ReadFile(output), file);
 }
 
 void TestConvert::failuresLeaveOutputUntouched_data()
@@ -359,7 +481,9 @@ void TestConvert::badUsage_data()
     const QString small = kData + "/small.txt";
     QTest::newRow("no arguments") << QStringList{};
     QTest::newRow("no output") << QStringList{small};
-    QTest::newRow("list with output") << QStringList{"--list", small, "out.txt"};
+    QTest::newRow("list without a survey") << QStringList{"--list"};
+    QTest::newRow("standard input twice") << QStringList{"-", small, "-", "out.txt"};
+    QTest::newRow("list: standard input twice") << QStringList{"--list", "-", "-"};
     QTest::newRow("unknown format") << QStringList{"--format", "kmz", small, "out.txt"};
     QTest::newRow("unknown selection") << QStringList{"--points", "best", small, "out.txt"};
     QTest::newRow("size too large") << QStringList{"--size", "6", small, "out.txt"};
@@ -373,7 +497,8 @@ void TestConvert::badUsage()
     QFETCH(QStringList, arguments);
     const Run run = Convert(arguments);
     QCOMPARE(run.exitCode, 2);
-    QVERIFY(run.err.contains("Usage:"));
+    QVERIFY(run.err.contains(" [options] SURVEY... OUTPUT\n"));
+    QVERIFY(run.err.contains(" --list [--points P] SURVEY...\n"));
     QCOMPARE(run.out, QByteArray());
 }
 
