@@ -131,7 +131,8 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
 
     SelectorItems = new SelectorModel(this);
     SetUpSelectorView();
-    // Survey files dropped anywhere on the window open, the filter box too.
+    // Survey files dropped anywhere on the window open; the filter box
+    // passes them on instead of taking their names as text.
     setAcceptDrops(true);
     ui.FilterBox->setAcceptDrops(false);
 
