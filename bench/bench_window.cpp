@@ -34,7 +34,7 @@ int main(int argc, char* argv[])
     QTemporaryDir settingsDir;
     brisolde::RedirectSettings(settingsDir.path());
 
-    brisolde::OpenOnlyDialogs dialogs(args.at(1));
+    brisolde::OpenOnlyDialogs dialogs({args.at(1)});
     brisolde::TSDIAppForm form(dialogs);
     form.show();
     QApplication::processEvents();

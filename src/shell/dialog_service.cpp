@@ -52,11 +52,12 @@ QString QtFilterExtension(const QString& qtFilter)
     return PatternExtension(qtFilter.mid(open + 1, close - open - 1).section(QLatin1Char(' '), 0, 0));
 }
 
-std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogSettings& settings, bool save)
+// The files chosen; empty when the user cancels. Open takes several files.
+QStringList RunFileDialog(QWidget* parent, const FileDialogSettings& settings, bool save)
 {
     QFileDialog dialog(parent, settings.Title, settings.InitialDir, QtFileFilter(settings.Filter));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !settings.OverwritePrompt);
     dialog.setDefaultSuffix(settings.DefaultExt);
     if (!settings.FileName.isEmpty())
@@ -72,23 +73,23 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogSettings& 
         followFilter(dialog.selectedNameFilter());
     }
     if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty())
-        return std::nullopt;
-    return files.constFirst();
+        return {};
+    return dialog.selectedFiles();
 }
 
 class QtDialogService final : public DialogService {
 public:
-    std::optional<QString> RunOpenDialog(QWidget* parent, const FileDialogSettings& settings) override
+    QStringList RunOpenDialog(QWidget* parent, const FileDialogSettings& settings) override
     {
         return RunFileDialog(parent, settings, false);
     }
 
     std::optional<QString> RunSaveDialog(QWidget* parent, const FileDialogSettings& settings) override
     {
-        return RunFileDialog(parent, settings, true);
+        const QStringList files = RunFileDialog(parent, settings, true);
+        if (files.isEmpty())
+            return std::nullopt;
+        return files.constFirst();
     }
 
     void ShowMessage(QWidget* parent, const QString& text, const QString& caption) override

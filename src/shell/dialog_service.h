@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -28,8 +29,10 @@ class DialogService {
 public:
     virtual ~DialogService() = default;
 
+    // The chosen files' full paths, in the order the dialog hands them over;
+    // empty when the user cancels.
+    virtual QStringList RunOpenDialog(QWidget* parent, const FileDialogSettings& settings) = 0;
     // The chosen file's full path, or nothing when the user cancels.
-    virtual std::optional<QString> RunOpenDialog(QWidget* parent, const FileDialogSettings& settings) = 0;
     virtual std::optional<QString> RunSaveDialog(QWidget* parent, const FileDialogSettings& settings) = 0;
 
     // A message box with one OK button and no icon.

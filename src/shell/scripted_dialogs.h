@@ -1,22 +1,24 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "dialog_service.h"
 
 namespace brisolde {
 
 // A dialog layer for the tools that drive the window without a user: Open
-// always chooses one survey, Save is cancelled, and messages go to standard
-// error.
+// always chooses the same surveys, Save is cancelled, and messages go to
+// standard error.
 class OpenOnlyDialogs final : public DialogService {
 public:
-    explicit OpenOnlyDialogs(QString survey) : survey_(std::move(survey)) {}
+    explicit OpenOnlyDialogs(QStringList surveys) : surveys_(std::move(surveys)) {}
 
-    std::optional<QString> RunOpenDialog(QWidget*, const FileDialogSettings&) override { return survey_; }
+    QStringList RunOpenDialog(QWidget*, const FileDialogSettings&) override { return surveys_; }
     std::optional<QString> RunSaveDialog(QWidget*, const FileDialogSettings&) override { return std::nullopt; }
     void ShowMessage(QWidget*, const QString& text, const QString&) override { Report(text); }
     void ShowError(QWidget*, const QString& text) override { Report(text); }
@@ -24,7 +26,7 @@ public:
 
 private:
     static void Report(const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); }
-    QString survey_;
+    QStringList surveys_;
 };
 
 }  // namespace brisolde

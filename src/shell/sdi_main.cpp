@@ -3,20 +3,21 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
+#include <QDropEvent>
 #include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPalette>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -32,7 +33,9 @@
 #include "about.h"
 #include "export_options.h"
 #include "file_io.h"
+#include "kept_ticks.h"
 #include "map_export.h"
+#include "native_path.h"
 #include "open_survey.h"
 #include "output_format.h"
 #include "selector_filter.h"
@@ -55,12 +58,15 @@ void EnsureShellResources()
 
 namespace {
 
-// The open dialog's last entry matches every file: "*.*" would hide files
-// without an extension where names need not have one.
+// The open dialog offers every survey format first. Its last entry matches
+// every file: "*.*" would hide files without an extension where names need
+// not have one.
 #ifdef Q_OS_WIN
-const QString kOpenFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
+const QString kOpenFilter = QStringLiteral(
+    "Survey files (*.txt *.csv *.gz)|*.txt;*.csv;*.gz|Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
 #else
-const QString kOpenFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*)|*");
+const QString kOpenFilter =
+    QStringLiteral("Survey files (*.txt *.csv *.gz)|*.txt;*.csv;*.gz|Text Files (*.txt)|*.txt|All Files (*)|*");
 #endif
 const QString kTextFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
 
@@ -79,6 +85,19 @@ QString FromUtf8(std::string_view text)
 
 constexpr int kProgressDelayMs = 500;   // opens shorter than this show no progress bar
 constexpr int kSavedMessageMs = 5000;   // how long the status bar tells what Save wrote
+
+// The local files among dropped URLs, in the order given.
+QStringList DroppedFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    }
+    return files;
+}
 
 }  // namespace
 
@@ -112,6 +131,10 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
 
     SelectorItems = new SelectorModel(this);
     SetUpSelectorView();
+    // Survey files dropped anywhere on the window open; the filter box
+    // passes them on instead of taking their names as text.
+    setAcceptDrops(true);
+    ui.FilterBox->setAcceptDrops(false);
 
     summaryField_ = new QLabel(this);
     summaryField_->setObjectName(QStringLiteral("SummaryField"));
@@ -147,6 +170,7 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     connect(ui.FileOpen1, &QAction::triggered, this, &TSDIAppForm::FileOpen1Execute);
     connect(ui.FileSave1, &QAction::triggered, this, &TSDIAppForm::FileSave1Execute);
     connect(ui.FileSaveAs1, &QAction::triggered, this, &TSDIAppForm::FileSave1Execute);
+    connect(ui.FileKeepNoFix1, &QAction::triggered, this, &TSDIAppForm::FileKeepNoFix1Execute);
     connect(ui.FileExit1, &QAction::triggered, this, &TSDIAppForm::FileExit1Execute);
     connect(ui.HelpAbout1, &QAction::triggered, this, &TSDIAppForm::HelpAbout1Execute);
     connect(ui.SelAllButton, &QToolButton::clicked, this, &TSDIAppForm::SelAllButtonClick);
@@ -293,6 +317,22 @@ void TSDIAppForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void TSDIAppForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!opening_ && !DroppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TSDIAppForm::dropEvent(QDropEvent* event)
+{
+    const QStringList files = DroppedFiles(event->mimeData());
+    if (opening_ || files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opened once the drop has ended: its source waits for the answer.
+    QTimer::singleShot(0, this, [this, files] { OpenSurveyFiles(files); });
+}
+
 bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui.SelectorBox->viewport() && event->type() == QEvent::Resize)
@@ -338,6 +378,8 @@ void TSDIAppForm::FormCreate()
             box->setChecked(*value);
     }
 
+    ui.FileKeepNoFix1->setChecked(values.KeepNoFix);
+
     UpdateOutputControls();
     SizeCheckBoxClick();
     BaseCaption = windowTitle();
@@ -382,6 +424,7 @@ void TSDIAppForm::FormClose()
     values.SizeCode = ui.SizeCheckBox->isChecked();
     values.WepCode = ui.WEPCheckBox->isChecked();
     values.OutputFormat = OutputFormat;
+    values.KeepNoFix = ui.FileKeepNoFix1->isChecked();
     QString storeName;
     if (!StoreSettings(values, &storeName)) {
         // Closing goes ahead; the next start finds the previous settings.
@@ -392,70 +435,87 @@ void TSDIAppForm::FormClose()
 
 // Commands ------------------------------------------------------------------
 
-// A file name as the bytes the file layer takes (UTF-8 on Windows).
-static std::string NativePath(const QString& path)
-{
-#ifdef _WIN32
-    return path.toUtf8().toStdString();
-#else
-    return QFile::encodeName(path).toStdString();
-#endif
-}
-
 void TSDIAppForm::FileOpen1Execute()
 {
-    const std::optional<QString> path = dialogs_.RunOpenDialog(this, OpenDialog);
-    if (!path)
-        return;
-    OpenSurveyFiles({*path});
+    OpenSurveyFiles(dialogs_.RunOpenDialog(this, OpenDialog));
 }
 
 void TSDIAppForm::OpenSurveyFiles(const QStringList& paths)
 {
     if (paths.isEmpty() || opening_)
         return;
-    // One file until several can be read as one survey.
-    const QString path = paths.constFirst();
-    OpenDirectory = FolderPart(path);
+    OpenDirectory = FolderPart(paths.constFirst());
     // The next dialog starts where this one ended, as the system dialog does.
     OpenDialog.InitialDir = OpenDirectory;
+    ReadSurveys(paths, KeptTicks());
+}
 
-    // Read, parse, order and describe away from the GUI thread. Nothing on
-    // that thread reads Survey meanwhile: the list shows its own copies of
-    // the old items, and Save waits (its commands are disabled).
-    ReadStatus readStatus = ReadStatus::Ok;
-    bool outOfMemory = false;
-    std::int32_t errorLine = -1;
+void TSDIAppForm::FileKeepNoFix1Execute()
+{
+    // The item's check is the setting; the open surveys are read again under it.
+    if (surveyPaths_.isEmpty() || opening_)
+        return;
+    ReadSurveys(surveyPaths_, KeptTicks(Survey, SelectorItems->Items()));
+}
+
+void TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTicks)
+{
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths)
+        names.push_back(NativePath(path));
+    LoadOptions options;
+    options.KeepNoFix = ui.FileKeepNoFix1->isChecked();
+    const std::int32_t pointSelection = PointSelection;
+
+    // Every file is read before the survey changes, so that one that cannot
+    // be read changes nothing. Reading, parsing, ordering and describing run
+    // away from the GUI thread. Nothing on that thread reads Survey
+    // meanwhile: the list shows its own copies of the old items, and Save
+    // waits (its commands are disabled).
+    qsizetype unreadable = -1;  // the file that could not be read
+    std::string outOfMemory;    // the message when memory ran out
+    SurveyOpenResult result;
     SelectorList items;
     SelectorRows rows;
-    const std::int32_t pointSelection = PointSelection;
     BeginOpening();
     RunAwayFromWindow([&] {
+        std::size_t file = 0;
         try {
-            ReadResult read = ReadWholeFile(NativePath(path));
-            readStatus = read.Status;
-            if (readStatus != ReadStatus::Ok)
+            std::vector<SurveyInput> inputs;
+            inputs.reserve(names.size());
+            for (; file < names.size(); ++file) {
+                ReadResult read = ReadWholeFile(names[file]);
+                if (read.Status == ReadStatus::CannotOpen) {
+                    unreadable = static_cast<qsizetype>(file);
+                    return;
+                }
+                if (read.Status == ReadStatus::OutOfMemory) {
+                    outOfMemory = CannotOpenMessage(names[file], read.Status);
+                    return;
+                }
+                inputs.push_back({names[file], std::move(read.Bytes)});
+            }
+            result = OpenSurveys(Survey, items, std::move(inputs), pointSelection, options);
+            if (result.Status == OpenStatus::OutOfMemory) {
+                outOfMemory = SurveyOpenMessage(result, names);
                 return;
-            errorLine = OpenSurvey(Survey, items, std::move(read.Bytes), pointSelection);
+            }
+            keptTicks.ApplyTo(Survey, items);
             rows = DescribeSelectorItems(Survey, items);
         } catch (const std::bad_alloc&) {
-            outOfMemory = true;
+            outOfMemory = CannotOpenMessage(names[std::min(file, names.size() - 1)], ReadStatus::OutOfMemory);
         }
     });
     EndOpening();
 
-    if (readStatus == ReadStatus::CannotOpen) {
-        dialogs_.ShowError(this, QString::fromStdString(CannotOpenMessage("%1")).arg(path));
+    if (unreadable >= 0) {
+        dialogs_.ShowError(this, QString::fromStdString(CannotOpenMessage("%1")).arg(paths.at(unreadable)));
         return;
     }
-    if (outOfMemory || readStatus == ReadStatus::OutOfMemory) {
-        // The old survey may be gone already: nothing is left to save.
-        SelectorItems->SetItems({}, {});
-        surveyPath_.clear();
-        surveySummary_.clear();
-        UpdateSummaryField();
-        UpdateCommands();
-        dialogs_.ShowError(this, QString::fromStdString(CannotOpenMessage("%1", ReadStatus::OutOfMemory)).arg(path));
+    if (!outOfMemory.empty()) {
+        ForgetSurvey();
+        dialogs_.ShowError(this, FromNativeText(outOfMemory));
         return;
     }
 
@@ -468,14 +528,28 @@ void TSDIAppForm::OpenSurveyFiles(const QStringList& paths)
         ui.WEPCheckBox->setEnabled(false);
     }
     // After a bad line the list holds the records read before it.
-    surveyPath_ = path;
-    surveySummary_ = SurveySummaryText(static_cast<std::size_t>(Survey.PointCount), items.size());
+    surveyPaths_ = paths;
+    surveySummary_ = FromNativeText(SurveySummaryText(Survey.Summary, Survey.FileNames));
     SelectorItems->SetItems(std::move(items), std::move(rows));
     UpdateCommands();
-    if (errorLine >= 0)
-        ReportFormatError(errorLine);
+    if (result.Status == OpenStatus::FormatError)
+        ReportFormatError(result);
 
-    setWindowTitle(BaseCaption + QStringLiteral(" - ") + QDir::toNativeSeparators(path));
+    setWindowTitle(SurveyCaption(BaseCaption, paths));
+}
+
+void TSDIAppForm::ForgetSurvey()
+{
+    // The old survey may be gone already: nothing is left to save.
+    SelectorItems->SetItems({}, {});
+    Survey.PointTable.reset();
+    Survey.SlotCount = 0;
+    Survey.PointCount = 0;
+    Survey.Summary = SurveySummary();
+    surveyPaths_.clear();
+    surveySummary_.clear();
+    UpdateSummaryField();
+    UpdateCommands();
 }
 
 void TSDIAppForm::RunAwayFromWindow(const std::function<void()>& work)
@@ -508,8 +582,9 @@ void TSDIAppForm::EndOpening()
 
 void TSDIAppForm::UpdateCommands()
 {
-    const bool surveyOpen = !surveyPath_.isEmpty();
+    const bool surveyOpen = !surveyPaths_.isEmpty();
     ui.FileOpen1->setEnabled(!opening_);
+    ui.FileKeepNoFix1->setEnabled(!opening_);
     ui.FileSave1->setEnabled(surveyOpen && !opening_);
     ui.FileSaveAs1->setEnabled(surveyOpen && !opening_);
     // The list is replaced at the end of an open; until then it is not used.
@@ -530,11 +605,19 @@ void TSDIAppForm::ReportFormatError(std::int32_t lineIndex)
     dialogs_.ShowMessage(this, QString::fromStdString(FormatErrorMessage(lineIndex)), QStringLiteral("Problem!"));
 }
 
+void TSDIAppForm::ReportFormatError(const SurveyOpenResult& result)
+{
+    dialogs_.ShowMessage(this, FromNativeText(SurveyOpenMessage(result, Survey.FileNames)),
+                         QStringLiteral("Problem!"));
+}
+
 void TSDIAppForm::FileSave1Execute()
 {
-    if (surveyPath_.isEmpty() || opening_)
+    if (surveyPaths_.isEmpty() || opening_)
         return;
-    SaveDialog.FileName = SuggestedSaveName(SaveDirectory, surveyPath_, FilterExtension(SaveDialog.Filter));
+    // Named after the first survey, with the chosen format's extension.
+    SaveDialog.FileName =
+        SuggestedSaveName(SaveDirectory, surveyPaths_.constFirst(), FilterExtension(SaveDialog.Filter));
     const std::optional<QString> path = dialogs_.RunSaveDialog(this, SaveDialog);
     if (!path)
         return;

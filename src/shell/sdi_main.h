@@ -14,6 +14,8 @@
 
 class QButtonGroup;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QProgressBar;
 class QRadioButton;
@@ -22,6 +24,7 @@ class QTimer;
 namespace brisolde {
 
 struct ExportOptions;
+class KeptTicks;
 class SelectorFilter;
 class TAboutBox;
 
@@ -40,7 +43,7 @@ public:
     QButtonGroup* PointSelButtons = nullptr; // ids 0 to 3: the items of PointSelGroup
     TAboutBox* AboutBox = nullptr;           // shown by the About command, not owned
 
-    // The loaded survey; each Open replaces it.
+    // The loaded surveys, read as one; each Open replaces them.
     SurveyData Survey;
 
     std::int8_t OutputFormat = 0;    // item index of OutputTypeBox
@@ -57,6 +60,7 @@ public:
     void FormClose();
     void FileOpen1Execute();
     void FileSave1Execute();
+    void FileKeepNoFix1Execute();
     void FileExit1Execute();
     void HelpAbout1Execute();
     void SelAllButtonClick();
@@ -66,12 +70,15 @@ public:
     void SizeCheckBoxClick();
     void OutputTypeBoxChange();
 
-    // Opens survey files as one survey (for now the first of them), reading
-    // and parsing away from the GUI thread while the window keeps painting.
+    // Opens survey files as one survey, in the order given, reading and
+    // parsing away from the GUI thread while the window keeps painting.
     // Returns once the list is filled.
     void OpenSurveyFiles(const QStringList& paths);
 
+    // The format error's box, for a single file's bad line or for the result
+    // of an open (which names the file when several were opened).
     void ReportFormatError(std::int32_t lineIndex);
+    void ReportFormatError(const SurveyOpenResult& result);
     void CheckAllItems(bool checked);
     void WriteMapFile(const QString& fileName);
     void UpdateOutputControls();
@@ -90,6 +97,8 @@ public:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -103,6 +112,10 @@ private:
 
     // Runs `work` on a thread of its own; the event loop turns meanwhile.
     void RunAwayFromWindow(const std::function<void()>& work);
+    // Reads the files and opens them as one survey, the ticks kept by MAC.
+    void ReadSurveys(const QStringList& paths, const KeptTicks& keptTicks);
+    // Empties the list and drops the survey, after memory ran out.
+    void ForgetSurvey();
     void BeginOpening();
     void EndOpening();
     void UpdateCommands();
@@ -116,8 +129,8 @@ private:
     QTimer* progressDelay_ = nullptr;
     int ssidMinimumWidth_ = 0;
     bool opening_ = false;
-    QString surveyPath_;     // the open survey's first file; empty before one is open
-    QString surveySummary_;  // its part of the summary field
+    QStringList surveyPaths_;  // the open surveys' files; empty before one is open
+    QString surveySummary_;    // their part of the summary field
 };
 
 // Registers the library's resources (the program icon); safe to call again.

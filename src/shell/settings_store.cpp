@@ -151,6 +151,7 @@ StoredSettings LoadSettings(const QString& programFolder)
     values.ColorCode = ReadFlag(store, QStringLiteral("ColorCode"));
     values.SizeCode = ReadFlag(store, QStringLiteral("SizeCode"));
     values.WepCode = ReadFlag(store, QStringLiteral("WepCode"));
+    values.KeepNoFix = ReadFlag(store, QStringLiteral("KeepNoFix")).value_or(false);
     return values;
 }
 
@@ -175,6 +176,7 @@ bool StoreSettings(const StoredSettings& values, QString* storeName)
     store.setValue(QStringLiteral("SizeCode"), flag(values.SizeCode));
     store.setValue(QStringLiteral("WepCode"), flag(values.WepCode));
     store.setValue(QStringLiteral("OutputFormat"), static_cast<int>(values.OutputFormat));
+    store.setValue(QStringLiteral("KeepNoFix"), values.KeepNoFix ? 1 : 0);
     store.sync();
     if (store.status() == QSettings::NoError)
         return true;

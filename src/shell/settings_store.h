@@ -35,6 +35,7 @@ struct StoredSettings {
     std::optional<bool> ColorCode;
     std::optional<bool> SizeCode;
     std::optional<bool> WepCode;
+    bool KeepNoFix = false;  // keep observations without a GPS fix
 };
 
 // Reads the store. `programFolder` is the open folder when none is stored.

@@ -1,5 +1,6 @@
 #include "status_texts.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstring>
@@ -13,17 +14,21 @@ QString CountedText(std::size_t count, const char* singular, const char* plural)
     return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? singular : plural));
 }
 
-QString SurveySummaryText(std::size_t observations, std::size_t accessPoints)
-{
-    return CountedText(observations, "observation", "observations") + QStringLiteral(", ")
-           + CountedText(accessPoints, "access point", "access points");
-}
-
 QString SummaryFieldText(const QString& surveySummary, std::size_t ticked, std::size_t items)
 {
     if (items == 0)
         return surveySummary;
     return surveySummary + QStringLiteral("; %1 of %2 ticked").arg(ticked).arg(items);
+}
+
+QString SurveyCaption(const QString& baseCaption, const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return baseCaption;
+    QString caption = baseCaption + QStringLiteral(" - ") + QDir::toNativeSeparators(paths.constFirst());
+    if (paths.size() > 1)
+        caption += QStringLiteral(" (+%1)").arg(paths.size() - 1);
+    return caption;
 }
 
 QString SavedText(std::size_t accessPoints, const QString& fileName)

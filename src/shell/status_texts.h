@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -10,13 +11,13 @@ namespace brisolde {
 // "1 observation", "2 observations": a count and its noun, singular for 1.
 QString CountedText(std::size_t count, const char* singular, const char* plural);
 
-// The survey's part of the summary field: "991047 observations, 46819
-// access points".
-QString SurveySummaryText(std::size_t observations, std::size_t accessPoints);
-
-// The summary field of the status bar: the survey's part, then "K of N
+// The summary field of the status bar: the survey's summary, then "K of N
 // ticked" when the list has items; empty before a survey is opened.
 QString SummaryFieldText(const QString& surveySummary, std::size_t ticked, std::size_t items);
+
+// The window's caption with surveys open: "Brisolde - /data/a.txt", and with
+// several the first one's path and how many more, "Brisolde - /data/a.txt (+2)".
+QString SurveyCaption(const QString& baseCaption, const QStringList& paths);
 
 // "Saved 40 access points to x.wpt".
 QString SavedText(std::size_t accessPoints, const QString& fileName);

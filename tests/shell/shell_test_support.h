@@ -32,18 +32,22 @@ public:
         bool IsError = false;
     };
 
-    std::deque<std::optional<QString>> OpenAnswers;  // nothing: the user cancels
-    std::deque<std::optional<QString>> SaveAnswers;
+    std::deque<QStringList> OpenAnswers;              // empty: the user cancels
+    std::deque<std::optional<QString>> SaveAnswers;  // nothing: the user cancels
     QList<brisolde::FileDialogSettings> OpenCalls;
     QList<brisolde::FileDialogSettings> SaveCalls;
     QList<Message> Messages;
     QList<QDialog*> ModalDialogs;
     std::function<void(QDialog&)> OnModal;  // plays the user's part while a dialog is up
 
-    std::optional<QString> RunOpenDialog(QWidget*, const brisolde::FileDialogSettings& settings) override
+    QStringList RunOpenDialog(QWidget*, const brisolde::FileDialogSettings& settings) override
     {
         OpenCalls.append(settings);
-        return Next(OpenAnswers);
+        if (OpenAnswers.empty())
+            return {};
+        const QStringList answer = OpenAnswers.front();
+        OpenAnswers.pop_front();
+        return answer;
     }
 
     std::optional<QString> RunSaveDialog(QWidget*, const brisolde::FileDialogSettings& settings) override

@@ -176,9 +176,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("survey") << SurveySummaryText(991047, 46819)
-                                << "991047 observations, 46819 access points";
-        QTest::newRow("survey, singular") << SurveySummaryText(1, 1) << "1 observation, 1 access point";
+        QTest::newRow("caption, one survey") << SurveyCaption("Brisolde", {"/data/a.txt"}) << "Brisolde - /data/a.txt";
+        QTest::newRow("caption, three surveys") << SurveyCaption("Brisolde", {"/data/a.txt", "/data/b.csv", "/c.gz"})
+                                                << "Brisolde - /data/a.txt (+2)";
+        QTest::newRow("caption, none") << SurveyCaption("Brisolde", {}) << "Brisolde";
         QTest::newRow("summary field") << SummaryFieldText("12 observations, 3 access points", 2, 3)
                                        << "12 observations, 3 access points; 2 of 3 ticked";
         QTest::newRow("summary field, no items") << SummaryFieldText("0 observations, 0 access points", 0, 0)

@@ -36,7 +36,7 @@ namespace {
 const QStringList kValueNames{"Left",        "Top",           "Height",      "Width",          "Maximized",  "Directory",
                               "SaveToDirectory", "DefaultSize", "DefaultColor", "Points",       "OutputFormat",
                               "IncludeChannel", "IncludeSSID",  "IncludeMAC",  "ColorCode",      "SizeCode",
-                              "WepCode"};
+                              "WepCode", "KeepNoFix"};
 
 void Store(const QVariantMap& values)
 {
@@ -103,6 +103,7 @@ private slots:
         QVERIFY(!ui.ChannelCheckBox->isChecked());
         QVERIFY(!ui.IncludeMACBox->isChecked());
         QVERIFY(!ui.WEPCheckBox->isChecked());
+        QVERIFY(!ui.FileKeepNoFix1->isChecked());
         QVERIFY(!ui.SizeBox->isEnabled());
         QVERIFY(!ui.SizeLabel->isEnabled());
         QCOMPARE(form->SaveDialog.Filter, QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*"));
@@ -119,7 +120,8 @@ private slots:
                                    {"SaveToDirectory", programFolder},            {"DefaultSize", 0},
                                    {"DefaultColor", 1},    {"Points", 0},         {"OutputFormat", 0},
                                    {"IncludeChannel", 0},  {"IncludeSSID", 1},    {"IncludeMAC", 0},
-                                   {"ColorCode", 1},       {"SizeCode", 1},       {"WepCode", 0}};
+                                   {"ColorCode", 1},       {"SizeCode", 1},       {"WepCode", 0},
+                                   {"KeepNoFix", 0}};
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             QCOMPARE(stored.value(it.key()).toString(), it.value().toString());
     }
@@ -146,8 +148,9 @@ private slots:
             ui.RadioButton4->click();
             ui.PointSelFirst->click();
             ChooseOutputFormat(*form, 2);
+            ui.FileKeepNoFix1->trigger();
 
-            dialogs_.OpenAnswers.push_back(survey);
+            dialogs_.OpenAnswers.push_back({survey});
             ui.FileOpen1->trigger();
             dialogs_.SaveAnswers.push_back(work.filePath("map.wpt"));
             ui.FileSave1->trigger();
@@ -179,6 +182,7 @@ private slots:
         QVERIFY(ui.PointSelFirst->isChecked());
         QCOMPARE(form->OutputFormat, 2);
         QCOMPARE(ui.OutputTypeBox->currentIndex(), 2);
+        QVERIFY(ui.FileKeepNoFix1->isChecked());
         // The panel follows the restored choices.
         QVERIFY(ui.ColorGroup->isHidden());
         QVERIFY(!ui.ColorCheckBox->isEnabled());
@@ -191,7 +195,7 @@ private slots:
             auto form = Start();
             form->ui.ChannelCheckBox->click();
             form->ui.WEPCheckBox->click();
-            dialogs_.OpenAnswers.push_back(shelltest::TestSurvey("plain.txt"));
+            dialogs_.OpenAnswers.push_back({shelltest::TestSurvey("plain.txt")});
             form->ui.FileOpen1->trigger();
             form->close();
         }
@@ -248,14 +252,16 @@ private slots:
                                                        << true << false << QVariantMap{{"DefaultSize", -1}};
         QTest::newRow("DefaultSize -1 selects no size") << QVariantMap{{"DefaultSize", -1}} << 0 << 0 << 1 << -1
                                                         << true << false << QVariantMap{{"DefaultSize", -1}};
-        QTest::newRow("SizeCode 0 enables the size box")
-            << QVariantMap{{"SizeCode", 0}, {"DefaultSize", 5}, {"IncludeSSID", 0}, {"WepCode", 7}} << 0 << 0 << 1
-            << 5 << true << true << QVariantMap{{"SizeCode", 0}, {"DefaultSize", 5}, {"IncludeSSID", 0}, {"WepCode", 1}};
+        QTest::newRow("SizeCode 0 enables the size box; flags other than 0 are on")
+            << QVariantMap{{"SizeCode", 0}, {"DefaultSize", 5}, {"IncludeSSID", 0}, {"WepCode", 7}, {"KeepNoFix", 7}}
+            << 0 << 0 << 1 << 5 << true << true
+            << QVariantMap{{"SizeCode", 0}, {"DefaultSize", 5}, {"IncludeSSID", 0}, {"WepCode", 1}, {"KeepNoFix", 1}};
         QTest::newRow("texts where numbers belong take the defaults")
             << QVariantMap{{"Points", "many"}, {"DefaultColor", "blue"}, {"OutputFormat", "pcx5"},
-                           {"SizeCode", "no"}, {"DefaultSize", "2x"}}
+                           {"SizeCode", "no"}, {"DefaultSize", "2x"}, {"KeepNoFix", "yes"}}
             << 0 << 0 << 1 << 0 << true << false
-            << QVariantMap{{"Points", 0}, {"DefaultColor", 1}, {"OutputFormat", 0}, {"SizeCode", 1}, {"DefaultSize", 0}};
+            << QVariantMap{{"Points", 0}, {"DefaultColor", 1}, {"OutputFormat", 0}, {"SizeCode", 1}, {"DefaultSize", 0},
+                           {"KeepNoFix", 0}};
     }
 
     void oddStoredValues()
