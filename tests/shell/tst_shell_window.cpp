@@ -118,20 +118,6 @@ std::unique_ptr<CoreResult> OpenAllWithCore(const QStringList& paths, bool keepN
     return result;
 }
 
-// Whether the converter takes several surveys (and so names them in its
-// files), asked once.
-bool ConverterNamesItsSurveys()
-{
-    static const bool takesSeveral = [] {
-        QProcess converter;
-        const QString survey = TestSurvey("plain.txt");
-        converter.start(QStringLiteral(BRISOLDE_BIN_DIR "/brisolde-convert"), {"--list", survey, survey});
-        return converter.waitForFinished(-1) && converter.exitStatus() == QProcess::NormalExit
-               && converter.exitCode() == 0;
-    }();
-    return takesSeveral;
-}
-
 QList<QByteArray> Texts(const SelectorList& list)
 {
     QList<QByteArray> texts;
@@ -890,10 +876,6 @@ private slots:
         // Saving again to the same name replaces the file.
         QCOMPARE(Save(out), saved);
 
-        // KML and GPX are named after the survey files, which a converter
-        // that reads one unnamed survey does not know.
-        if (format >= 3 && !ConverterNamesItsSurveys())
-            QSKIP("this converter reads one unnamed survey");
         QCOMPARE(saved, ReadBytes(expectedPath));
     }
 
@@ -1159,10 +1141,6 @@ private slots:
         QProcess converter;
         converter.start(QStringLiteral(BRISOLDE_BIN_DIR "/brisolde-convert"), args);
         QVERIFY(converter.waitForFinished(-1));
-        if (converter.exitCode() == 2) {
-            const QString error = QString::fromLocal8Bit(converter.readAllStandardError()).section('\n', 0, 0);
-            QSKIP(qPrintable("the converter does not take these arguments yet: " + error));
-        }
         QVERIFY2(converter.exitCode() == 0, converter.readAllStandardError().constData());
         QCOMPARE(saved, ReadBytes(expectedPath));
     }
