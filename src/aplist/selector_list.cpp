@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ascii.h"
 #include "point_order.h"
 
 namespace brisolde {
@@ -34,6 +35,12 @@ void CheckAllItems(SelectorList& list, bool checked)
 {
     for (SelectorItem& item : list)
         item.Checked = checked;
+}
+
+bool ItemIsFor(std::string_view itemText, std::string_view mac)
+{
+    return itemText.size() > mac.size() && itemText[mac.size()] == ' '
+           && EqualsNoCase(itemText.substr(0, mac.size()), mac);
 }
 
 }  // namespace brisolde

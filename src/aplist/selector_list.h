@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "channel.h"
@@ -29,5 +30,10 @@ using SelectorList = std::vector<SelectorItem>;
 void FillSelectorBox(SelectorList& list, const TSurveyPoint* table, std::int32_t count);
 
 void CheckAllItems(SelectorList& list, bool checked);
+
+// Whether a list item is the one of `mac`: its text begins with that MAC and
+// a space, letter case ignored. The space keeps a MAC that is the beginning
+// of another from claiming that one's item.
+bool ItemIsFor(std::string_view itemText, std::string_view mac);
 
 }  // namespace brisolde

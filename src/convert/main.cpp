@@ -55,21 +55,6 @@ void PrintError(const std::string& text)
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-// True when the item's MAC text (up to its first space) equals `mac`,
-// folding only a to z.
-bool ItemHasMac(const std::string& text, const std::string& mac)
-{
-    const std::size_t length = text.find(' ');
-    if (length != mac.size())
-        return false;
-    for (std::size_t i = 0; i < length; ++i) {
-        auto fold = [](unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; };
-        if (fold(static_cast<unsigned char>(text[i])) != fold(static_cast<unsigned char>(mac[i])))
-            return false;
-    }
-    return true;
-}
-
 // Reads every survey before any is parsed, so that a file that cannot be
 // read stops the run before work is done. Returns false after printing why.
 bool ReadSurveys(const std::vector<std::string>& names, std::vector<SurveyInput>& inputs)
@@ -119,7 +104,7 @@ int SaveMapFile(SurveyData& survey, SelectorList& list, const ConvertRequest& re
     for (const QString& mac : request.ExcludedMacs) {
         const std::string macBytes = Bytes(mac);
         for (SelectorItem& item : list)
-            if (ItemHasMac(item.Text, macBytes))
+            if (ItemIsFor(item.Text, macBytes))
                 item.Checked = false;
     }
     // The map file is streamed into the save: formatted a chunk at a time,
