@@ -254,7 +254,7 @@ public:
         out.Put(kLineEnd);
     }
 
-    bool WriteEntry(ChunkWriter& out, const MapEntry& entry) override
+    bool WriteEntry(ChunkWriter& out, const MapEntry& entry) const override
     {
         char* p = out.Room(kWaypointLineMaxSize + kLineEnd.size());
         p = WriteWaypointLine(p, entry.Point, entry.Position, options_);
@@ -262,7 +262,7 @@ public:
         return true;
     }
 
-    void WriteFooter(ChunkWriter&) override {}
+    void WriteFooter(OrderedOutput&, std::size_t) override {}
 
 private:
     WaypointOptions options_;
