@@ -2,10 +2,11 @@
 // selection: formatting into a sink that drops the bytes, and the same into
 // a checked save (write, sync, rename) of a file.
 //
-//   brisolde-bench-export SURVEY [OUTPUT_FILE] [REPEATS] [THREADS]
+//   brisolde-bench-export SURVEY [OUTPUT_FILE] [REPEATS] [THREADS] [CASE]
 //
-// THREADS 1 times the single-threaded export; without it the export uses
-// every core.
+// THREADS 1 times the single-threaded export; 0 (the default) lets the
+// export use every core. CASE ("pcx5 all", "kml", ...) picks the cases whose
+// name begins with it.
 
 #include <sys/resource.h>
 
@@ -63,12 +64,13 @@ constexpr Case kCases[] = {
 int main(int argc, char* argv[])
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s SURVEY [OUTPUT_FILE] [REPEATS] [THREADS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SURVEY [OUTPUT_FILE] [REPEATS] [THREADS] [CASE]\n", argv[0]);
         return 2;
     }
     const std::string output = argc > 2 ? argv[2] : std::string("/tmp/brisolde-bench-export.out");
     const int repeats = argc > 3 ? std::atoi(argv[3]) : 3;
     const unsigned threads = argc > 4 ? static_cast<unsigned>(std::atoi(argv[4])) : 0;
+    const std::string only = argc > 5 ? argv[5] : std::string();
 
     ReadResult read = ReadWholeFile(argv[1]);
     if (read.Status != ReadStatus::Ok) {
@@ -84,6 +86,8 @@ int main(int argc, char* argv[])
                 survey.PointCount, list.size(), PeakKiB() / 1024.0);
 
     for (const Case& c : kCases) {
+        if (std::string(c.Name).rfind(only, 0) != 0)
+            continue;
         ExportOptions options;
         options.OutputFormat = c.Format;
         options.PointSelection = c.Selection;

@@ -54,7 +54,7 @@ void ChunkWriter::MakeRoom(std::size_t bound)
         chunk_ = NewChunk(wanted);
 }
 
-void ChunkWriter::Put(std::string_view text)
+void ChunkWriter::PutLong(std::string_view text)
 {
     while (!text.empty()) {
         // A long text goes in pieces of at most a chunk.

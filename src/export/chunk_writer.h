@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -68,7 +69,16 @@ public:
     }
 
     // Text of any length.
-    void Put(std::string_view text);
+    void Put(std::string_view text)
+    {
+        // Most texts are short and fit: copied at once.
+        if (text.size() <= chunk_.Capacity - chunk_.Size && !text.empty()) {
+            std::memcpy(chunk_.Bytes.get() + chunk_.Size, text.data(), text.size());
+            chunk_.Size += text.size();
+            return;
+        }
+        PutLong(text);
+    }
 
     // Hands what is left on. False when the sink refused any bytes; after the
     // first refusal nothing more is handed to it. A collecting writer can go
@@ -78,6 +88,7 @@ public:
     bool Failed() const { return failed_; }
 
 private:
+    void PutLong(std::string_view text);
     void MakeRoom(std::size_t bound);
     void HandOver();
     [[noreturn]] static void BoundBroken();
