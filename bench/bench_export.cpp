@@ -18,6 +18,7 @@
 #include "file_io.h"
 #include "map_export.h"
 #include "open_survey.h"
+#include "point_order.h"
 
 using namespace brisolde;
 using Clock = std::chrono::steady_clock;
@@ -96,6 +97,14 @@ int main(int argc, char* argv[])
             CountingSink sink;
             WriteMapFile(survey, list, options, sink, threads);
         }
+        // WriteMapFile sorts the table for the selection first; here it is
+        // already in that order, which is what the converter leaves.
+        double bestSort = 1e9;
+        for (int r = 0; r < repeats; ++r) {
+            const auto q0 = Clock::now();
+            SortPoints(survey.PointTable.get(), survey.PointCount, c.Selection);
+            bestSort = std::min(bestSort, Seconds(q0, Clock::now()));
+        }
         double bestFormat = 1e9;
         double bestSave = 1e9;
         double bestCommit = 1e9;
@@ -124,8 +133,9 @@ int main(int argc, char* argv[])
             bestSave = std::min(bestSave, Seconds(s0, s2));
             bestCommit = std::min(bestCommit, Seconds(s1, s2));
         }
-        std::printf("%-15s %7.1f MB: format %.3f s (%6.1f MB/s), format+write+sync %.3f s (sync+rename %.3f s)\n",
-                    c.Name, bytes / 1e6, bestFormat, bytes / 1e6 / bestFormat, bestSave, bestCommit);
+        std::printf("%-15s %7.1f MB: re-sort %.3f s, +format %.3f s (%6.1f MB/s), +write+sync %.3f s "
+                    "(sync+rename %.3f s)\n",
+                    c.Name, bytes / 1e6, bestSort, bestFormat, bytes / 1e6 / bestFormat, bestSave, bestCommit);
     }
     std::printf("peak memory %.1f MB (%.2f x the file)\n", PeakKiB() / 1024.0,
                 PeakKiB() * 1024.0 / static_cast<double>(fileSize));

@@ -77,17 +77,36 @@ public:
 
     bool Holds(const TSurveyPoint& point)
     {
-        if (last_ && std::memcmp(point.MAC, last_, sizeof(point.MAC)) == 0)
+        if (haveLast_ && SameBytes(point.MAC, last_))
             return true;
         if (!BelongsToItem(point, itemText_))
             return false;
-        last_ = point.MAC;
+        std::memcpy(last_, point.MAC, sizeof(last_));
+        haveLast_ = true;
         return true;
     }
 
 private:
+    using MacField = char[sizeof(TSurveyPoint::MAC)];
+
+    // The whole fields, a word at a time.
+    static bool SameBytes(const MacField& a, const MacField& b)
+    {
+        static_assert(sizeof(MacField) == 20);
+        std::uint64_t a0, a1, b0, b1;
+        std::uint32_t a2, b2;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&a1, a + 8, 8);
+        std::memcpy(&b1, b + 8, 8);
+        std::memcpy(&a2, a + 16, 4);
+        std::memcpy(&b2, b + 16, 4);
+        return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0;
+    }
+
     std::string_view itemText_;
-    const char* last_ = nullptr;
+    MacField last_{};
+    bool haveLast_ = false;
 };
 
 // The filled part of the table, never past its slots.
