@@ -12,7 +12,7 @@ namespace brisolde {
 // true and `value`; else false, and the caller converts the text itself.
 inline bool ExactDecimal(std::uint64_t mantissa, int digits, int fractionDigits, double& value)
 {
-    constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     // More than 19 digits may have overflowed the 64-bit mantissa.
