@@ -44,13 +44,11 @@ constexpr std::array<std::string_view, kDefaultStyleClass + 1> kStyleNames = {
 // Bytes of a typical placemark, for the size of a job.
 constexpr std::size_t kPlacemarkSizeHint = 512;
 
+// An entry of the walk with a valid position; Position -1 for one without.
 struct Placed {
     std::int32_t Position;
     std::int32_t Item;
-    std::uint8_t Style;  // kLeftOut for an observation without a valid position
 };
-
-constexpr std::uint8_t kLeftOut = 0xFF;
 
 class KmlWriter final : public MapWriter {
 public:
@@ -75,17 +73,9 @@ public:
     // slot until the footer.
     bool WriteEntry(ChunkWriter&, const MapEntry& entry) const override
     {
-        Placed& slot = kept_[entry.Ordinal];
-        slot = {entry.Position, entry.Item, kLeftOut};
-        if (!HasValidPosition(entry.Point))
-            return false;
-        const ExportOptions& options = context_.Options;
-        const bool bySignal = entry.SignalCoded && (options.ColorCode || options.SizeCode);
-        const auto styleClass =
-            bySignal ? static_cast<std::uint8_t>(SignalClass(entry.Point.Signal)) : kDefaultStyleClass;
-        const bool wep = context_.WepSymbol && (entry.Point.Flags & kWepFlag) != 0;
-        slot.Style = static_cast<std::uint8_t>(styleClass * 2 + (wep ? 1 : 0));
-        return true;
+        const bool valid = HasValidPosition(entry.Point);
+        kept_[entry.Ordinal] = {valid ? entry.Position : -1, entry.Item};
+        return valid;
     }
 
     void WriteFooter(OrderedOutput& out, std::size_t entries) override
@@ -93,9 +83,9 @@ public:
         std::array<std::size_t, kSecurityClasses> classCounts{};
         std::array<bool, kStyleCount> stylesUsed{};
         for (std::size_t i = 0; i < entries; ++i) {
-            if (kept_[i].Style == kLeftOut)
+            if (kept_[i].Position < 0)
                 continue;
-            stylesUsed[kept_[i].Style] = true;
+            stylesUsed[StyleOf(Point(kept_[i]))] = true;
             ++classCounts[ClassIndex(Point(kept_[i]))];
         }
         for (std::size_t style = 0; style < kStyleCount; ++style) {
@@ -110,7 +100,7 @@ public:
         std::array<std::size_t, kSecurityClasses> next{};
         std::copy_n(classStart_.begin(), kSecurityClasses, next.begin());
         for (std::size_t i = 0; i < entries; ++i) {
-            if (kept_[i].Style != kLeftOut)
+            if (kept_[i].Position >= 0)
                 order_[next[ClassIndex(Point(kept_[i]))]++] = static_cast<std::int32_t>(i);
         }
 
@@ -123,6 +113,18 @@ public:
     }
 
 private:
+    // The shared style a placemark points to: its signal class (or the
+    // default) and its shape.
+    std::size_t StyleOf(const TSurveyPoint& point) const
+    {
+        const ExportOptions& options = context_.Options;
+        const bool bySignal = context_.SignalCoded && (options.ColorCode || options.SizeCode);
+        const std::size_t styleClass =
+            bySignal ? static_cast<std::size_t>(SignalClass(point.Signal)) : kDefaultStyleClass;
+        const bool wep = context_.WepSymbol && (point.Flags & kWepFlag) != 0;
+        return styleClass * 2 + (wep ? 1 : 0);
+    }
+
     static std::size_t ClassIndex(const TSurveyPoint& point)
     {
         const auto c = static_cast<std::size_t>(point.Security);
@@ -200,7 +202,7 @@ private:
         out.Put("</description>\n");
         out.Put(indent);
         out.Put("  <styleUrl>#");
-        PutStyleId(out, placed.Style);
+        PutStyleId(out, StyleOf(point));
         out.Put("</styleUrl>\n");
         out.Put(indent);
         // Longitude first. The texts are checked decimal numbers.

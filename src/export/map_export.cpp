@@ -218,6 +218,7 @@ MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const E
                                 options,
                                 survey.HasExtendedFields && options.IncludeChannel,
                                 survey.HasExtendedFields && options.WEPCode,
+                                signalCoded,
                                 mostEntries};
     const std::unique_ptr<MapWriter> writer = format->MakeWriter(context);
     // A batch of entries makes about one chunk.
@@ -236,12 +237,12 @@ MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const E
             return;
         BatchTally& tally = tallies.emplace_back();
         const std::size_t firstOrdinal = chosen - batch.size();
-        out.Add([&writer = *writer, table, signalCoded, &tally, firstOrdinal,
+        out.Add([&writer = *writer, table, &tally, firstOrdinal,
                  entries = std::move(batch)](ChunkWriter& chunk) {
             std::size_t ordinal = firstOrdinal;
             for (const Chosen& c : entries) {
                 const bool written = writer.WriteEntry(
-                    chunk, {table[c.Position], c.Position, c.Item, ordinal++, signalCoded});
+                    chunk, {table[c.Position], c.Position, c.Item, ordinal++});
                 tally.Count(c.Item, written);
             }
         });

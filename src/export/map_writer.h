@@ -21,6 +21,8 @@ struct ExportContext {
     // every format. SSID and MAC follow their options alone.
     bool LabelChannel;
     bool WepSymbol;
+    // Size and colour by signal class (else the default size and colour).
+    bool SignalCoded;
     // No export chooses more observations than this.
     std::size_t MostEntries;
 };
@@ -31,7 +33,6 @@ struct MapEntry {
     std::int32_t Position;  // index in the sorted table (the PCX5 identifier)
     std::int32_t Item;      // index of the list item it is written for
     std::size_t Ordinal;    // how many observations the walk chose before this one
-    bool SignalCoded;       // size and colour by signal class
 };
 
 // The writer of one format for one export: its header, one entry per chosen

@@ -87,7 +87,7 @@ public:
         const ExportOptions& options = context_.Options;
         std::int32_t size = options.DefaultSize;
         std::int32_t color = options.DefaultColor;
-        if (entry.SignalCoded) {
+        if (context_.SignalCoded) {
             const std::int32_t signalClass = SignalClass(entry.Point.Signal);
             if (options.ColorCode)
                 color = kSignalColorTable[signalClass];
