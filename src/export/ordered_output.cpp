@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace brisolde {
@@ -14,22 +15,22 @@ constexpr unsigned kMostHelpers = 3;
 
 OrderedOutput::OrderedOutput(ByteSink& sink, unsigned helpers) : sink_(sink)
 {
-    if (helpers == 0) {
+    helpers_.reserve(helpers);
+    try {
+        for (unsigned i = 0; i < helpers; ++i)
+            helpers_.emplace_back(&OrderedOutput::HelperLoop, this);
+    } catch (const std::system_error&) {
+        // The system has no more threads to give: the export goes on with
+        // those it got, or on the caller's thread alone.
+    }
+    if (helpers_.empty()) {
         text_.emplace(sink);
         return;
     }
     text_.emplace(textChunks_, static_cast<ChunkSource&>(*this));
     // Enough pieces for every thread to format one while the owner hands
     // the others over.
-    mostInFlight_ = 2 * (helpers + 1) + 1;
-    helpers_.reserve(helpers);
-    try {
-        for (unsigned i = 0; i < helpers; ++i)
-            helpers_.emplace_back(&OrderedOutput::HelperLoop, this);
-    } catch (...) {
-        StopHelpers();
-        throw;
-    }
+    mostInFlight_ = 2 * (helpers_.size() + 1) + 1;
 }
 
 OrderedOutput::~OrderedOutput()
