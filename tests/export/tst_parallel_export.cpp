@@ -1,7 +1,8 @@
 // The export formatted on several threads against the same export on one,
 // over generated surveys: every format and point selection, unticked items,
-// ties in the ordering, records without a valid position, texts that need
-// escaping, and a sink that refuses bytes part way.
+// ties in the ordering, lines without a fix and records without a valid
+// position, records from several files, texts that need escaping, and a
+// sink that refuses bytes part way.
 //
 // Plain C++ with no Qt, so that it also runs in the ThreadSanitizer build.
 
@@ -179,14 +180,22 @@ bool SameResult(const MapFileResult& a, const MapFileResult& b)
 }
 
 // Every format, selection, option set and tick pattern: the bytes and the
-// counts of several threads are those of one.
-void CompareWithOneThread(const char* name, const std::string& text)
+// counts of several threads are those of one. With `files`, the records are
+// said to come from that many survey files, in runs of records.
+void CompareWithOneThread(const char* name, const std::string& text, int files = 1)
 {
     SurveyData survey;
     SelectorList list;
     if (OpenSurvey(survey, list, text, 0) >= 0) {
         Fail(std::string(name) + ": the generated survey has a bad line");
         return;
+    }
+    if (files > 1) {
+        survey.FileNames.clear();
+        for (int f = 0; f < files; ++f)
+            survey.FileNames.push_back("/surveys/drive <" + std::to_string(f) + ">.txt");
+        for (std::int32_t i = 0; i < survey.PointCount; ++i)
+            survey.PointTable[static_cast<std::size_t>(i)].FileIndex = static_cast<std::uint16_t>(i / 1000 % files);
     }
     for (const Ticks& ticks : kTicks) {
         for (std::size_t i = 0; i < list.size(); ++i)
@@ -295,7 +304,7 @@ int main()
 {
     // Several batches of entries for every format, also with one entry per
     // access point.
-    CompareWithOneThread("long survey", GenerateSurvey(60000, 3000, 1));
+    CompareWithOneThread("long survey from three files", GenerateSurvey(60000, 3000, 1), 3);
     CompareWithOneThread("many access points", GenerateSurvey(30000, 25000, 2));
     RefusalStopsTheExport(GenerateSurvey(60000, 3000, 3));
     CoordinatesAsFullConversion();
