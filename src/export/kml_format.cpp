@@ -54,7 +54,7 @@ class KmlWriter final : public MapWriter {
 public:
     explicit KmlWriter(const ExportContext& context)
         : context_(context), kept_(new Placed[context.MostEntries]),
-          placemarksPerJob_(std::max<std::size_t>(64, ChunkWriter::kChunkSize / kPlacemarkSizeHint))
+          placemarksPerJob_(std::max<std::size_t>(64, OrderedOutput::kPieceSize / kPlacemarkSizeHint))
     {
     }
 

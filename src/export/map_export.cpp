@@ -221,8 +221,8 @@ MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const E
                                 signalCoded,
                                 mostEntries};
     const std::unique_ptr<MapWriter> writer = format->MakeWriter(context);
-    // A batch of entries makes about one chunk.
-    const std::size_t batchSize = std::max<std::size_t>(64, ChunkWriter::kChunkSize / format->EntrySizeHint);
+    // A batch of entries makes about one piece of the output.
+    const std::size_t batchSize = std::max<std::size_t>(64, OrderedOutput::kPieceSize / format->EntrySizeHint);
     std::deque<BatchTally> tallies;
     // Declared after what its jobs read, so that its helpers stop first.
     OrderedOutput out(sink, HelperThreads(formatThreads, mostEntries, batchSize));

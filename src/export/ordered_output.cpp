@@ -27,7 +27,7 @@ OrderedOutput::OrderedOutput(ByteSink& sink, unsigned helpers) : sink_(sink)
         text_.emplace(sink);
         return;
     }
-    text_.emplace(textChunks_, static_cast<ChunkSource&>(*this));
+    text_.emplace(textChunks_, static_cast<ChunkSource&>(*this), kPieceSize);
     // Enough pieces for every thread to format one while the owner hands
     // the others over.
     mostInFlight_ = 2 * (helpers_.size() + 1) + 1;
@@ -77,7 +77,7 @@ void OrderedOutput::GiveBack(std::vector<Chunk>& chunks)
     const std::lock_guard<std::mutex> lock(poolMutex_);
     for (Chunk& chunk : chunks) {
         // Only whole chunks are worth keeping; a few, as many as are in flight.
-        if (chunk.Capacity == ChunkWriter::kChunkSize && pool_.size() < mostInFlight_ + helpers_.size())
+        if (chunk.Capacity == kPieceSize && pool_.size() < mostInFlight_ + helpers_.size())
             pool_.push_back(std::move(chunk));
     }
     chunks.clear();
@@ -119,7 +119,7 @@ void OrderedOutput::RunQueued(std::unique_lock<std::mutex>& lock)
     piece.Progress = Stage::Running;
     lock.unlock();
     try {
-        ChunkWriter out(chunks, *this);
+        ChunkWriter out(chunks, *this, kPieceSize);
         job(out);
         out.Finish();
     } catch (...) {

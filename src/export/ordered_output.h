@@ -34,6 +34,10 @@ class OrderedOutput final : private ChunkSource {
 public:
     using Job = std::function<void(ChunkWriter& out)>;
 
+    // What a job should make, about: small enough that the pieces in flight
+    // cost little memory, large enough that handing them over costs little.
+    static constexpr std::size_t kPieceSize = std::size_t(256) << 10;
+
     OrderedOutput(ByteSink& sink, unsigned helpers);
     ~OrderedOutput() override;
     OrderedOutput(const OrderedOutput&) = delete;
