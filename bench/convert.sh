@@ -1,30 +1,39 @@
 #!/usr/bin/env bash
 # Times the converter end to end (read, parse, sort, list, export, write and
-# sync) on a generated survey, for each format, and prints the output rate
-# (output size / wall time) and the peak memory.
-#   bench/convert.sh [LINES] [SURVEY]
+# sync) on a generated survey, for each format and point selection, and prints
+# the output rate (output size / wall time) and the peak memory.
+#   bench/convert.sh [LINES] [SURVEY] [CASES...]
+# CASES are "FORMAT POINTS" pairs such as "pcx5 all" (default: every format
+# with all and first, and pcx5 with strongest). RUNS=N takes the best of N
+# runs (default 5); CONVERTER=path times another build of the converter.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lines=${1:-1000000}
 survey=${2:-/tmp/brisolde-survey-$lines.txt}
+shift $(( $# < 2 ? $# : 2 ))
+cases=("$@")
+if ((${#cases[@]} == 0)); then
+  cases=("old all" "old first" "new all" "new first" "pcx5 all" "pcx5 first" "pcx5 strongest"
+         "kml all" "kml first" "gpx all" "gpx first")
+fi
+runs=${RUNS:-5}
 [ -s "$survey" ] || build/bin/brisolde-gen-survey "$lines" > "$survey"
 size=$(stat -c %s "$survey")
 out=$(mktemp)
 converter=${CONVERTER:-build/bin/brisolde-convert}
-for format in old new pcx5 kml gpx; do
-  for points in all first; do
-    best=
-    for run in 1 2 3; do
-      stats=$( { /usr/bin/time -f "%e %M" "$converter" --format "$format" --points "$points" \
-                 "$survey" "$out"; } 2>&1 )
-      secs=${stats% *}
-      kib=${stats#* }
-      if [ -z "$best" ] || awk "BEGIN{exit !($secs < $best)}"; then best=$secs; peak=$kib; fi
-    done
-    bytes=$(stat -c %s "$out")
-    printf '%-5s %-6s best of 3: %5.2f s, %6.1f MB/s, peak %6.1f MB (%.2f x the survey), output %d bytes\n' \
-      "$format" "$points" "$best" "$(awk "BEGIN{print $bytes/1e6/$best}")" "$(awk "BEGIN{print $peak/1024}")" \
-      "$(awk "BEGIN{print $peak*1024/$size}")" "$bytes"
+for c in "${cases[@]}"; do
+  read -r format points <<< "$c"
+  best=
+  for ((run = 1; run <= runs; run++)); do
+    stats=$( { /usr/bin/time -f "%e %M" "$converter" --format "$format" --points "$points" \
+               "$survey" "$out"; } 2>&1 )
+    secs=${stats% *}
+    kib=${stats#* }
+    if [ -z "$best" ] || awk "BEGIN{exit !($secs < $best)}"; then best=$secs; peak=$kib; fi
   done
+  bytes=$(stat -c %s "$out")
+  printf '%-5s %-9s best of %d: %5.2f s, %6.1f MB/s, peak %6.1f MB (%.2f x the survey), output %d bytes\n' \
+    "$format" "$points" "$runs" "$best" "$(awk "BEGIN{print $bytes/1e6/$best}")" "$(awk "BEGIN{print $peak/1024}")" \
+    "$(awk "BEGIN{print $peak*1024/$size}")" "$bytes"
 done
 rm -f "$out"

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes (a survey in either input format, gzip-packed or
 // not) through the whole way to a map file: open, tick,
 // export in every format and point selection, with options taken from the
-// input's first bytes.
+// input's first bytes; one format and selection also on two threads.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +22,16 @@ void Require(bool condition)
     if (!condition)
         std::abort();
 }
+
+class StringSink final : public ByteSink {
+public:
+    bool Put(std::string_view bytes) override
+    {
+        Bytes.append(bytes);
+        return true;
+    }
+    std::string Bytes;
+};
 
 std::size_t CountEntries(const std::string& bytes)
 {
@@ -65,6 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             MapFileResult result;
             const std::string bytes = BuildMapFile(table, list, options, &result);
             Require(!result.SinkFailed);
+            // Formatted on two threads, one format and selection per input:
+            // the same bytes and counts.
+            if (static_cast<std::size_t>(format + 1) == size % 7 && static_cast<std::size_t>(selection + 1) == size % 6) {
+                StringSink sink;
+                const MapFileResult parallel = WriteMapFile(table, list, options, sink, 2);
+                Require(sink.Bytes == bytes && parallel.ObservationsWritten == result.ObservationsWritten &&
+                        parallel.AccessPointsWritten == result.AccessPointsWritten &&
+                        parallel.LeftOutWithoutPosition == result.LeftOutWithoutPosition);
+            }
             Require(result.ObservationsWritten + result.LeftOutWithoutPosition <= table.PointCount);
 
             if (format == 3 || format == 4) {

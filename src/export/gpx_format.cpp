@@ -27,7 +27,7 @@ public:
         out.Put("</name>\n  </metadata>\n");
     }
 
-    bool WriteEntry(ChunkWriter& out, const MapEntry& entry) override
+    bool WriteEntry(ChunkWriter& out, const MapEntry& entry) const override
     {
         const TSurveyPoint& point = entry.Point;
         double latitude = 0;
@@ -67,7 +67,7 @@ public:
         return true;
     }
 
-    void WriteFooter(ChunkWriter& out) override { out.Put("</gpx>\n"); }
+    void WriteFooter(OrderedOutput& out, std::size_t) override { out.Text().Put("</gpx>\n"); }
 
 private:
     const ExportContext& context_;

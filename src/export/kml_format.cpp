@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -40,15 +41,22 @@ constexpr std::size_t kStyleCount = (kDefaultStyleClass + 1) * 2;
 constexpr std::array<std::string_view, kDefaultStyleClass + 1> kStyleNames = {
     "signal0", "signal1", "signal2", "signal3", "signal4", "default"};
 
+// Bytes of a typical placemark, for the size of a job.
+constexpr std::size_t kPlacemarkSizeHint = 512;
+
+// An entry of the walk with a valid position; Position -1 for one without.
 struct Placed {
     std::int32_t Position;
     std::int32_t Item;
-    std::uint8_t Style;
 };
 
 class KmlWriter final : public MapWriter {
 public:
-    explicit KmlWriter(const ExportContext& context) : context_(context) {}
+    explicit KmlWriter(const ExportContext& context)
+        : context_(context), kept_(new Placed[context.MostEntries]),
+          placemarksPerJob_(std::max<std::size_t>(64, OrderedOutput::kPieceSize / kPlacemarkSizeHint))
+    {
+    }
 
     void WriteHeader(ChunkWriter& out) override
     {
@@ -61,66 +69,62 @@ public:
     }
 
     // The walk decides what is written; where it goes (folders by security
-    // class) is decided once all are known, so the entries are kept until
-    // the footer.
-    bool WriteEntry(ChunkWriter&, const MapEntry& entry) override
+    // class) is decided once all are known, so each entry is kept in its own
+    // slot until the footer.
+    bool WriteEntry(ChunkWriter&, const MapEntry& entry) const override
     {
-        if (!HasValidPosition(entry.Point))
-            return false;
-        const ExportOptions& options = context_.Options;
-        const bool bySignal = entry.SignalCoded && (options.ColorCode || options.SizeCode);
-        const auto styleClass =
-            bySignal ? static_cast<std::uint8_t>(SignalClass(entry.Point.Signal)) : kDefaultStyleClass;
-        const bool wep = context_.WepSymbol && (entry.Point.Flags & kWepFlag) != 0;
-        const auto style = static_cast<std::uint8_t>(styleClass * 2 + (wep ? 1 : 0));
-        placed_.push_back({entry.Position, entry.Item, style});
-        stylesUsed_[style] = true;
-        ++classCounts_[ClassIndex(entry.Point)];
-        return true;
+        const bool valid = HasValidPosition(entry.Point);
+        kept_[entry.Ordinal] = {valid ? entry.Position : -1, entry.Item};
+        return valid;
     }
 
-    void WriteFooter(ChunkWriter& out) override
+    void WriteFooter(OrderedOutput& out, std::size_t entries) override
     {
+        std::array<std::size_t, kSecurityClasses> classCounts{};
+        std::array<bool, kStyleCount> stylesUsed{};
+        for (std::size_t i = 0; i < entries; ++i) {
+            if (kept_[i].Position < 0)
+                continue;
+            stylesUsed[StyleOf(Point(kept_[i]))] = true;
+            ++classCounts[ClassIndex(Point(kept_[i]))];
+        }
         for (std::size_t style = 0; style < kStyleCount; ++style) {
-            if (stylesUsed_[style])
-                WriteStyle(out, style);
+            if (stylesUsed[style])
+                WriteStyle(out.Text(), style);
         }
 
         // Stable counting sort by security class: the walk's order inside each.
-        std::array<std::size_t, kSecurityClasses + 1> start{};
         for (std::size_t c = 0; c < kSecurityClasses; ++c)
-            start[c + 1] = start[c] + classCounts_[c];
-        std::vector<std::int32_t> order(placed_.size());
+            classStart_[c + 1] = classStart_[c] + classCounts[c];
+        order_.resize(classStart_[kSecurityClasses]);
         std::array<std::size_t, kSecurityClasses> next{};
-        std::copy_n(start.begin(), kSecurityClasses, next.begin());
-        for (std::size_t i = 0; i < placed_.size(); ++i)
-            order[next[ClassIndex(Point(placed_[i]))]++] = static_cast<std::int32_t>(i);
-
-        const bool folderPerAccessPoint = context_.Options.PointSelection == 0;
-        for (std::size_t c = 0; c < kSecurityClasses; ++c) {
-            if (classCounts_[c] == 0)
-                continue;
-            out.Put("  <Folder>\n    <name>");
-            out.Put(SecurityName(static_cast<SecurityClass>(c)));
-            out.Put("</name>\n");
-            for (std::size_t i = start[c]; i < start[c + 1];) {
-                const Placed& first = placed_[static_cast<std::size_t>(order[i])];
-                if (!folderPerAccessPoint) {
-                    WritePlacemark(out, first, "    ");
-                    ++i;
-                    continue;
-                }
-                WriteAccessPointFolderStart(out, Point(first));
-                for (; i < start[c + 1] && placed_[static_cast<std::size_t>(order[i])].Item == first.Item; ++i)
-                    WritePlacemark(out, placed_[static_cast<std::size_t>(order[i])], "      ");
-                out.Put("    </Folder>\n");
-            }
-            out.Put("  </Folder>\n");
+        std::copy_n(classStart_.begin(), kSecurityClasses, next.begin());
+        for (std::size_t i = 0; i < entries; ++i) {
+            if (kept_[i].Position >= 0)
+                order_[next[ClassIndex(Point(kept_[i]))]++] = static_cast<std::int32_t>(i);
         }
-        out.Put("</Document>\n</kml>\n");
+
+        // The placemarks, with the folders around them, a run at a time.
+        for (std::size_t begin = 0; begin < order_.size(); begin += placemarksPerJob_) {
+            const std::size_t end = std::min(order_.size(), begin + placemarksPerJob_);
+            out.Add([this, begin, end](ChunkWriter& chunk) { WritePlacemarks(chunk, begin, end); });
+        }
+        out.Text().Put("</Document>\n</kml>\n");
     }
 
 private:
+    // The shared style a placemark points to: its signal class (or the
+    // default) and its shape.
+    std::size_t StyleOf(const TSurveyPoint& point) const
+    {
+        const ExportOptions& options = context_.Options;
+        const bool bySignal = context_.SignalCoded && (options.ColorCode || options.SizeCode);
+        const std::size_t styleClass =
+            bySignal ? static_cast<std::size_t>(SignalClass(point.Signal)) : kDefaultStyleClass;
+        const bool wep = context_.WepSymbol && (point.Flags & kWepFlag) != 0;
+        return styleClass * 2 + (wep ? 1 : 0);
+    }
+
     static std::size_t ClassIndex(const TSurveyPoint& point)
     {
         const auto c = static_cast<std::size_t>(point.Security);
@@ -198,7 +202,7 @@ private:
         out.Put("</description>\n");
         out.Put(indent);
         out.Put("  <styleUrl>#");
-        PutStyleId(out, placed.Style);
+        PutStyleId(out, StyleOf(point));
         out.Put("</styleUrl>\n");
         out.Put(indent);
         // Longitude first. The texts are checked decimal numbers.
@@ -211,10 +215,47 @@ private:
         out.Put("</Placemark>\n");
     }
 
+    // Placemarks [begin, end) of the file's order: each one in the folder
+    // of its security class and, for the selection All, of its access
+    // point, opening and closing the folders at their first and last.
+    void WritePlacemarks(ChunkWriter& out, std::size_t begin, std::size_t end) const
+    {
+        const bool folderPerAccessPoint = context_.Options.PointSelection == 0;
+        std::size_t c = 0;
+        for (std::size_t k = begin; k < end; ++k) {
+            while (k >= classStart_[c + 1])
+                ++c;
+            const std::size_t first = classStart_[c];
+            const std::size_t last = classStart_[c + 1] - 1;
+            const Placed& placed = kept_[static_cast<std::size_t>(order_[k])];
+            const auto itemAt = [this](std::size_t i) { return kept_[static_cast<std::size_t>(order_[i])].Item; };
+            if (k == first) {
+                out.Put("  <Folder>\n    <name>");
+                out.Put(SecurityName(static_cast<SecurityClass>(c)));
+                out.Put("</name>\n");
+            }
+            if (!folderPerAccessPoint) {
+                WritePlacemark(out, placed, "    ");
+            } else {
+                if (k == first || itemAt(k - 1) != placed.Item)
+                    WriteAccessPointFolderStart(out, Point(placed));
+                WritePlacemark(out, placed, "      ");
+                if (k == last || itemAt(k + 1) != placed.Item)
+                    out.Put("    </Folder>\n");
+            }
+            if (k == last)
+                out.Put("  </Folder>\n");
+        }
+    }
+
     const ExportContext& context_;
-    std::vector<Placed> placed_;
-    std::array<std::size_t, kSecurityClasses> classCounts_{};
-    std::array<bool, kStyleCount> stylesUsed_{};
+    // One slot per entry of the walk, each written by the entry's own call.
+    const std::unique_ptr<Placed[]> kept_;
+    const std::size_t placemarksPerJob_;
+    // The kept entries with a position, by security class: those of class c
+    // at [classStart_[c], classStart_[c + 1]).
+    std::vector<std::int32_t> order_;
+    std::array<std::size_t, kSecurityClasses + 1> classStart_{};
 };
 
 }  // namespace

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <memory>
+#include <vector>
 
 #include "chunk_writer.h"
 #include "map_writer.h"
+#include "ordered_output.h"
 #include "output_format.h"
 #include "point_order.h"
 #include "text_writer.h"
@@ -63,6 +67,48 @@ bool BelongsToItem(const TSurveyPoint& point, std::string_view itemText)
     return true;
 }
 
+// The records of one list item's group. The records of a group nearly
+// always carry the same MAC bytes, so a record whose MAC field is the same
+// as that of the last one found to belong is taken without the folded
+// comparison.
+class ItemGroup {
+public:
+    explicit ItemGroup(std::string_view itemText) : itemText_(itemText) {}
+
+    bool Holds(const TSurveyPoint& point)
+    {
+        if (haveLast_ && SameBytes(point.MAC, last_))
+            return true;
+        if (!BelongsToItem(point, itemText_))
+            return false;
+        std::memcpy(last_, point.MAC, sizeof(last_));
+        haveLast_ = true;
+        return true;
+    }
+
+private:
+    using MacField = char[sizeof(TSurveyPoint::MAC)];
+
+    // The whole fields, a word at a time.
+    static bool SameBytes(const MacField& a, const MacField& b)
+    {
+        static_assert(sizeof(MacField) == 20);
+        std::uint64_t a0, a1, b0, b1;
+        std::uint32_t a2, b2;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&a1, a + 8, 8);
+        std::memcpy(&b1, b + 8, 8);
+        std::memcpy(&a2, a + 16, 4);
+        std::memcpy(&b2, b + 16, 4);
+        return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0;
+    }
+
+    std::string_view itemText_;
+    MacField last_{};
+    bool haveLast_ = false;
+};
+
 // The filled part of the table, never past its slots.
 std::int32_t RecordCount(const SurveyData& survey)
 {
@@ -85,10 +131,67 @@ private:
     std::string& out_;
 };
 
+// An observation the walk chose, and the list item it is written for.
+struct Chosen {
+    std::int32_t Position;
+    std::int32_t Item;
+};
+
+// What the entries of one batch came to.
+struct BatchTally {
+    std::int64_t Written = 0;
+    std::int64_t LeftOut = 0;
+    std::int64_t Items = 0;       // list items with a written entry in the batch
+    std::int32_t FirstItem = -1;  // of the written entries
+    std::int32_t LastItem = -1;
+
+    void Count(std::int32_t item, bool written)
+    {
+        if (!written) {
+            ++LeftOut;
+            return;
+        }
+        ++Written;
+        if (item != LastItem) {
+            ++Items;
+            if (FirstItem < 0)
+                FirstItem = item;
+            LastItem = item;
+        }
+    }
+};
+
+// The batches' tallies in the walk's order. The entries of an item follow
+// one another, so an item whose entries span two batches is counted once.
+void AddTallies(const std::deque<BatchTally>& tallies, MapFileResult& result)
+{
+    std::int32_t lastItem = -1;
+    for (const BatchTally& tally : tallies) {
+        result.ObservationsWritten += tally.Written;
+        result.LeftOutWithoutPosition += tally.LeftOut;
+        result.AccessPointsWritten += tally.Items;
+        if (tally.FirstItem >= 0 && tally.FirstItem == lastItem)
+            --result.AccessPointsWritten;
+        if (tally.LastItem >= 0)
+            lastItem = tally.LastItem;
+    }
+}
+
+// Threads that help the caller's: none when asked for one thread, or when
+// the export is too small to share out.
+unsigned HelperThreads(unsigned formatThreads, std::size_t mostEntries, std::size_t batchSize)
+{
+    if (formatThreads == 1)
+        return 0;
+    if (formatThreads > 1)
+        return formatThreads - 1;
+    return mostEntries >= 4 * batchSize ? OrderedOutput::DefaultHelpers() : 0;
+}
+
 }  // namespace
 
 MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const ExportOptions& options,
-                           ByteSink& sink)
+                           ByteSink& sink, unsigned formatThreads)
 {
     TSurveyPoint* const table = survey.PointTable.get();
     const std::int32_t count = RecordCount(survey);
@@ -99,51 +202,84 @@ MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const E
     if (!format)
         return result;
 
-    const ExportContext context{survey, list, options, survey.HasExtendedFields && options.IncludeChannel,
-                                survey.HasExtendedFields && options.WEPCode};
-    const std::unique_ptr<MapWriter> writer = format->MakeWriter(context);
-    ChunkWriter out(sink);
-    writer->WriteHeader(out);
-
     const bool everyObservation = options.PointSelection == 0;
     const bool firstObservations = options.PointSelection >= 1 && options.PointSelection <= 3;
+    std::size_t mostEntries = 0;
+    if (everyObservation)
+        mostEntries = static_cast<std::size_t>(count);
+    else if (firstObservations)
+        mostEntries = std::min(static_cast<std::size_t>(count), list.size());
     // The "Old" format codes by signal only when it writes every observation.
     const bool signalCoded = format->SignalCodes == SignalCodeScope::EverySelection ||
                              (format->SignalCodes == SignalCodeScope::AllSelection && everyObservation);
-    std::int32_t cursor = 0;
-    const auto belongs = [&](const SelectorItem& item) {
-        return cursor < count && BelongsToItem(table[cursor], item.Text);
+
+    const ExportContext context{survey,
+                                list,
+                                options,
+                                survey.HasExtendedFields && options.IncludeChannel,
+                                survey.HasExtendedFields && options.WEPCode,
+                                signalCoded,
+                                mostEntries};
+    const std::unique_ptr<MapWriter> writer = format->MakeWriter(context);
+    // A batch of entries makes about one piece of the output.
+    const std::size_t batchSize = std::max<std::size_t>(64, OrderedOutput::kPieceSize / format->EntrySizeHint);
+    std::deque<BatchTally> tallies;
+    // Declared after what its jobs read, so that its helpers stop first.
+    OrderedOutput out(sink, HelperThreads(formatThreads, mostEntries, batchSize));
+    writer->WriteHeader(out.Text());
+
+    // The walk decides which observations are written, for which item and
+    // in which order; batches of them are formatted as jobs of `out`.
+    std::vector<Chosen> batch;
+    std::size_t chosen = 0;
+    const auto flush = [&] {
+        if (batch.empty())
+            return;
+        BatchTally& tally = tallies.emplace_back();
+        const std::size_t firstOrdinal = chosen - batch.size();
+        out.Add([&writer = *writer, table, &tally, firstOrdinal,
+                 entries = std::move(batch)](ChunkWriter& chunk) {
+            std::size_t ordinal = firstOrdinal;
+            for (const Chosen& c : entries) {
+                const bool written = writer.WriteEntry(
+                    chunk, {table[c.Position], c.Position, c.Item, ordinal++});
+                tally.Count(c.Item, written);
+            }
+        });
+        batch.clear();
     };
-    const auto write = [&](std::int32_t item) {
-        if (writer->WriteEntry(out, {table[cursor], cursor, item, signalCoded})) {
-            ++result.ObservationsWritten;
-            return true;
-        }
-        ++result.LeftOutWithoutPosition;
-        return false;
+    const auto choose = [&](std::int32_t position, std::int32_t item) {
+        batch.push_back({position, item});
+        ++chosen;
+        if (batch.size() >= batchSize)
+            flush();
     };
 
     if (everyObservation || firstObservations) {
+        std::int32_t cursor = 0;
         for (std::size_t i = 0; i < list.size() && !out.Failed(); ++i) {
             const SelectorItem& item = list[i];
             const auto itemIndex = static_cast<std::int32_t>(i);
-            bool written = false;
+            ItemGroup group(item.Text);
+            const auto belongs = [&] { return cursor < count && group.Holds(table[cursor]); };
             if (item.Checked && everyObservation) {
-                for (; belongs(item); ++cursor)
-                    written = write(itemIndex) || written;
-            } else if (item.Checked && belongs(item)) {
+                for (; belongs(); ++cursor)
+                    choose(cursor, itemIndex);
+            } else if (item.Checked && belongs()) {
                 // Only a record of the item's own group is written: an item
                 // whose group is not at the cursor has nothing to write.
-                written = write(itemIndex);
+                choose(cursor, itemIndex);
             }
-            if (written)
-                ++result.AccessPointsWritten;
-            while (belongs(item))
+            while (belongs())
                 ++cursor;
         }
+        flush();
     }
-    writer->WriteFooter(out);
+    // A footer may read what the entries left behind: all must have run.
+    if (out.Wait())
+        writer->WriteFooter(out, chosen);
     result.SinkFailed = !out.Finish();
+    AddTallies(tallies, result);
     return result;
 }
 

@@ -22,8 +22,14 @@ struct MapFileResult {
 // for the ticked items of `list` to `sink`, a chunk at a time: the format's
 // header, one entry per chosen observation, its closing part. A format value
 // outside the table writes nothing.
+//
+// A large export is formatted on several threads while the sink takes the
+// bytes already made; the sink is only ever called on the caller's thread,
+// and the bytes are the same whatever the threads. `formatThreads` 1 formats
+// on the caller's thread alone; 0 takes one thread per core (up to four)
+// when the export is large enough to share out.
 MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const ExportOptions& options,
-                           ByteSink& sink);
+                           ByteSink& sink, unsigned formatThreads = 0);
 
 // The same map file as bytes in memory.
 std::string BuildMapFile(SurveyData& survey, const SelectorList& list, const ExportOptions& options,

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "chunk_writer.h"
 #include "export_options.h"
+#include "ordered_output.h"
 #include "selector_list.h"
 #include "survey_data.h"
 
@@ -19,6 +21,10 @@ struct ExportContext {
     // every format. SSID and MAC follow their options alone.
     bool LabelChannel;
     bool WepSymbol;
+    // Size and colour by signal class (else the default size and colour).
+    bool SignalCoded;
+    // No export chooses more observations than this.
+    std::size_t MostEntries;
 };
 
 // One observation the walk over the ticked items chose.
@@ -26,7 +32,7 @@ struct MapEntry {
     const TSurveyPoint& Point;
     std::int32_t Position;  // index in the sorted table (the PCX5 identifier)
     std::int32_t Item;      // index of the list item it is written for
-    bool SignalCoded;       // size and colour by signal class
+    std::size_t Ordinal;    // how many observations the walk chose before this one
 };
 
 // The writer of one format for one export: its header, one entry per chosen
@@ -36,9 +42,14 @@ public:
     virtual ~MapWriter() = default;
     virtual void WriteHeader(ChunkWriter& out) = 0;
     // False when the format leaves the observation out (it has no valid
-    // position).
-    virtual bool WriteEntry(ChunkWriter& out, const MapEntry& entry) = 0;
-    virtual void WriteFooter(ChunkWriter& out) = 0;
+    // position) and wrote nothing. A large export calls this on several
+    // threads at once, for batches of entries whose bytes it joins in the
+    // walk's order: it changes nothing but what belongs to the entry alone
+    // (a format that writes its entries in another order keeps each one in
+    // a slot of its own, at entry.Ordinal).
+    virtual bool WriteEntry(ChunkWriter& out, const MapEntry& entry) const = 0;
+    // After the walk, which chose `entries` observations.
+    virtual void WriteFooter(OrderedOutput& out, std::size_t entries) = 0;
 };
 
 }  // namespace brisolde

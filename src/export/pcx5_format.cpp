@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "exact_decimal.h"
 #include "map_writer.h"
 #include "selector_list.h"
 #include "text_writer.h"
@@ -43,10 +44,6 @@ inline bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
-
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // For a number that from_chars found out of a double's range: true when it
 // is too large, false when it is too small. Decided by the decimal exponent
@@ -110,9 +107,7 @@ double ReadDecimal(std::string_view text)
         return 0.0;
 
     // Survey coordinates have few digits and no exponent: then the digits as
-    // an integer below 2^53 divided by an exact power of ten is already the
-    // correctly rounded double.
-    // At most 19 digits in all keep the integer below 10^19, within 64 bits.
+    // an integer divided by a power of ten give the double at once.
     std::uint64_t mantissa = 0;
     int digits = 0;
     const char* q = p;
@@ -126,10 +121,7 @@ double ReadDecimal(std::string_view text)
     digits += fractionDigits;
     const bool exponentMayFollow = q != end && (*q == 'e' || *q == 'E');
     double value;
-    if (digits <= 19 && !exponentMayFollow && mantissa <= (std::uint64_t{1} << 53) &&
-        fractionDigits <= 22) {
-        value = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
-    } else {
+    if (exponentMayFollow || !ExactDecimal(mantissa, digits, fractionDigits, value)) {
         value = 0.0;
         const auto [last, error] = std::from_chars(p, end, value, std::chars_format::general);
         if (error == std::errc::result_out_of_range)
@@ -254,7 +246,7 @@ public:
         out.Put(kLineEnd);
     }
 
-    bool WriteEntry(ChunkWriter& out, const MapEntry& entry) override
+    bool WriteEntry(ChunkWriter& out, const MapEntry& entry) const override
     {
         char* p = out.Room(kWaypointLineMaxSize + kLineEnd.size());
         p = WriteWaypointLine(p, entry.Point, entry.Position, options_);
@@ -262,7 +254,7 @@ public:
         return true;
     }
 
-    void WriteFooter(ChunkWriter&) override {}
+    void WriteFooter(OrderedOutput&, std::size_t) override {}
 
 private:
     WaypointOptions options_;

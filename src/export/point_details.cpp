@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "chunk_writer.h"
+#include "exact_decimal.h"
 #include "map_writer.h"
 #include "survey_data.h"
 #include "text_writer.h"
@@ -26,20 +27,30 @@ inline bool IsDigit(char c)
 bool ReadCoordinate(std::string_view text, double& value)
 {
     std::string_view number = text;
-    if (!number.empty() && number.front() == '-')
+    const bool negative = !number.empty() && number.front() == '-';
+    if (negative)
         number.remove_prefix(1);
     std::size_t digits = 0;
+    int fractionDigits = 0;
     bool point = false;
+    std::uint64_t mantissa = 0;
     for (const char c : number) {
-        if (IsDigit(c))
+        if (IsDigit(c)) {
             ++digits;
-        else if (c == '.' && !point)
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            fractionDigits += point ? 1 : 0;
+        } else if (c == '.' && !point) {
             point = true;
-        else
+        } else {
             return false;
+        }
     }
     if (digits == 0)
         return false;
+    if (ExactDecimal(mantissa, static_cast<int>(digits), fractionDigits, value)) {
+        value = negative ? -value : value;
+        return true;
+    }
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size();
 }

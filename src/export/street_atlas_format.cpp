@@ -43,7 +43,7 @@ public:
     explicit AtlasWriter(const ExportContext& context) : context_(context) {}
 
     void WriteHeader(ChunkWriter&) override {}
-    void WriteFooter(ChunkWriter&) override {}
+    void WriteFooter(OrderedOutput&, std::size_t) override {}
 
 protected:
     // Channel, " SSID", " MAC", each as its option says.
@@ -82,12 +82,12 @@ class OldAtlasWriter final : public AtlasWriter {
 public:
     using AtlasWriter::AtlasWriter;
 
-    bool WriteEntry(ChunkWriter& out, const MapEntry& entry) override
+    bool WriteEntry(ChunkWriter& out, const MapEntry& entry) const override
     {
         const ExportOptions& options = context_.Options;
         std::int32_t size = options.DefaultSize;
         std::int32_t color = options.DefaultColor;
-        if (entry.SignalCoded) {
+        if (context_.SignalCoded) {
             const std::int32_t signalClass = SignalClass(entry.Point.Signal);
             if (options.ColorCode)
                 color = kSignalColorTable[signalClass];
@@ -108,7 +108,7 @@ class NewAtlasWriter final : public AtlasWriter {
 public:
     using AtlasWriter::AtlasWriter;
 
-    bool WriteEntry(ChunkWriter& out, const MapEntry& entry) override
+    bool WriteEntry(ChunkWriter& out, const MapEntry& entry) const override
     {
         char label[kMaxLabelSize];
         const std::string_view labelText = Label(entry.Point, label);

@@ -1,6 +1,6 @@
 #include "xml_text.h"
 
-#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "chunk_writer.h"
@@ -44,17 +44,31 @@ constexpr bool IsPlain(unsigned char c)
     return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
 }
 
+constexpr std::array<bool, 256> kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (std::size_t c = 0; c < plain.size(); ++c)
+        plain[c] = IsPlain(static_cast<unsigned char>(c));
+    return plain;
+}();
+
 }  // namespace
 
 char* PutXmlText(char* out, std::string_view bytes)
 {
-    // Most survey texts are plain ASCII: one pass to see it, one copy.
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return IsPlain(static_cast<unsigned char>(c)); })) {
-        std::memcpy(out, bytes.data(), bytes.size());
-        return out + bytes.size();
+    // Most survey texts are plain ASCII, copied as they are checked. A plain
+    // start is the same characters whether the rest is read as UTF-8 or as
+    // Latin-1, so only what follows it is decoded.
+    std::size_t plain = 0;
+    for (; plain < bytes.size(); ++plain) {
+        const auto c = static_cast<unsigned char>(bytes[plain]);
+        if (!kPlain[c])
+            break;
+        out[plain] = static_cast<char>(c);
     }
-    char* p = out;
-    ForEachCharacter(bytes, [&p](char32_t c) {
+    char* p = out + plain;
+    if (plain == bytes.size())
+        return p;
+    ForEachCharacter(bytes.substr(plain), [&p](char32_t c) {
         switch (c) {
         case '&':
             p = PutLiteral(p, "&amp;");

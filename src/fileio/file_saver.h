@@ -57,6 +57,7 @@ private:
     bool Fail(int error);
     bool OpenTemporary(const std::string& folder, int keptMode);
     bool CommitReplace();
+    bool StartWriteback();
 
     Mode mode_ = Mode::Closed;
     int fd_ = -1;
@@ -65,6 +66,8 @@ private:
     std::string target_;     // the file replaced, symbolic links followed
     std::string temporary_;  // name of the temporary file once it has one
     int cleanupSlot_ = -1;   // its place among the names removed on a signal
+    std::size_t written_ = 0;         // bytes put since Open
+    std::size_t writebackStart_ = 0;  // of the bytes whose writeback is not yet started
 };
 
 // Saves the bytes with a FileSaver. On failure returns false and, when

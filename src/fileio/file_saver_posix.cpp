@@ -20,6 +20,8 @@ using temporary_cleanup::SignalBlock;
 
 constexpr int kMaxLinkHops = 40;
 constexpr std::size_t kMaxWrite = std::size_t(1) << 30;
+// How much is written before its writeback is started.
+constexpr std::size_t kWritebackStep = std::size_t(8) << 20;
 
 // Up to and including the last '/'; empty for a bare name.
 std::string FolderOf(const std::string& path)
@@ -164,6 +166,8 @@ bool FileSaver::Open(const std::string& path)
     Cancel();
     failed_ = false;
     error_ = 0;
+    written_ = 0;
+    writebackStart_ = 0;
     target_.clear();
     if (path == "-") {
         mode_ = Mode::StandardOutput;
@@ -255,7 +259,25 @@ bool FileSaver::Put(std::string_view bytes)
         if (n == 0)
             return Fail(EIO);
         bytes.remove_prefix(static_cast<std::size_t>(n));
+        written_ += static_cast<std::size_t>(n);
     }
+    if (mode_ == Mode::Replace && written_ - writebackStart_ >= kWritebackStep)
+        return StartWriteback();
+    return true;
+}
+
+bool FileSaver::StartWriteback()
+{
+#if defined(__linux__)
+    // A large file is sent to the disk while the rest is still being made,
+    // so that the sync at the end waits for little more than the last piece.
+    // A file system that cannot do this is synced at the end alone.
+    if (sync_file_range(fd_, static_cast<off_t>(writebackStart_), static_cast<off_t>(written_ - writebackStart_),
+                        SYNC_FILE_RANGE_WRITE) != 0 &&
+        errno != ENOSYS && errno != EINVAL && errno != ESPIPE && errno != EOPNOTSUPP)
+        return Fail(errno);
+#endif
+    writebackStart_ = written_;
     return true;
 }
 

@@ -168,6 +168,8 @@ void TestPcx5Format::degMin_data()
     // Degrees of more than six digits are outside the format: held at
     // 999999 so that the text stays within 15 characters.
     QTest::newRow("huge longitude") << QByteArray("-12345678") << false << QByteArray("W99999900.00000");
+    QTest::newRow("seven degree digits") << QByteArray("1234567.25") << false << QByteArray("E99999900.00000");
+    QTest::newRow("six degree digits") << QByteArray("-999998.5") << true << QByteArray("S99999830.00000");
     QTest::newRow("overflowing latitude") << QByteArray("1e400") << true << QByteArray("N99999900.00000");
     QTest::newRow("underflowing latitude") << QByteArray("-1e-400") << true << QByteArray("N0000.00000");
 }
