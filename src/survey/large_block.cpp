@@ -1,5 +1,6 @@
 #include "large_block.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -77,6 +78,24 @@ void LargeBlock::Grow(std::size_t bytes, std::size_t keep)
     if (keep > 0)
         std::memcpy(bigger.data_, data_, keep < capacity_ ? keep : capacity_);
     swap(bigger);
+}
+
+void LargeBlock::Discard(std::size_t from, std::size_t to)
+{
+#if defined(__linux__)
+    // Whole huge pages only: giving back part of one would split it.
+    constexpr std::uintptr_t kPage = kMapThreshold;
+    if (!data_ || capacity_ < kMapThreshold || to > capacity_ || from >= to)
+        return;
+    const auto base = reinterpret_cast<std::uintptr_t>(data_);
+    const std::uintptr_t first = (base + from + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t last = (base + to) & ~(kPage - 1);
+    if (first < last)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#else
+    (void)from;
+    (void)to;
+#endif
 }
 
 ByteBuffer::ByteBuffer(std::string_view bytes) : block_(bytes.size()), size_(bytes.size())

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace brisolde {
 
@@ -43,6 +49,41 @@ inline std::string_view CutAtNul(std::string_view text)
     return nul ? text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data())) : text;
 }
 
+// Calls visit(offset) at the start of every line but the first, in order
+// (after each CR, LF or CR LF that is followed by more text), and returns the
+// number of line breaks, CR LF counted once, as LineReader splits the text.
+template <typename Visit>
+std::uint64_t VisitLineStarts(std::string_view text, Visit visit)
+{
+    const char* const b = text.data();
+    const std::size_t n = text.size();
+    std::uint64_t breaks = 0;
+    const auto atBreakByte = [&](std::size_t p) {
+        if (b[p] == '\r' && p + 1 < n && b[p + 1] == '\n')
+            return;  // the LF that follows ends the line
+        ++breaks;
+        if (p + 1 < n)
+            visit(p + 1);
+    };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+        while (mask) {
+            atBreakByte(i + static_cast<std::size_t>(std::countr_zero(mask)));
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (b[i] == '\n' || b[i] == '\r')
+            atBreakByte(i);
+    return breaks;
+}
+
 // How many lines start with a byte for which `firstByte` holds: an upper
 // bound of the records a reader can find, counted without splitting.
 template <typename Pred>
@@ -51,18 +92,7 @@ std::size_t CountLineStarts(std::string_view text, Pred firstByte)
     if (text.empty())
         return 0;
     std::size_t count = firstByte(static_cast<unsigned char>(text[0])) ? 1 : 0;
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    for (const char breakByte : {'\n', '\r'}) {
-        for (const char* p = begin; p < end;) {
-            const void* hit = std::memchr(p, breakByte, static_cast<std::size_t>(end - p));
-            if (!hit)
-                break;
-            p = static_cast<const char*>(hit) + 1;
-            if (p < end && firstByte(static_cast<unsigned char>(*p)))
-                ++count;
-        }
-    }
+    VisitLineStarts(text, [&](std::size_t p) { count += firstByte(static_cast<unsigned char>(text[p])) ? 1 : 0; });
     return count;
 }
 

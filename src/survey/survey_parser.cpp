@@ -248,10 +248,9 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
     if (ScanDecimal(s, point.SNR) && ScanDecimal(s, point.Signal))
         ScanDecimal(s, point.Noise);
 
-    point.Flags = point.ChannelBits = 0;
     point.Date = point.Sequence = 0;
-    point.Channel = point.FileIndex = 0;
-    point.Security = SecurityClass::Unknown;
+    point.FileIndex = 0;
+    ClearExtendedFields(point);
     if (!readExtended)
         return true;
     const void* close = std::memchr(bracket, ')', static_cast<std::size_t>(s.end - bracket));
@@ -265,6 +264,13 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
     point.Security = (point.Flags & kWepFlag) ? SecurityClass::Encrypted : SecurityClass::Open;
     point.Channel = static_cast<std::uint16_t>(ChannelFromBits(point.ChannelBits));
     return true;
+}
+
+void ClearExtendedFields(TSurveyPoint& point)
+{
+    point.Flags = point.ChannelBits = 0;
+    point.Channel = 0;
+    point.Security = SecurityClass::Unknown;
 }
 
 bool ReadDateLine(std::string_view line, std::uint32_t& date)

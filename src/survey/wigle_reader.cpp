@@ -29,7 +29,13 @@ class CsvRows {
 public:
     enum class Row { Read, OpenQuote, End };
 
-    explicit CsvRows(std::string_view text) : text_(text) {}
+    // Rows from `pos`, a line start whose zero-based line is `line`; a row
+    // that starts at or after `limit` is not read.
+    explicit CsvRows(std::string_view text, std::size_t pos = 0, std::uint64_t line = 0,
+                     std::size_t limit = std::string_view::npos)
+        : text_(text), pos_(pos), line_(line), limit_(limit < text.size() ? limit : text.size())
+    {
+    }
 
     // Reads the next row into `fields` (views that stay valid until the next
     // call) and the zero-based line where it starts. Blank lines are passed
@@ -39,9 +45,9 @@ public:
     {
         fields.clear();
         if (skipBlank)
-            while (pos_ < text_.size() && IsBreak(text_[pos_]))
+            while (pos_ < limit_ && IsBreak(text_[pos_]))
                 PassBreak();
-        if (pos_ >= text_.size())
+        if (pos_ >= limit_)
             return Row::End;
         firstLine = line_;
         for (std::size_t index = 0;; ++index) {
@@ -67,6 +73,9 @@ public:
             return Row::Read;
         }
     }
+
+    std::size_t Position() const { return pos_; }
+    std::uint64_t Line() const { return line_; }  // the line of Position()
 
     // Lines passed so far, a last line without a break included.
     std::uint64_t LinesRead() const { return line_ + (pos_ > 0 && !IsBreak(text_[pos_ - 1]) ? 1 : 0); }
@@ -150,8 +159,9 @@ private:
     }
 
     std::string_view text_;
-    std::size_t pos_ = 0;
-    std::uint64_t line_ = 0;
+    std::size_t pos_;
+    std::uint64_t line_;
+    std::size_t limit_;
     std::deque<std::string> scratch_;  // unquoted texts; a deque keeps them in place
 };
 
@@ -359,42 +369,101 @@ bool IsWigleCsv(std::string_view text)
     return text.substr(0, kVersionLine.size()) == kVersionLine || text.substr(0, kBareHeader.size()) == kBareHeader;
 }
 
-std::size_t WigleSlotBound(std::string_view text)
+namespace {
+
+// The lines before the rows: the optional version line and the header.
+struct WigleHead {
+    Columns Found;
+    bool Kismet = false;
+    std::int32_t ErrorLine = -1;  // a header without a required column
+    std::size_t RowsBegin = 0;    // where the rows start
+    std::uint64_t RowsLine = 0;   // the line they start on
+};
+
+WigleHead ReadHead(std::string_view text, std::vector<std::string_view>& fields)
 {
+    WigleHead head;
+    CsvRows rows(text);
+    std::uint64_t rowLine = 0;
+    std::uint64_t headerLine = 0;
+    if (text.substr(0, kVersionLine.size()) == kVersionLine) {
+        headerLine = 1;
+        if (rows.Next(fields, rowLine, false) == CsvRows::Row::Read)
+            head.Kismet = IsKismet(fields);
+    }
+    const CsvRows::Row headerRow = rows.Next(fields, rowLine, false);
+    head.Found = headerRow == CsvRows::Row::Read ? FindColumns(fields) : Columns{};
+    const Columns& c = head.Found;
+    if (c.Mac < 0 || c.Ssid < 0 || c.Latitude < 0 || c.Longitude < 0) {
+        head.ErrorLine = static_cast<std::int32_t>(headerLine);
+        head.RowsBegin = text.size();
+        return head;
+    }
+    head.RowsBegin = rows.Position();
+    head.RowsLine = rows.Line();
+    return head;
+}
+
+}  // namespace
+
+std::size_t WigleHeadSize(std::string_view text)
+{
+    std::vector<std::string_view> fields;
+    return ReadHead(text, fields).RowsBegin;
+}
+
+PartSurvey SurveyWiglePart(std::string_view text, std::size_t begin, std::size_t end)
+{
+    PartSurvey part;
+    const std::string_view lines = text.substr(begin, end - begin);
+    part.End = begin + lines.size();
     // A row starts on a line that is not blank.
-    return CountLineStarts(text, [](unsigned char c) { return c != '\n' && c != '\r'; });
+    const auto rowStart = [](unsigned char c) { return c != '\n' && c != '\r'; };
+    if (!lines.empty() && rowStart(static_cast<unsigned char>(lines[0])))
+        ++part.Slots;
+    part.Breaks = VisitLineStarts(lines, [&](std::size_t p) {
+        part.Slots += rowStart(static_cast<unsigned char>(lines[p])) ? 1 : 0;
+    });
+    return part;
 }
 
 ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
 {
     ReadOutcome outcome;
     SurveySummary& summary = *context.Summary;
-    CsvRows rows(text);
     std::vector<std::string_view> fields;
     fields.reserve(32);
-    std::uint64_t rowLine = 0;
 
-    bool kismet = false;
-    std::uint64_t headerLine = 0;
-    if (text.substr(0, kVersionLine.size()) == kVersionLine) {
-        headerLine = 1;
-        if (rows.Next(fields, rowLine, false) == CsvRows::Row::Read)
-            kismet = IsKismet(fields);
-    }
-    const CsvRows::Row headerRow = rows.Next(fields, rowLine, false);
-    const Columns columns = headerRow == CsvRows::Row::Read ? FindColumns(fields) : Columns{};
-    if (columns.Mac < 0 || columns.Ssid < 0 || columns.Latitude < 0 || columns.Longitude < 0) {
-        outcome.ErrorLine = static_cast<std::int32_t>(headerLine);
-        outcome.LineCount = headerLine + 1;
+    const WigleHead head = ReadHead(text, fields);
+    if (head.ErrorLine >= 0) {
+        if (context.Begin == 0) {
+            outcome.ErrorLine = head.ErrorLine;
+            outcome.LineCount = static_cast<std::uint64_t>(head.ErrorLine) + 1;
+        }
+        outcome.Reached = text.size();
         return outcome;
     }
+    const Columns& columns = head.Found;
+    const bool kismet = head.Kismet;
     const auto coordinateFields = static_cast<std::size_t>(std::max(columns.Latitude, columns.Longitude)) + 1;
 
+    const bool first = context.Begin <= head.RowsBegin;
+    CsvRows rows(text, first ? head.RowsBegin : context.Begin, first ? head.RowsLine : context.FirstLine,
+                 context.End);
+    PassedBytes passed(context);
+    std::uint64_t rowLine = 0;
+    std::size_t reached = rows.Position();
+    std::uint64_t linesReached = first ? head.RowsLine : context.FirstLine;
     std::string time;
+    CsvRows::Row row;
     for (;;) {
-        const CsvRows::Row row = rows.Next(fields, rowLine, true);
+        // The rows before this one are done with.
+        passed.Passed(rows.Position());
+        row = rows.Next(fields, rowLine, true);
         if (row == CsvRows::Row::End)
             break;
+        reached = rows.Position();
+        linesReached = rows.Line();
         if (row == CsvRows::Row::OpenQuote) {
             // The open quote took the rest of the text with it.
             summary.AddUnreadable(context.FileIndex, rowLine + 1);
@@ -451,7 +520,10 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
         point.FileIndex = context.FileIndex;
         ++outcome.RecordCount;
     }
-    outcome.LineCount = rows.LinesRead();
+    // At the end of the text every line counts, trailing blank lines too;
+    // before it, a part that ran over its end says where reading goes on.
+    outcome.Reached = reached;
+    outcome.LineCount = rows.Position() >= text.size() ? rows.LinesRead() : linesReached;
     return outcome;
 }
 
