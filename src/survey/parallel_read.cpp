@@ -2,56 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
-#include <system_error>
-#include <thread>
 
+#include "run_parts.h"
 #include "survey_parser.h"
 
 namespace brisolde {
 
 namespace {
-
-// Runs work(0) to work(count - 1), each on its own thread but the first,
-// which runs on this one; a thread that cannot be started runs its part here
-// afterwards. Rethrows the first part's exception when every part is done.
-template <typename Work>
-void RunParts(std::size_t count, Work work)
-{
-    std::vector<std::exception_ptr> failures(count);
-    const auto run = [&](std::size_t k) {
-        try {
-            work(k);
-        } catch (...) {
-            failures[k] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> threads;
-    std::vector<std::size_t> leftOver;
-    if (count > 1) {
-        try {
-            threads.reserve(count - 1);
-        } catch (...) {
-        }
-    }
-    for (std::size_t k = 1; k < count; ++k) {
-        try {
-            threads.emplace_back(run, k);
-        } catch (const std::system_error&) {
-            leftOver.push_back(k);
-        } catch (const std::bad_alloc&) {
-            leftOver.push_back(k);
-        }
-    }
-    run(0);
-    for (std::thread& thread : threads)
-        thread.join();
-    for (std::size_t k : leftOver)
-        run(k);
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
-}
 
 // The first line start at or after `pos` (not between the CR and the LF of
 // one break), or the end of the text.
@@ -67,13 +24,10 @@ std::size_t LineStartFrom(std::string_view text, std::size_t pos)
 
 std::vector<std::size_t> SplitPoints(std::string_view text, std::size_t head, const ReadThreads& threads)
 {
-    unsigned count = threads.Count ? threads.Count : std::thread::hardware_concurrency();
-    count = std::clamp(count, 1u, 64u);
     const std::size_t body = text.size() > head ? text.size() - head : 0;
-    const std::size_t least = std::max<std::size_t>(threads.MinPartBytes, 1);
-    count = static_cast<unsigned>(std::min<std::size_t>(count, std::max<std::size_t>(body / least, 1)));
+    const std::size_t count = ThreadsFor(body, threads.MinPartBytes, threads.Count);
     std::vector<std::size_t> points{0};
-    for (unsigned k = 1; k < count; ++k) {
+    for (std::size_t k = 1; k < count; ++k) {
         const std::size_t point = LineStartFrom(text, head + body / count * k);
         if (point > points.back() && point < text.size())
             points.push_back(point);
