@@ -188,8 +188,10 @@ bool NumberRecords(const TSurveyPoint* table, std::size_t first, std::size_t las
     GroupKey keys[kBlock];
     std::uint64_t hashes[kBlock];
     std::uint32_t found[kBlock];
+    // Neighbouring records often share their date and time.
     std::uint32_t lastDate = 0;
-    std::uint64_t lastDateKey = 0;
+    char lastTime[sizeof TSurveyPoint::Time] = {};
+    std::uint64_t lastWhen = 0;
     for (std::size_t block = first; block < last; block += kBlock) {
         const std::size_t n = std::min(kBlock, last - block);
         for (std::size_t j = 0; j < n; ++j) {
@@ -206,15 +208,15 @@ bool NumberRecords(const TSurveyPoint* table, std::size_t first, std::size_t las
                 third = static_cast<std::uint64_t>(std::int64_t(INT32_MAX) - p.SNR);
                 break;
             case SortMode::Time: {
-                if (p.Date != lastDate) {
-                    if (!DateKey(p.Date, lastDateKey))
+                if (p.Date != lastDate || std::memcmp(p.Time, lastTime, sizeof lastTime) != 0) {
+                    std::uint64_t date, time;
+                    if (!DateKey(p.Date, date) || !TimeKey(p.Time, time))
                         return false;
                     lastDate = p.Date;
+                    std::memcpy(lastTime, p.Time, sizeof lastTime);
+                    lastWhen = date << 40 | time;
                 }
-                std::uint64_t time;
-                if (!TimeKey(p.Time, time))
-                    return false;
-                third = lastDateKey << 40 | time;
+                third = lastWhen;
                 break;
             }
             }

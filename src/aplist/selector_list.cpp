@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "point_order.h"
+#include "folded_words.h"
 
 namespace brisolde {
 
 void FillSelectorBox(SelectorList& list, const TSurveyPoint* table, std::int32_t count)
 {
     list.clear();
-    const char* previousMac = "";
+    const TSurveyPoint* itemPoint = nullptr;
     SelectorItem* current = nullptr;
     char text[sizeof(TSurveyPoint::MAC) + sizeof(TSurveyPoint::SSID) + 16];
     for (std::int32_t i = 0; i < count; ++i) {
         const TSurveyPoint& point = table[i];
-        if (current && CompareTextNoCase(point.MAC, previousMac) == 0) {
+        if (current && SameTextNoCase(point.MAC, itemPoint->MAC)) {
             ++current->RecordCount;
             current->BestSignal = std::max(current->BestSignal, point.Signal);
             continue;
@@ -26,7 +26,7 @@ void FillSelectorBox(SelectorList& list, const TSurveyPoint* table, std::int32_t
         current->FirstRecord = i;
         current->RecordCount = 1;
         current->BestSignal = point.Signal;
-        previousMac = point.MAC;
+        itemPoint = &point;
     }
 }
 

@@ -6,67 +6,72 @@ namespace brisolde {
 
 namespace {
 
-struct Parts {
+// A text that reads -?digits[.digits] or -?.digits, taken apart in one pass.
+struct Decimal {
+    bool Valid = false;
     std::string_view Whole;     // digits before the point, leading zeros dropped
-    std::string_view Fraction;  // digits after it
+    bool FractionZero = true;   // every digit after the point is 0
 };
 
-// Splits a text that IsDecimalNumber accepted.
-Parts Split(std::string_view text)
+Decimal ReadDecimal(std::string_view text)
 {
-    if (!text.empty() && text[0] == '-')
-        text.remove_prefix(1);
-    const std::size_t point = text.find('.');
-    Parts parts{text.substr(0, point), point == std::string_view::npos ? std::string_view() : text.substr(point + 1)};
-    while (!parts.Whole.empty() && parts.Whole[0] == '0')
-        parts.Whole.remove_prefix(1);
-    return parts;
-}
-
-bool AllZero(std::string_view digits)
-{
-    return digits.find_first_not_of('0') == std::string_view::npos;
+    Decimal number;
+    std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    while (i < text.size() && text[i] == '0')
+        ++i;
+    const std::size_t significant = i;
+    while (i < text.size() && IsDigit(static_cast<unsigned char>(text[i])))
+        ++i;
+    const bool anyWhole = i > (!text.empty() && text[0] == '-' ? 1u : 0u);
+    number.Whole = text.substr(significant, i - significant);
+    if (i == text.size()) {
+        number.Valid = anyWhole;
+        return number;
+    }
+    if (text[i] != '.')
+        return number;
+    const std::size_t fractionStart = ++i;
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!IsDigit(c))
+            return number;
+        if (c != '0')
+            number.FractionZero = false;
+    }
+    number.Valid = i > fractionStart;
+    return number;
 }
 
 // The number is larger than `limit` (two or three digits) degrees.
-bool Beyond(const Parts& parts, std::string_view limit)
+bool Beyond(const Decimal& number, std::string_view limit)
 {
-    if (parts.Whole.size() != limit.size())
-        return parts.Whole.size() > limit.size();
-    const int order = parts.Whole.compare(limit);
-    return order > 0 || (order == 0 && !AllZero(parts.Fraction));
+    if (number.Whole.size() != limit.size())
+        return number.Whole.size() > limit.size();
+    const int order = number.Whole.compare(limit);
+    return order > 0 || (order == 0 && !number.FractionZero);
 }
 
 }  // namespace
 
 bool IsDecimalNumber(std::string_view text)
 {
-    if (!text.empty() && text[0] == '-')
-        text.remove_prefix(1);
-    std::size_t i = 0;
-    while (i < text.size() && IsDigit(static_cast<unsigned char>(text[i])))
-        ++i;
-    const std::size_t whole = i;
-    if (i == text.size())
-        return whole > 0;
-    if (text[i] != '.')
-        return false;
-    ++i;
-    const std::size_t fractionStart = i;
-    while (i < text.size() && IsDigit(static_cast<unsigned char>(text[i])))
-        ++i;
-    return i == text.size() && i > fractionStart;
+    return ReadDecimal(text).Valid;
 }
 
 bool HasFix(std::string_view latitude, std::string_view longitude)
 {
-    if (!IsDecimalNumber(latitude) || !IsDecimalNumber(longitude))
-        return false;
-    const Parts lat = Split(latitude);
-    const Parts lon = Split(longitude);
-    if (lat.Whole.empty() && AllZero(lat.Fraction) && lon.Whole.empty() && AllZero(lon.Fraction))
-        return false;
-    return !Beyond(lat, "90") && !Beyond(lon, "180");
+    return ClassifyPosition(latitude, longitude) == PositionKind::Fix;
+}
+
+PositionKind ClassifyPosition(std::string_view latitude, std::string_view longitude)
+{
+    const Decimal lat = ReadDecimal(latitude);
+    const Decimal lon = ReadDecimal(longitude);
+    if (!lat.Valid || !lon.Valid)
+        return PositionKind::NotNumbers;
+    if (lat.Whole.empty() && lat.FractionZero && lon.Whole.empty() && lon.FractionZero)
+        return PositionKind::NoFix;
+    return Beyond(lat, "90") || Beyond(lon, "180") ? PositionKind::NoFix : PositionKind::Fix;
 }
 
 }  // namespace brisolde

@@ -23,11 +23,7 @@ public:
     {
         if (p_ >= end_)
             return false;
-        const auto rest = static_cast<std::size_t>(end_ - p_);
-        const char* lf = static_cast<const char*>(std::memchr(p_, '\n', rest));
-        const char* stop = lf ? lf : end_;
-        if (const void* cr = std::memchr(p_, '\r', static_cast<std::size_t>(stop - p_)))
-            stop = static_cast<const char*>(cr);
+        const char* const stop = FindBreak(p_, end_);
         line = std::string_view(p_, static_cast<std::size_t>(stop - p_));
         p_ = stop;
         if (p_ < end_ && *p_ == '\r')
@@ -35,6 +31,24 @@ public:
         if (p_ < end_ && *p_ == '\n')
             ++p_;
         return true;
+    }
+
+    // The first CR or LF in [p, end), or end.
+    static const char* FindBreak(const char* p, const char* end)
+    {
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        for (; end - p >= 16; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (const auto mask = static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))))
+                return p + std::countr_zero(mask);
+        }
+#endif
+        while (p < end && *p != '\n' && *p != '\r')
+            ++p;
+        return p;
     }
 
 private:

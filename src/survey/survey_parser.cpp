@@ -1,5 +1,6 @@
 #include "survey_parser.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -10,15 +11,22 @@ namespace brisolde {
 
 namespace {
 
-bool IsHexDigit(unsigned char c)
+// The value of a hexadecimal digit, or -1.
+constexpr struct HexDigits {
+    signed char Value[256];
+    constexpr HexDigits() : Value()
+    {
+        for (int c = 0; c < 256; ++c)
+            Value[c] = static_cast<signed char>(c >= '0' && c <= '9'   ? c - '0'
+                                                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                       : -1);
+    }
+} kHex;
+
+inline bool IsHexDigit(unsigned char c)
 {
-    return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-int HexValue(unsigned char c)
-{
-    if (IsDigit(c))
-        return c - '0';
-    return (c | 0x20) - 'a' + 10;
+    return kHex.Value[c] >= 0;
 }
 
 // A cursor over one line; reading past the end yields nothing.
@@ -62,7 +70,7 @@ struct Scanner {
 
 // The start of a scanf number: white space, then an optional sign. True for
 // a minus.
-bool ScanSign(Scanner& s)
+inline bool ScanSign(Scanner& s)
 {
     s.SkipWhile(IsSpace);
     if (!s.AtEnd() && (s.Peek() == '+' || s.Peek() == '-'))
@@ -72,7 +80,7 @@ bool ScanSign(Scanner& s)
 
 // scanf's "%d": optional white space, sign, decimal digits. An out-of-range
 // value is held at the nearest 32-bit limit.
-bool ScanDecimal(Scanner& s, std::int32_t& out)
+inline bool ScanDecimal(Scanner& s, std::int32_t& out)
 {
     const unsigned char* save = s.p;
     const bool negative = ScanSign(s);
@@ -80,21 +88,17 @@ bool ScanDecimal(Scanner& s, std::int32_t& out)
         s.p = save;
         return false;
     }
-    long long value = 0;
     const long long limit = negative ? -static_cast<long long>(INT32_MIN) : INT32_MAX;
-    while (!s.AtEnd() && IsDigit(s.Peek())) {
-        value = value * 10 + (s.Peek() - '0');
-        if (value > limit)
-            value = limit;
-        ++s.p;
-    }
+    long long value = 0;
+    for (; !s.AtEnd() && IsDigit(s.Peek()); ++s.p)
+        value = std::min(value * 10 + (s.Peek() - '0'), limit);
     out = static_cast<std::int32_t>(negative ? -value : value);
     return true;
 }
 
 // scanf's "%x": optional white space, sign, "0x" prefix, hexadecimal digits.
 // An out-of-range value is held at 0xFFFFFFFF; a minus sign negates.
-bool ScanHex(Scanner& s, std::uint32_t& out)
+inline bool ScanHex(Scanner& s, std::uint32_t& out)
 {
     const unsigned char* save = s.p;
     const bool negative = ScanSign(s);
@@ -105,12 +109,8 @@ bool ScanHex(Scanner& s, std::uint32_t& out)
         return false;
     }
     unsigned long long value = 0;
-    while (!s.AtEnd() && IsHexDigit(s.Peek())) {
-        value = value * 16 + static_cast<unsigned>(HexValue(s.Peek()));
-        if (value > 0xFFFFFFFFull)
-            value = 0xFFFFFFFFull;
-        ++s.p;
-    }
+    for (int digit; !s.AtEnd() && (digit = kHex.Value[s.Peek()]) >= 0; ++s.p)
+        value = std::min(value * 16 + static_cast<unsigned>(digit), 0xFFFFFFFFull);
     const auto v = static_cast<std::uint32_t>(value);
     out = negative ? 0u - v : v;
     return true;
