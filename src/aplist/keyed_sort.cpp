@@ -185,9 +185,18 @@ bool NumberRecords(const TSurveyPoint* table, std::size_t first, std::size_t las
                    GroupTable& groups, std::uint32_t* groupOf, Entry* entries)
 {
     constexpr std::size_t kBlock = 32;
+    constexpr std::uint32_t kUnknown = UINT32_MAX;
     GroupKey keys[kBlock];
     std::uint64_t hashes[kBlock];
     std::uint32_t found[kBlock];
+    // A survey hears the same few access points again and again for a while:
+    // the groups met last, by hash, spare most trips to the table.
+    struct Recent {
+        std::uint64_t Hash = 0;
+        std::uint32_t Group = kUnknown;
+    };
+    constexpr std::size_t kRecent = 64;
+    Recent recent[kRecent];
     // Neighbouring records often share their date and time.
     std::uint32_t lastDate = 0;
     char lastTime[sizeof TSurveyPoint::Time] = {};
@@ -198,7 +207,10 @@ bool NumberRecords(const TSurveyPoint* table, std::size_t first, std::size_t las
             const TSurveyPoint& p = table[block + j];
             keys[j] = KeyOf(p);
             hashes[j] = Hash(keys[j]);
-            groups.PrefetchSlot(hashes[j]);
+            const Recent& seen = recent[hashes[j] % kRecent];
+            found[j] = seen.Hash == hashes[j] ? seen.Group : kUnknown;
+            if (found[j] == kUnknown)
+                groups.PrefetchSlot(hashes[j]);
             std::uint64_t third = 0;
             switch (mode) {
             case SortMode::Signal:
@@ -223,12 +235,17 @@ bool NumberRecords(const TSurveyPoint* table, std::size_t first, std::size_t las
             entries[block + j] = {third, p.Sequence, static_cast<std::uint32_t>(block + j)};
         }
         for (std::size_t j = 0; j < n; ++j) {
-            found[j] = groups.ByHash(hashes[j], keys[j]);
+            if (found[j] == kUnknown) {
+                found[j] = groups.ByHash(hashes[j], keys[j]);
+                recent[hashes[j] % kRecent] = {hashes[j], found[j]};
+            }
             Prefetch(&groups.Keys()[found[j]]);
         }
         for (std::size_t j = 0; j < n; ++j) {
-            if (!(groups.Keys()[found[j]] == keys[j]))
+            if (!(groups.Keys()[found[j]] == keys[j])) {
                 found[j] = groups.Exact(hashes[j], keys[j]);
+                recent[hashes[j] % kRecent] = {hashes[j], found[j]};
+            }
             groupOf[block + j] = found[j];
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "folded_words.h"
 
@@ -15,7 +16,10 @@ void FillSelectorBox(SelectorList& list, const TSurveyPoint* table, std::int32_t
     char text[sizeof(TSurveyPoint::MAC) + sizeof(TSurveyPoint::SSID) + 16];
     for (std::int32_t i = 0; i < count; ++i) {
         const TSurveyPoint& point = table[i];
-        if (current && SameTextNoCase(point.MAC, itemPoint->MAC)) {
+        // Most records of a run write their MAC as the first one does.
+        if (current
+            && (std::memcmp(point.MAC, itemPoint->MAC, sizeof point.MAC) == 0
+                || SameTextNoCase(point.MAC, itemPoint->MAC))) {
             ++current->RecordCount;
             current->BestSignal = std::max(current->BestSignal, point.Signal);
             continue;

@@ -16,29 +16,29 @@ struct Decimal {
 Decimal ReadDecimal(std::string_view text)
 {
     Decimal number;
-    std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
-    while (i < text.size() && text[i] == '0')
-        ++i;
-    const std::size_t significant = i;
-    while (i < text.size() && IsDigit(static_cast<unsigned char>(text[i])))
-        ++i;
-    const bool anyWhole = i > (!text.empty() && text[0] == '-' ? 1u : 0u);
-    number.Whole = text.substr(significant, i - significant);
-    if (i == text.size()) {
-        number.Valid = anyWhole;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    if (p < end && *p == '-')
+        ++p;
+    const char* const digits = p;
+    while (p < end && *p == '0')
+        ++p;
+    const char* const significant = p;
+    while (p < end && IsDigit(static_cast<unsigned char>(*p)))
+        ++p;
+    number.Whole = std::string_view(significant, static_cast<std::size_t>(p - significant));
+    if (p == end) {
+        number.Valid = p > digits;
         return number;
     }
-    if (text[i] != '.')
+    if (*p != '.')
         return number;
-    const std::size_t fractionStart = ++i;
-    for (; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (!IsDigit(c))
-            return number;
-        if (c != '0')
-            number.FractionZero = false;
-    }
-    number.Valid = i > fractionStart;
+    const char* const fraction = ++p;
+    unsigned nonZero = 0;
+    for (; p < end && IsDigit(static_cast<unsigned char>(*p)); ++p)
+        nonZero |= static_cast<unsigned>(*p - '0');
+    number.Valid = p == end && p > fraction;
+    number.FractionZero = nonZero == 0;
     return number;
 }
 

@@ -29,6 +29,16 @@ inline bool IsHexDigit(unsigned char c)
     return kHex.Value[c] >= 0;
 }
 
+// Character classes as function objects, so that every loop over a line
+// is compiled with its test in place.
+constexpr auto IsCoordinateChar = [](unsigned char c) { return IsDigit(c) || c == '.'; };
+constexpr auto IsTimeChar = [](unsigned char c) { return IsDigit(c) || c == ':'; };
+constexpr auto IsNotSpace = [](unsigned char c) { return !IsSpace(c); };
+constexpr auto IsNotAlnum = [](unsigned char c) { return !IsAlnum(c); };
+constexpr auto IsNotDigit = [](unsigned char c) { return !IsDigit(c); };
+constexpr auto IsBlank = [](unsigned char c) { return c == ' ' || c == '\t'; };
+constexpr auto IsWhite = [](unsigned char c) { return IsSpace(c); };
+
 // A cursor over one line; reading past the end yields nothing.
 struct Scanner {
     const unsigned char* p;
@@ -48,23 +58,29 @@ struct Scanner {
     // bytes after `offset` bytes already there and fills the rest of the
     // field with zeros; what does not fit is cut, but the whole run is passed
     // over. Returns the whole run.
-    template <typename Pred>
-    std::string_view CopyRun(char* field, std::size_t width, std::size_t offset, Pred pred)
+    template <std::size_t Width, typename Pred>
+    std::string_view CopyRun(char (&field)[Width], std::size_t offset, Pred pred)
     {
         const unsigned char* start = p;
         SkipWhile(pred);
         const std::string_view run(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p - start));
-        CopyText(field, width, offset, run);
+        CopyText(field, offset, run);
         return run;
     }
 
-    static void CopyText(char* field, std::size_t width, std::size_t offset, std::string_view text)
+    // The field is cleared whole first: a clear of a known size is a few
+    // stores, where one of what is left after the text would be a call.
+    template <std::size_t Width>
+    static void CopyText(char (&field)[Width], std::size_t offset, std::string_view text)
     {
+        const char kept = field[0];
+        std::memset(field, 0, Width);
+        if (offset > 0)
+            field[0] = kept;
         std::size_t n = text.size();
-        if (n > width - 1 - offset)
-            n = width - 1 - offset;
+        if (n > Width - 1 - offset)
+            n = Width - 1 - offset;
         std::memcpy(field + offset, text.data(), n);
-        std::memset(field + offset + n, 0, width - offset - n);
     }
 };
 
@@ -72,7 +88,7 @@ struct Scanner {
 // a minus.
 inline bool ScanSign(Scanner& s)
 {
-    s.SkipWhile(IsSpace);
+    s.SkipWhile(IsWhite);
     if (!s.AtEnd() && (s.Peek() == '+' || s.Peek() == '-'))
         return *s.p++ == '-';
     return false;
@@ -116,12 +132,6 @@ inline bool ScanHex(Scanner& s, std::uint32_t& out)
     return true;
 }
 
-bool IsCoordinateChar(unsigned char c) { return IsDigit(c) || c == '.'; }
-bool IsTimeChar(unsigned char c) { return IsDigit(c) || c == ':'; }
-bool IsNotSpace(unsigned char c) { return !IsSpace(c); }
-bool IsNotAlnum(unsigned char c) { return !IsAlnum(c); }
-bool IsNotDigit(unsigned char c) { return !IsDigit(c); }
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 // A name in parentheses is whole: from after "( " up to the first " )" that a
 // TAB follows, or where no such pair is in the line, the first " )". Spaces
@@ -138,7 +148,7 @@ bool CopyWholeName(Scanner& s, char (&ssid)[sizeof TSurveyPoint::SSID])
         close = rest.find(" )");
     if (close == std::string_view::npos)
         return false;
-    Scanner::CopyText(ssid, sizeof ssid, 0, rest.substr(0, close));
+    Scanner::CopyText(ssid, 0, rest.substr(0, close));
     s.p += close + 2;
     return true;
 }
@@ -188,7 +198,7 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
     if (line.size() < 2)
         return false;
     s.p += 2;
-    const std::string_view latitude = s.CopyRun(point.Latitude, sizeof point.Latitude, sign, IsCoordinateChar);
+    const std::string_view latitude = s.CopyRun(point.Latitude, sign, IsCoordinateChar);
 
     s.SkipWhile(IsNotAlnum);
     if (s.AtEnd())
@@ -202,7 +212,7 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
     ++s.p;
     if (!s.AtEnd())
         ++s.p;
-    const std::string_view longitude = s.CopyRun(point.Longitude, sizeof point.Longitude, sign, IsCoordinateChar);
+    const std::string_view longitude = s.CopyRun(point.Longitude, sign, IsCoordinateChar);
     if (coordinates)
         *coordinates = {latitude, longitude};
 
@@ -216,7 +226,7 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
         s.SkipWhile(IsNotAlnum);
         if (s.AtEnd())
             return false;
-        s.CopyRun(point.SSID, sizeof point.SSID, 0, IsNotSpace);
+        s.CopyRun(point.SSID, 0, IsNotSpace);
         if (s.AtEnd())
             return false;
     }
@@ -225,17 +235,17 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
     if (s.AtEnd())
         return false;
     ++s.p;
-    s.SkipWhile(IsSpace);
+    s.SkipWhile(IsWhite);
     if (s.AtEnd())
         return false;
-    s.CopyRun(point.MAC, sizeof point.MAC, 0, IsNotSpace);
+    s.CopyRun(point.MAC, 0, IsNotSpace);
     if (s.AtEnd())
         return false;
 
     s.SkipWhile(IsNotDigit);
     if (s.AtEnd())
         return false;
-    s.CopyRun(point.Time, sizeof point.Time, 0, IsTimeChar);
+    s.CopyRun(point.Time, 0, IsTimeChar);
 
     s.SkipWhile([](unsigned char c) { return c != '['; });
     if (s.AtEnd())
