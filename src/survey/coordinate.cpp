@@ -1,5 +1,8 @@
 #include "coordinate.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "ascii.h"
 
 namespace brisolde {
@@ -12,6 +15,15 @@ struct Decimal {
     std::string_view Whole;     // digits before the point, leading zeros dropped
     bool FractionZero = true;   // every digit after the point is 0
 };
+
+constexpr std::uint64_t kZeros = 0x3030303030303030ull;
+
+// Every byte of the word is a digit 0 to 9.
+bool AllDigits(std::uint64_t word)
+{
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull;
+    return (word & kHigh) == kZeros && ((word + 0x0606060606060606ull) & kHigh) == kZeros;
+}
 
 Decimal ReadDecimal(std::string_view text)
 {
@@ -34,7 +46,15 @@ Decimal ReadDecimal(std::string_view text)
     if (*p != '.')
         return number;
     const char* const fraction = ++p;
-    unsigned nonZero = 0;
+    std::uint64_t nonZero = 0;
+    // Eight digits at a time while eight bytes are left.
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (!AllDigits(word))
+            break;
+        nonZero |= word ^ kZeros;
+    }
     for (; p < end && IsDigit(static_cast<unsigned char>(*p)); ++p)
         nonZero |= static_cast<unsigned>(*p - '0');
     number.Valid = p == end && p > fraction;
@@ -47,8 +67,10 @@ bool Beyond(const Decimal& number, std::string_view limit)
 {
     if (number.Whole.size() != limit.size())
         return number.Whole.size() > limit.size();
-    const int order = number.Whole.compare(limit);
-    return order > 0 || (order == 0 && !number.FractionZero);
+    for (std::size_t i = 0; i < limit.size(); ++i)
+        if (number.Whole[i] != limit[i])
+            return number.Whole[i] > limit[i];
+    return !number.FractionZero;
 }
 
 }  // namespace

@@ -63,21 +63,34 @@ inline std::string_view CutAtNul(std::string_view text)
     return nul ? text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data())) : text;
 }
 
+// What VisitLineStarts passed over.
+struct LineStarts {
+    std::uint64_t Breaks = 0;  // line breaks, CR LF counted once, as LineReader splits the text
+    std::size_t End = 0;       // where it stopped: the end, or the first NUL when asked to stop there
+};
+
 // Calls visit(offset) at the start of every line but the first, in order
-// (after each CR, LF or CR LF that is followed by more text), and returns the
-// number of line breaks, CR LF counted once, as LineReader splits the text.
-template <typename Visit>
-std::uint64_t VisitLineStarts(std::string_view text, Visit visit)
+// (after each CR, LF or CR LF that is followed by more text). With StopAtNul
+// the text ends at its first NUL byte, found in the same pass.
+template <bool StopAtNul = false, typename Visit>
+LineStarts VisitLineStarts(std::string_view text, Visit visit)
 {
     const char* const b = text.data();
     const std::size_t n = text.size();
-    std::uint64_t breaks = 0;
-    const auto atBreakByte = [&](std::size_t p) {
+    LineStarts seen;
+    seen.End = n;
+    // False at a NUL that ends the text.
+    const auto atByte = [&](std::size_t p) {
+        if (StopAtNul && b[p] == '\0') {
+            seen.End = p;
+            return false;
+        }
         if (b[p] == '\r' && p + 1 < n && b[p + 1] == '\n')
-            return;  // the LF that follows ends the line
-        ++breaks;
-        if (p + 1 < n)
+            return true;  // the LF that follows ends the line
+        ++seen.Breaks;
+        if (p + 1 < n && !(StopAtNul && b[p + 1] == '\0'))
             visit(p + 1);
+        return true;
     };
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -85,17 +98,21 @@ std::uint64_t VisitLineStarts(std::string_view text, Visit visit)
     const __m128i cr = _mm_set1_epi8('\r');
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr));
+        if constexpr (StopAtNul)
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
         while (mask) {
-            atBreakByte(i + static_cast<std::size_t>(std::countr_zero(mask)));
+            if (!atByte(i + static_cast<std::size_t>(std::countr_zero(mask))))
+                return seen;
             mask &= mask - 1;
         }
     }
 #endif
     for (; i < n; ++i)
-        if (b[i] == '\n' || b[i] == '\r')
-            atBreakByte(i);
-    return breaks;
+        if ((b[i] == '\n' || b[i] == '\r' || (StopAtNul && b[i] == '\0')) && !atByte(i))
+            return seen;
+    return seen;
 }
 
 // How many lines start with a byte for which `firstByte` holds: an upper

@@ -23,17 +23,14 @@ std::size_t ScannerHeadSize(std::string_view)
 PartSurvey SurveyScannerPart(std::string_view text, std::size_t begin, std::size_t end)
 {
     PartSurvey part;
-    const std::string_view whole = text.substr(begin, end - begin);
-    const std::string_view lines = CutAtNul(whole);
-    part.TextEnds = lines.size() < whole.size();
-    part.End = begin + lines.size();
+    const std::string_view lines = text.substr(begin, end - begin);
     // Only record lines take a slot; comment lines cost none.
     const auto atLineStart = [&](std::size_t p) {
         const char c = lines[p];
         if (c == 'N' || c == 'S') {
             ++part.Slots;
         } else if (c == '#') {
-            const std::size_t stop = lines.find_first_of("\r\n", p);
+            const std::size_t stop = lines.find_first_of(std::string_view("\r\n\0", 3), p);
             std::uint32_t date = 0;
             if (ReadDateLine(lines.substr(p, stop == std::string_view::npos ? std::string_view::npos : stop - p),
                              date)) {
@@ -42,9 +39,13 @@ PartSurvey SurveyScannerPart(std::string_view text, std::size_t begin, std::size
             }
         }
     };
-    if (!lines.empty())
+    // The scanner's text ends at its first NUL byte.
+    if (!lines.empty() && lines[0] != '\0')
         atLineStart(0);
-    part.Breaks = VisitLineStarts(lines, atLineStart);
+    const LineStarts seen = VisitLineStarts<true>(lines, atLineStart);
+    part.Breaks = seen.Breaks;
+    part.End = begin + seen.End;
+    part.TextEnds = seen.End < lines.size();
     return part;
 }
 

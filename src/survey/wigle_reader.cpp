@@ -511,8 +511,8 @@ PartSurvey SurveyWiglePart(std::string_view text, std::size_t begin, std::size_t
     if (!lines.empty() && rowStart(static_cast<unsigned char>(lines[0])))
         ++part.Slots;
     part.Breaks = VisitLineStarts(lines, [&](std::size_t p) {
-        part.Slots += rowStart(static_cast<unsigned char>(lines[p])) ? 1 : 0;
-    });
+                      part.Slots += rowStart(static_cast<unsigned char>(lines[p])) ? 1 : 0;
+                  }).Breaks;
     return part;
 }
 
