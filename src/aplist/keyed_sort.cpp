@@ -364,55 +364,62 @@ bool SortByKeys(TSurveyPoint* table, std::size_t count, SortMode mode, const Sor
         return false;
 
     // One numbering for all: the first thread's, which the others' join.
+    // Each thread then renumbers its share and counts its records per group.
     GroupTable& all = tables[0];
     std::vector<std::vector<std::uint32_t>> renumber(threads);
     for (std::size_t part = 1; part < threads; ++part)
         for (const GroupKey& key : tables[part].Keys())
             renumber[part].push_back(all.Exact(Hash(key), key));
-    RunParts(threads, [&](std::size_t part) {
-        if (part == 0)
-            return;
-        for (std::size_t i = partBegin(part); i < partBegin(part + 1); ++i)
-            groupOf[i] = renumber[part][groupOf[i]];
-    });
-
-    // Rank the access points and lay out each one's run of records.
     const std::vector<GroupKey>& keys = all.Keys();
     const std::size_t groupCount = keys.size();
+    // Per thread and group: its records, then where the next of them goes.
+    std::vector<std::vector<std::uint32_t>> next(threads, std::vector<std::uint32_t>(groupCount, 0));
+    RunParts(threads, [&](std::size_t part) {
+        std::uint32_t* const counts = next[part].data();
+        for (std::size_t i = partBegin(part); i < partBegin(part + 1); ++i) {
+            if (part > 0)
+                groupOf[i] = renumber[part][groupOf[i]];
+            ++counts[groupOf[i]];
+        }
+    });
+
+    // Rank the access points and lay out each one's run of records, the
+    // threads' shares one after the other, so that a run keeps table order.
     std::vector<std::uint32_t> ranked(groupCount);
     for (std::uint32_t g = 0; g < groupCount; ++g)
         ranked[g] = g;
     std::sort(ranked.begin(), ranked.end(), [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
-    std::vector<std::uint32_t> runOf(groupCount + 1, 0);  // by group, then where the next record goes
-    for (std::size_t i = 0; i < count; ++i)
-        ++runOf[groupOf[i]];
     std::vector<std::uint32_t> runStart(groupCount + 1);  // by rank
     std::uint32_t at = 0;
     for (std::size_t r = 0; r < groupCount; ++r) {
         runStart[r] = at;
-        at += runOf[ranked[r]];
-        runOf[ranked[r]] = runStart[r];
+        for (std::size_t part = 0; part < threads; ++part) {
+            const std::uint32_t n = next[part][ranked[r]];
+            next[part][ranked[r]] = at;
+            at += n;
+        }
     }
     runStart[groupCount] = at;
     LargeArray<Entry> order(count);
-    for (std::size_t i = 0; i < count; ++i)
-        order[runOf[groupOf[i]]++] = entries[i];
+    RunParts(threads, [&](std::size_t part) {
+        std::uint32_t* const to = next[part].data();
+        for (std::size_t i = partBegin(part); i < partBegin(part + 1); ++i)
+            order[to[groupOf[i]]++] = entries[i];
+    });
     entries.reset();
 
-    // Inside each run: the third key, then the line.
+    // Inside each run: the third key, then the line; then where each slot's
+    // record is now.
+    std::uint32_t* const source = groupOf.get();
     RunParts(threads, [&](std::size_t part) {
         for (std::size_t r = groupCount * part / threads; r < groupCount * (part + 1) / threads; ++r) {
             Entry* const first = order.get() + runStart[r];
             Entry* const last = order.get() + runStart[r + 1];
             if (!std::is_sorted(first, last))
                 std::sort(first, last);
+            for (std::uint32_t d = runStart[r]; d < runStart[r + 1]; ++d)
+                source[d] = order[d].Index;
         }
-    });
-
-    std::uint32_t* const source = groupOf.get();
-    RunParts(threads, [&](std::size_t part) {
-        for (std::size_t d = partBegin(part); d < partBegin(part + 1); ++d)
-            source[d] = order[d].Index;
     });
     order.reset();
     MoveIntoOrder(table, source, count, threads);
