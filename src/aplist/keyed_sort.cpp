@@ -53,10 +53,21 @@ std::uint64_t Hash(const GroupKey& key)
     return h ^ (h >> 29);
 }
 
-// Numbers the distinct access points in the order they are first met.
+// Numbers the distinct access points in the order they are first met. Its
+// arrays are sized for the records to number (an eighth of them distinct, to
+// begin with), so that a large table is a few huge pages, not thousands of
+// small ones.
 class GroupTable {
 public:
-    GroupTable() : slots_(1024), mask_(1023) {}
+    explicit GroupTable(std::size_t records)
+    {
+        std::size_t keys = 1024;
+        while (keys < records / 8)
+            keys *= 2;
+        keys_.Grow(keys, 0);
+        keyCapacity_ = keys;
+        SetSlots(keys * 2);
+    }
 
     void PrefetchSlot(std::uint64_t h) const { Prefetch(&slots_[h & mask_]); }
 
@@ -85,30 +96,44 @@ public:
         }
     }
 
-    const std::vector<GroupKey>& Keys() const { return keys_; }
+    std::size_t Size() const { return size_; }
+    const GroupKey& Key(std::uint32_t group) const { return keys_[group]; }
 
 private:
     struct Slot {
-        std::uint64_t Hash = 0;
-        std::uint32_t Number = 0;  // group + 1, 0 for an empty slot
+        std::uint64_t Hash;
+        std::uint32_t Number;  // group + 1, 0 for an empty slot
     };
+
+    void SetSlots(std::size_t count)
+    {
+        slots_ = LargeArray<Slot>(count);
+        std::memset(slots_.get(), 0, count * sizeof(Slot));
+        slotCount_ = count;
+        mask_ = count - 1;
+    }
 
     std::uint32_t Add(std::uint64_t h, const GroupKey& key, std::size_t i)
     {
-        const auto group = static_cast<std::uint32_t>(keys_.size());
-        keys_.push_back(key);
+        const auto group = static_cast<std::uint32_t>(size_);
+        if (size_ == keyCapacity_) {
+            keyCapacity_ *= 2;
+            keys_.Grow(keyCapacity_, size_);
+        }
+        keys_[size_++] = key;
         slots_[i] = {h, group + 1};
-        if (keys_.size() * 2 > slots_.size())
-            Grow();
+        if (size_ * 2 > slotCount_)
+            Rehash();
         return group;
     }
 
-    void Grow()
+    void Rehash()
     {
-        std::vector<Slot> old(slots_.size() * 2);
-        old.swap(slots_);
-        mask_ = slots_.size() - 1;
-        for (const Slot& slot : old) {
+        LargeArray<Slot> old = std::move(slots_);
+        const std::size_t oldCount = slotCount_;
+        SetSlots(oldCount * 2);
+        for (std::size_t k = 0; k < oldCount; ++k) {
+            const Slot& slot = old[k];
             if (slot.Number == 0)
                 continue;
             std::size_t i = slot.Hash & mask_;
@@ -118,9 +143,12 @@ private:
         }
     }
 
-    std::vector<Slot> slots_;
-    std::size_t mask_;
-    std::vector<GroupKey> keys_;
+    LargeArray<Slot> slots_;
+    std::size_t slotCount_ = 0;
+    std::size_t mask_ = 0;
+    LargeArray<GroupKey> keys_;
+    std::size_t keyCapacity_ = 0;
+    std::size_t size_ = 0;
 };
 
 // A record's place inside its access point's run: the third key, then its
@@ -239,10 +267,10 @@ bool NumberRecords(const TSurveyPoint* table, std::size_t first, std::size_t las
                 found[j] = groups.ByHash(hashes[j], keys[j]);
                 recent[hashes[j] % kRecent] = {hashes[j], found[j]};
             }
-            Prefetch(&groups.Keys()[found[j]]);
+            Prefetch(&groups.Key(found[j]));
         }
         for (std::size_t j = 0; j < n; ++j) {
-            if (!(groups.Keys()[found[j]] == keys[j])) {
+            if (!(groups.Key(found[j]) == keys[j])) {
                 found[j] = groups.Exact(hashes[j], keys[j]);
                 recent[hashes[j] % kRecent] = {hashes[j], found[j]};
             }
@@ -354,7 +382,10 @@ bool SortByKeys(TSurveyPoint* table, std::size_t count, SortMode mode, const Sor
     // Each thread numbers the access points of its share of the records.
     LargeArray<std::uint32_t> groupOf(count);
     LargeArray<Entry> entries(count);
-    std::vector<GroupTable> tables(threads);
+    std::vector<GroupTable> tables;
+    tables.reserve(threads);
+    for (std::size_t part = 0; part < threads; ++part)
+        tables.emplace_back(partBegin(part + 1) - partBegin(part));
     std::vector<char> keyed(threads, 0);
     RunParts(threads, [&](std::size_t part) {
         keyed[part] = NumberRecords(table, partBegin(part), partBegin(part + 1), mode, tables[part], groupOf.get(),
@@ -367,11 +398,13 @@ bool SortByKeys(TSurveyPoint* table, std::size_t count, SortMode mode, const Sor
     // Each thread then renumbers its share and counts its records per group.
     GroupTable& all = tables[0];
     std::vector<std::vector<std::uint32_t>> renumber(threads);
-    for (std::size_t part = 1; part < threads; ++part)
-        for (const GroupKey& key : tables[part].Keys())
-            renumber[part].push_back(all.Exact(Hash(key), key));
-    const std::vector<GroupKey>& keys = all.Keys();
-    const std::size_t groupCount = keys.size();
+    for (std::size_t part = 1; part < threads; ++part) {
+        const GroupTable& own = tables[part];
+        renumber[part].resize(own.Size());
+        for (std::uint32_t g = 0; g < own.Size(); ++g)
+            renumber[part][g] = all.Exact(Hash(own.Key(g)), own.Key(g));
+    }
+    const std::size_t groupCount = all.Size();
     // Per thread and group: its records, then where the next of them goes.
     std::vector<std::vector<std::uint32_t>> next(threads, std::vector<std::uint32_t>(groupCount, 0));
     RunParts(threads, [&](std::size_t part) {
@@ -388,7 +421,8 @@ bool SortByKeys(TSurveyPoint* table, std::size_t count, SortMode mode, const Sor
     std::vector<std::uint32_t> ranked(groupCount);
     for (std::uint32_t g = 0; g < groupCount; ++g)
         ranked[g] = g;
-    std::sort(ranked.begin(), ranked.end(), [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    std::sort(ranked.begin(), ranked.end(),
+              [&all](std::uint32_t a, std::uint32_t b) { return all.Key(a) < all.Key(b); });
     std::vector<std::uint32_t> runStart(groupCount + 1);  // by rank
     std::uint32_t at = 0;
     for (std::size_t r = 0; r < groupCount; ++r) {

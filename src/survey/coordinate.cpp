@@ -47,13 +47,23 @@ Decimal ReadDecimal(std::string_view text)
         return number;
     const char* const fraction = ++p;
     std::uint64_t nonZero = 0;
-    // Eight digits at a time while eight bytes are left.
+    // Eight digits at a time while eight bytes are left, then four.
     for (; end - p >= 8; p += 8) {
         std::uint64_t word;
         std::memcpy(&word, p, 8);
         if (!AllDigits(word))
             break;
         nonZero |= word ^ kZeros;
+    }
+    if (end - p >= 4) {
+        std::uint32_t half;
+        std::memcpy(&half, p, 4);
+        // The upper half of a word of zero digits: only the lower four count.
+        const std::uint64_t word = half | (kZeros & 0xFFFFFFFF00000000ull);
+        if (AllDigits(word)) {
+            nonZero |= word ^ kZeros;
+            p += 4;
+        }
     }
     for (; p < end && IsDigit(static_cast<unsigned char>(*p)); ++p)
         nonZero |= static_cast<unsigned>(*p - '0');

@@ -16,12 +16,21 @@ namespace {
 #if defined(__linux__)
 // Below this size the ordinary heap does just as well.
 constexpr std::size_t kMapThreshold = std::size_t(1) << 21;
+
+// A mapping is made in whole huge pages: the system then places it on a
+// huge-page boundary, and no end of it falls back to small pages (each of
+// which costs a fault of its own).
+std::size_t Mapped(std::size_t bytes)
+{
+    return (bytes + kMapThreshold - 1) & ~(kMapThreshold - 1);
+}
 #endif
 
 void* Allocate(std::size_t bytes)
 {
 #if defined(__linux__)
     if (bytes >= kMapThreshold) {
+        bytes = Mapped(bytes);
         void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             throw std::bad_alloc();
@@ -41,7 +50,7 @@ void Release(void* p, std::size_t bytes)
         return;
 #if defined(__linux__)
     if (bytes >= kMapThreshold) {
-        munmap(p, bytes);
+        munmap(p, Mapped(bytes));
         return;
     }
 #endif
@@ -65,10 +74,10 @@ void LargeBlock::Grow(std::size_t bytes, std::size_t keep)
 #if defined(__linux__)
     // A mapped block is moved by the page tables, without copying its pages.
     if (data_ && capacity_ >= kMapThreshold) {
-        void* p = mremap(data_, capacity_, bytes, MREMAP_MAYMOVE);
+        void* p = mremap(data_, Mapped(capacity_), Mapped(bytes), MREMAP_MAYMOVE);
         if (p == MAP_FAILED)
             throw std::bad_alloc();
-        madvise(p, bytes, MADV_HUGEPAGE);
+        madvise(p, Mapped(bytes), MADV_HUGEPAGE);
         data_ = p;
         capacity_ = bytes;
         return;
