@@ -2,7 +2,8 @@
 // gzip of either), ordering for every point selection and list building, and
 // checks what the rest of the program relies on. The bytes are opened as one
 // survey, and again split in two at their middle as two surveys opened
-// together.
+// together. They are also read in many parts on several threads and ordered
+// by keys, which must give what one part and the comparison sort give.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "keyed_sort.h"
 #include "open_survey.h"
+#include "parallel_read.h"
 #include "point_order.h"
 
 using namespace brisolde;
@@ -87,6 +90,58 @@ void CheckOpened(const SurveyData& survey, const SelectorList& list, const Surve
     Require(item == list.size());
 }
 
+template <std::size_t N>
+bool SameField(const char (&a)[N], const char (&b)[N])
+{
+    return std::memcmp(a, b, N) == 0;
+}
+
+void RequireSameRecord(const TSurveyPoint& a, const TSurveyPoint& b)
+{
+    Require(SameField(a.Latitude, b.Latitude) && SameField(a.Longitude, b.Longitude) && SameField(a.SSID, b.SSID)
+            && SameField(a.MAC, b.MAC) && SameField(a.Time, b.Time) && a.Signal == b.Signal && a.Noise == b.Noise
+            && a.SNR == b.SNR && a.Flags == b.Flags && a.ChannelBits == b.ChannelBits && a.Date == b.Date
+            && a.Sequence == b.Sequence && a.Channel == b.Channel && a.FileIndex == b.FileIndex
+            && a.Security == b.Security);
+}
+
+SurveyOpenResult LoadInParts(SurveyData& survey, std::string_view bytes, unsigned parts)
+{
+    std::vector<SurveyInput> inputs;
+    inputs.push_back({"survey", ByteBuffer(bytes)});
+    ReadThreads threads;
+    threads.Count = parts;
+    threads.MinPartBytes = parts == 1 ? SIZE_MAX : 1;
+    return LoadSurveysWith(survey, std::move(inputs), LoadOptions(), threads);
+}
+
+// In many parts the bytes read as in one; ordered by keys on several threads
+// the records come out as the comparison sort puts them.
+void CheckParts(std::string_view bytes)
+{
+    SurveyData one, many;
+    const SurveyOpenResult a = LoadInParts(one, bytes, 1);
+    const SurveyOpenResult b = LoadInParts(many, bytes, 5);
+    Require(a.Status == b.Status && a.FileIndex == b.FileIndex && a.LineIndex == b.LineIndex);
+    Require(one.PointCount == many.PointCount && one.SlotCount == many.SlotCount
+            && one.HasExtendedFields == many.HasExtendedFields);
+    const SurveySummary& s = one.Summary;
+    const SurveySummary& t = many.Summary;
+    Require(s.NoFixLeftOut == t.NoFixLeftOut && s.OtherRadioRows == t.OtherRadioRows
+            && s.UnreadableRows == t.UnreadableRows && s.FirstUnreadableFile == t.FirstUnreadableFile
+            && s.FirstUnreadableLine == t.FirstUnreadableLine);
+    for (std::int32_t i = 0; i < one.PointCount; ++i)
+        RequireSameRecord(one.PointTable[i], many.PointTable[i]);
+
+    SortPointsByComparison(one.PointTable.get(), one.PointCount, 2);
+    SortThreads threads;
+    threads.Count = 3;
+    threads.MinRecords = 1;
+    Require(SortByKeys(many.PointTable.get(), static_cast<std::size_t>(many.PointCount), SortMode::Signal, threads));
+    for (std::int32_t i = 0; i < one.PointCount; ++i)
+        RequireSameRecord(one.PointTable[i], many.PointTable[i]);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -108,5 +163,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     halves.push_back({"second", ByteBuffer(bytes.substr(size / 2))});
     const SurveyOpenResult result = OpenSurveys(survey, list, std::move(halves), 2, LoadOptions());
     CheckOpened(survey, list, result, 2, 2);
+    CheckParts(bytes);
     return 0;
 }

@@ -5,62 +5,12 @@
 #include <cstring>
 
 #include "ascii.h"
+#include "folded_words.h"
+#include "keyed_sort.h"
 
 namespace brisolde {
 
 namespace {
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-
-// Folds the bytes a to z of a word to upper case, leaving every other byte
-// (0x80 to 0xFF included) as it is.
-inline std::uint64_t FoldWord(std::uint64_t x)
-{
-    const std::uint64_t low7 = x & ~kHighs;
-    const std::uint64_t atLeastA = low7 + (0x80 - 'a') * kOnes;
-    const std::uint64_t aboveZ = low7 + (0x7F - 'z') * kOnes;
-    const std::uint64_t isLower = atLeastA & ~aboveZ & ~x & kHighs;
-    return x - (isLower >> 2);
-}
-
-inline bool HasZeroByte(std::uint64_t x)
-{
-    return ((x - kOnes) & ~x & kHighs) != 0;
-}
-
-inline std::uint64_t ByteOrderKey(std::uint64_t x)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-#if defined(__GNUC__) || defined(__clang__)
-        return __builtin_bswap64(x);
-#else
-        std::uint64_t r = 0;
-        for (int i = 0; i < 8; ++i, x >>= 8)
-            r = (r << 8) | (x & 0xFF);
-        return r;
-#endif
-    }
-    return x;
-}
-
-template <std::size_t Bytes>
-inline std::uint64_t LoadWord(const char* p)
-{
-    if constexpr (Bytes == 8) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
-    } else {
-        std::uint32_t v;
-        std::memcpy(&v, p, 4);
-        // Keep the bytes in memory order within the low half of the key.
-        if constexpr (std::endian::native == std::endian::little)
-            return v;
-        else
-            return static_cast<std::uint64_t>(v) << 32;
-    }
-}
 
 template <std::size_t Bytes, bool Fold>
 inline int CompareWord(const char* a, const char* b, bool& ended)
@@ -182,7 +132,17 @@ void SortPoints(TSurveyPoint* table, std::int32_t count, std::int32_t pointSelec
     // An export usually finds the table already in the order it asks for.
     if (std::is_sorted(table, table + count, before))
         return;
-    std::sort(table, table + count, before);
+    if (!SortByKeys(table, static_cast<std::size_t>(count), mode))
+        std::sort(table, table + count, before);
+}
+
+void SortPointsByComparison(TSurveyPoint* table, std::int32_t count, std::int32_t pointSelection)
+{
+    if (count < 2)
+        return;
+    const SortMode mode = SortModeFor(pointSelection);
+    std::sort(table, table + count,
+              [mode](const TSurveyPoint& a, const TSurveyPoint& b) { return ComparePoints(a, b, mode) < 0; });
 }
 
 }  // namespace brisolde

@@ -22,6 +22,10 @@ int ComparePoints(const TSurveyPoint& a, const TSurveyPoint& b, SortMode mode);
 // Sorts the first `count` records of `table` in place.
 void SortPoints(TSurveyPoint* table, std::int32_t count, std::int32_t pointSelection);
 
+// The same order by a plain comparison sort of the records: slower, and the
+// yardstick the fast ordering is checked against.
+void SortPointsByComparison(TSurveyPoint* table, std::int32_t count, std::int32_t pointSelection);
+
 // Compares zero-terminated texts, folding only a to z to upper case.
 int CompareTextNoCase(const char* a, const char* b);
 

@@ -2,21 +2,25 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "ascii.h"
-#include "point_order.h"
+#include "folded_words.h"
 
 namespace brisolde {
 
 void FillSelectorBox(SelectorList& list, const TSurveyPoint* table, std::int32_t count)
 {
     list.clear();
-    const char* previousMac = "";
+    const TSurveyPoint* itemPoint = nullptr;
     SelectorItem* current = nullptr;
     char text[sizeof(TSurveyPoint::MAC) + sizeof(TSurveyPoint::SSID) + 16];
     for (std::int32_t i = 0; i < count; ++i) {
         const TSurveyPoint& point = table[i];
-        if (current && CompareTextNoCase(point.MAC, previousMac) == 0) {
+        // Most records of a run write their MAC as the first one does.
+        if (current
+            && (std::memcmp(point.MAC, itemPoint->MAC, sizeof point.MAC) == 0
+                || SameTextNoCase(point.MAC, itemPoint->MAC))) {
             ++current->RecordCount;
             current->BestSignal = std::max(current->BestSignal, point.Signal);
             continue;
@@ -27,7 +31,7 @@ void FillSelectorBox(SelectorList& list, const TSurveyPoint* table, std::int32_t
         current->FirstRecord = i;
         current->RecordCount = 1;
         current->BestSignal = point.Signal;
-        previousMac = point.MAC;
+        itemPoint = &point;
     }
 }
 

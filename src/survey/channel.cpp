@@ -1,17 +1,12 @@
 #include "channel.h"
 
+#include <bit>
+
 namespace brisolde {
 
 int ChannelFromBits(std::uint32_t bits)
 {
-    if (bits == 0)
-        return 0;
-    int channel = 0;
-    while ((bits & 1u) == 0) {
-        bits >>= 1;
-        ++channel;
-    }
-    return channel;
+    return bits == 0 ? 0 : std::countr_zero(bits);
 }
 
 int ChannelFromFrequency(std::int64_t frequency)

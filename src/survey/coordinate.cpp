@@ -1,72 +1,109 @@
 #include "coordinate.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "ascii.h"
 
 namespace brisolde {
 
 namespace {
 
-struct Parts {
+// A text that reads -?digits[.digits] or -?.digits, taken apart in one pass.
+struct Decimal {
+    bool Valid = false;
     std::string_view Whole;     // digits before the point, leading zeros dropped
-    std::string_view Fraction;  // digits after it
+    bool FractionZero = true;   // every digit after the point is 0
 };
 
-// Splits a text that IsDecimalNumber accepted.
-Parts Split(std::string_view text)
+constexpr std::uint64_t kZeros = 0x3030303030303030ull;
+
+// Every byte of the word is a digit 0 to 9.
+bool AllDigits(std::uint64_t word)
 {
-    if (!text.empty() && text[0] == '-')
-        text.remove_prefix(1);
-    const std::size_t point = text.find('.');
-    Parts parts{text.substr(0, point), point == std::string_view::npos ? std::string_view() : text.substr(point + 1)};
-    while (!parts.Whole.empty() && parts.Whole[0] == '0')
-        parts.Whole.remove_prefix(1);
-    return parts;
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull;
+    return (word & kHigh) == kZeros && ((word + 0x0606060606060606ull) & kHigh) == kZeros;
 }
 
-bool AllZero(std::string_view digits)
+Decimal ReadDecimal(std::string_view text)
 {
-    return digits.find_first_not_of('0') == std::string_view::npos;
+    Decimal number;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    if (p < end && *p == '-')
+        ++p;
+    const char* const digits = p;
+    while (p < end && *p == '0')
+        ++p;
+    const char* const significant = p;
+    while (p < end && IsDigit(static_cast<unsigned char>(*p)))
+        ++p;
+    number.Whole = std::string_view(significant, static_cast<std::size_t>(p - significant));
+    if (p == end) {
+        number.Valid = p > digits;
+        return number;
+    }
+    if (*p != '.')
+        return number;
+    const char* const fraction = ++p;
+    std::uint64_t nonZero = 0;
+    // Eight digits at a time while eight bytes are left, then four.
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (!AllDigits(word))
+            break;
+        nonZero |= word ^ kZeros;
+    }
+    if (end - p >= 4) {
+        std::uint32_t half;
+        std::memcpy(&half, p, 4);
+        // The upper half of a word of zero digits: only the lower four count.
+        const std::uint64_t word = half | (kZeros & 0xFFFFFFFF00000000ull);
+        if (AllDigits(word)) {
+            nonZero |= word ^ kZeros;
+            p += 4;
+        }
+    }
+    for (; p < end && IsDigit(static_cast<unsigned char>(*p)); ++p)
+        nonZero |= static_cast<unsigned>(*p - '0');
+    number.Valid = p == end && p > fraction;
+    number.FractionZero = nonZero == 0;
+    return number;
 }
 
 // The number is larger than `limit` (two or three digits) degrees.
-bool Beyond(const Parts& parts, std::string_view limit)
+bool Beyond(const Decimal& number, std::string_view limit)
 {
-    if (parts.Whole.size() != limit.size())
-        return parts.Whole.size() > limit.size();
-    const int order = parts.Whole.compare(limit);
-    return order > 0 || (order == 0 && !AllZero(parts.Fraction));
+    if (number.Whole.size() != limit.size())
+        return number.Whole.size() > limit.size();
+    for (std::size_t i = 0; i < limit.size(); ++i)
+        if (number.Whole[i] != limit[i])
+            return number.Whole[i] > limit[i];
+    return !number.FractionZero;
 }
 
 }  // namespace
 
 bool IsDecimalNumber(std::string_view text)
 {
-    if (!text.empty() && text[0] == '-')
-        text.remove_prefix(1);
-    std::size_t i = 0;
-    while (i < text.size() && IsDigit(static_cast<unsigned char>(text[i])))
-        ++i;
-    const std::size_t whole = i;
-    if (i == text.size())
-        return whole > 0;
-    if (text[i] != '.')
-        return false;
-    ++i;
-    const std::size_t fractionStart = i;
-    while (i < text.size() && IsDigit(static_cast<unsigned char>(text[i])))
-        ++i;
-    return i == text.size() && i > fractionStart;
+    return ReadDecimal(text).Valid;
 }
 
 bool HasFix(std::string_view latitude, std::string_view longitude)
 {
-    if (!IsDecimalNumber(latitude) || !IsDecimalNumber(longitude))
-        return false;
-    const Parts lat = Split(latitude);
-    const Parts lon = Split(longitude);
-    if (lat.Whole.empty() && AllZero(lat.Fraction) && lon.Whole.empty() && AllZero(lon.Fraction))
-        return false;
-    return !Beyond(lat, "90") && !Beyond(lon, "180");
+    return ClassifyPosition(latitude, longitude) == PositionKind::Fix;
+}
+
+PositionKind ClassifyPosition(std::string_view latitude, std::string_view longitude)
+{
+    const Decimal lat = ReadDecimal(latitude);
+    const Decimal lon = ReadDecimal(longitude);
+    if (!lat.Valid || !lon.Valid)
+        return PositionKind::NotNumbers;
+    if (lat.Whole.empty() && lat.FractionZero && lon.Whole.empty() && lon.FractionZero)
+        return PositionKind::NoFix;
+    return Beyond(lat, "90") || Beyond(lon, "180") ? PositionKind::NoFix : PositionKind::Fix;
 }
 
 }  // namespace brisolde

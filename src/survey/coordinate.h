@@ -13,4 +13,8 @@ bool IsDecimalNumber(std::string_view text);
 // 180 degrees either side.
 bool HasFix(std::string_view latitude, std::string_view longitude);
 
+// Both of the above in one pass over the texts.
+enum class PositionKind { NotNumbers, NoFix, Fix };
+PositionKind ClassifyPosition(std::string_view latitude, std::string_view longitude);
+
 }  // namespace brisolde

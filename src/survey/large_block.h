@@ -31,6 +31,10 @@ public:
     // Makes the block at least `bytes` large, keeping its first `keep` bytes.
     void Grow(std::size_t bytes, std::size_t keep);
 
+    // Hands the whole pages within [from, to) back to the system; they read
+    // as zeros afterwards. Does nothing for a small block.
+    void Discard(std::size_t from, std::size_t to);
+
     void swap(LargeBlock& other) noexcept
     {
         std::swap(data_, other.data_);
@@ -85,6 +89,10 @@ public:
     // Sets the size up to the capacity, after bytes were written into data().
     void SetSize(std::size_t size) { size_ = size; }
     void Reserve(std::size_t capacity);
+
+    // Gives back the memory of bytes that are no longer needed: a reader
+    // that has passed them. They read as zeros afterwards.
+    void Discard(std::size_t from, std::size_t to) { block_.Discard(from, to); }
 
 private:
     LargeBlock block_;

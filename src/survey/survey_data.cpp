@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "gzip_input.h"
-#include "line_reader.h"
+#include "parallel_read.h"
 #include "survey_readers.h"
 
 namespace brisolde {
@@ -37,6 +37,12 @@ std::int32_t ClampLine(std::uint64_t line)
 
 SurveyOpenResult LoadSurveys(SurveyData& survey, std::vector<SurveyInput> inputs, const LoadOptions& options)
 {
+    return LoadSurveysWith(survey, std::move(inputs), options, ReadThreads());
+}
+
+SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> inputs, const LoadOptions& options,
+                                 const ReadThreads& threads)
+{
     Clear(survey);
     survey.FileNames.clear();
     SurveyOpenResult result;
@@ -57,18 +63,11 @@ SurveyOpenResult LoadSurveys(SurveyData& survey, std::vector<SurveyInput> inputs
             const SurveyReader& reader = PickSurveyReader(text);
 
             // The table grows by this file's bound; earlier records stay.
-            const std::size_t slots = reader.SlotBound(text);
-            if (slots > 0) {
-                survey.PointTable.Grow(survey.SlotCount + slots, static_cast<std::size_t>(survey.PointCount));
-                survey.SlotCount += slots;
-            }
             ReadContext context;
-            context.Table = survey.PointTable.get() + survey.PointCount;
             context.FileIndex = static_cast<std::uint16_t>(file > 0xFFFF ? 0xFFFF : file);
             context.FirstSequence = static_cast<std::uint32_t>(sequence);
             context.KeepNoFix = options.KeepNoFix;
-            context.Summary = &survey.Summary;
-            ReadOutcome outcome = reader.Read(text, context);
+            ReadOutcome outcome = ReadSurveyText(survey, reader, text, context, &bytes, threads);
             if (outcome.ErrorLine < 0 && damaged)
                 outcome.ErrorLine = ClampLine(outcome.LineCount);
 

@@ -1,7 +1,13 @@
 #include "survey_parser.h"
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ascii.h"
 #include "channel.h"
@@ -10,16 +16,76 @@ namespace brisolde {
 
 namespace {
 
-bool IsHexDigit(unsigned char c)
+// The value of a hexadecimal digit, or -1.
+constexpr struct HexDigits {
+    signed char Value[256];
+    constexpr HexDigits() : Value()
+    {
+        for (int c = 0; c < 256; ++c)
+            Value[c] = static_cast<signed char>(c >= '0' && c <= '9'   ? c - '0'
+                                                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                       : -1);
+    }
+} kHex;
+
+inline bool IsHexDigit(unsigned char c)
 {
-    return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    return kHex.Value[c] >= 0;
 }
-int HexValue(unsigned char c)
+
+#if defined(__SSE2__)
+// The bytes of v within [lo, hi], as unsigned values.
+inline __m128i InRange(__m128i v, unsigned char lo, unsigned char hi)
 {
-    if (IsDigit(c))
-        return c - '0';
-    return (c | 0x20) - 'a' + 10;
+    const __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(lo))), v);
+    const __m128i high = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(hi))), v);
+    return _mm_and_si128(low, high);
 }
+inline __m128i Equal(__m128i v, char c)
+{
+    return _mm_cmpeq_epi8(v, _mm_set1_epi8(c));
+}
+#endif
+
+// Character classes as function objects, so that every loop over a line
+// is compiled with its test in place. Those that take long runs also test
+// sixteen bytes at a time (In: the bytes in the class).
+struct CoordinateChars {
+    bool operator()(unsigned char c) const { return IsDigit(c) || c == '.'; }
+#if defined(__SSE2__)
+    static __m128i In(__m128i v) { return _mm_or_si128(InRange(v, '0', '9'), Equal(v, '.')); }
+#endif
+};
+struct TimeChars {
+    bool operator()(unsigned char c) const { return IsDigit(c) || c == ':'; }
+#if defined(__SSE2__)
+    static __m128i In(__m128i v) { return InRange(v, '0', ':'); }
+#endif
+};
+struct NotSpace {
+    bool operator()(unsigned char c) const { return !IsSpace(c); }
+#if defined(__SSE2__)
+    static __m128i In(__m128i v)
+    {
+        return _mm_andnot_si128(_mm_or_si128(Equal(v, ' '), InRange(v, 0x09, 0x0D)), _mm_set1_epi8(-1));
+    }
+#endif
+};
+template <char Stop>
+struct Not {
+    bool operator()(unsigned char c) const { return c != static_cast<unsigned char>(Stop); }
+#if defined(__SSE2__)
+    static __m128i In(__m128i v) { return _mm_andnot_si128(Equal(v, Stop), _mm_set1_epi8(-1)); }
+#endif
+};
+constexpr CoordinateChars IsCoordinateChar;
+constexpr TimeChars IsTimeChar;
+constexpr NotSpace IsNotSpace;
+constexpr auto IsNotAlnum = [](unsigned char c) { return !IsAlnum(c); };
+constexpr auto IsNotDigit = [](unsigned char c) { return !IsDigit(c); };
+constexpr auto IsBlank = [](unsigned char c) { return c == ' ' || c == '\t'; };
+constexpr auto IsWhite = [](unsigned char c) { return IsSpace(c); };
 
 // A cursor over one line; reading past the end yields nothing.
 struct Scanner {
@@ -32,6 +98,18 @@ struct Scanner {
     template <typename Pred>
     void SkipWhile(Pred pred)
     {
+#if defined(__SSE2__)
+        if constexpr (requires(__m128i v) { Pred::In(v); }) {
+            for (; end - p >= 16; p += 16) {
+                const auto in = static_cast<unsigned>(
+                    _mm_movemask_epi8(Pred::In(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))));
+                if (in != 0xFFFF) {
+                    p += std::countr_one(in);
+                    return;
+                }
+            }
+        }
+#endif
         while (p < end && pred(*p))
             ++p;
     }
@@ -40,31 +118,37 @@ struct Scanner {
     // bytes after `offset` bytes already there and fills the rest of the
     // field with zeros; what does not fit is cut, but the whole run is passed
     // over. Returns the whole run.
-    template <typename Pred>
-    std::string_view CopyRun(char* field, std::size_t width, std::size_t offset, Pred pred)
+    template <std::size_t Width, typename Pred>
+    std::string_view CopyRun(char (&field)[Width], std::size_t offset, Pred pred)
     {
         const unsigned char* start = p;
         SkipWhile(pred);
         const std::string_view run(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p - start));
-        CopyText(field, width, offset, run);
+        CopyText(field, offset, run);
         return run;
     }
 
-    static void CopyText(char* field, std::size_t width, std::size_t offset, std::string_view text)
+    // The field is cleared whole first: a clear of a known size is a few
+    // stores, where one of what is left after the text would be a call.
+    template <std::size_t Width>
+    static void CopyText(char (&field)[Width], std::size_t offset, std::string_view text)
     {
+        const char kept = field[0];
+        std::memset(field, 0, Width);
+        if (offset > 0)
+            field[0] = kept;
         std::size_t n = text.size();
-        if (n > width - 1 - offset)
-            n = width - 1 - offset;
+        if (n > Width - 1 - offset)
+            n = Width - 1 - offset;
         std::memcpy(field + offset, text.data(), n);
-        std::memset(field + offset + n, 0, width - offset - n);
     }
 };
 
 // The start of a scanf number: white space, then an optional sign. True for
 // a minus.
-bool ScanSign(Scanner& s)
+inline bool ScanSign(Scanner& s)
 {
-    s.SkipWhile(IsSpace);
+    s.SkipWhile(IsWhite);
     if (!s.AtEnd() && (s.Peek() == '+' || s.Peek() == '-'))
         return *s.p++ == '-';
     return false;
@@ -72,7 +156,7 @@ bool ScanSign(Scanner& s)
 
 // scanf's "%d": optional white space, sign, decimal digits. An out-of-range
 // value is held at the nearest 32-bit limit.
-bool ScanDecimal(Scanner& s, std::int32_t& out)
+inline bool ScanDecimal(Scanner& s, std::int32_t& out)
 {
     const unsigned char* save = s.p;
     const bool negative = ScanSign(s);
@@ -80,21 +164,17 @@ bool ScanDecimal(Scanner& s, std::int32_t& out)
         s.p = save;
         return false;
     }
-    long long value = 0;
     const long long limit = negative ? -static_cast<long long>(INT32_MIN) : INT32_MAX;
-    while (!s.AtEnd() && IsDigit(s.Peek())) {
-        value = value * 10 + (s.Peek() - '0');
-        if (value > limit)
-            value = limit;
-        ++s.p;
-    }
+    long long value = 0;
+    for (; !s.AtEnd() && IsDigit(s.Peek()); ++s.p)
+        value = std::min(value * 10 + (s.Peek() - '0'), limit);
     out = static_cast<std::int32_t>(negative ? -value : value);
     return true;
 }
 
 // scanf's "%x": optional white space, sign, "0x" prefix, hexadecimal digits.
 // An out-of-range value is held at 0xFFFFFFFF; a minus sign negates.
-bool ScanHex(Scanner& s, std::uint32_t& out)
+inline bool ScanHex(Scanner& s, std::uint32_t& out)
 {
     const unsigned char* save = s.p;
     const bool negative = ScanSign(s);
@@ -105,23 +185,13 @@ bool ScanHex(Scanner& s, std::uint32_t& out)
         return false;
     }
     unsigned long long value = 0;
-    while (!s.AtEnd() && IsHexDigit(s.Peek())) {
-        value = value * 16 + static_cast<unsigned>(HexValue(s.Peek()));
-        if (value > 0xFFFFFFFFull)
-            value = 0xFFFFFFFFull;
-        ++s.p;
-    }
+    for (int digit; !s.AtEnd() && (digit = kHex.Value[s.Peek()]) >= 0; ++s.p)
+        value = std::min(value * 16 + static_cast<unsigned>(digit), 0xFFFFFFFFull);
     const auto v = static_cast<std::uint32_t>(value);
     out = negative ? 0u - v : v;
     return true;
 }
 
-bool IsCoordinateChar(unsigned char c) { return IsDigit(c) || c == '.'; }
-bool IsTimeChar(unsigned char c) { return IsDigit(c) || c == ':'; }
-bool IsNotSpace(unsigned char c) { return !IsSpace(c); }
-bool IsNotAlnum(unsigned char c) { return !IsAlnum(c); }
-bool IsNotDigit(unsigned char c) { return !IsDigit(c); }
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 // A name in parentheses is whole: from after "( " up to the first " )" that a
 // TAB follows, or where no such pair is in the line, the first " )". Spaces
@@ -138,7 +208,7 @@ bool CopyWholeName(Scanner& s, char (&ssid)[sizeof TSurveyPoint::SSID])
         close = rest.find(" )");
     if (close == std::string_view::npos)
         return false;
-    Scanner::CopyText(ssid, sizeof ssid, 0, rest.substr(0, close));
+    Scanner::CopyText(ssid, 0, rest.substr(0, close));
     s.p += close + 2;
     return true;
 }
@@ -188,7 +258,7 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
     if (line.size() < 2)
         return false;
     s.p += 2;
-    const std::string_view latitude = s.CopyRun(point.Latitude, sizeof point.Latitude, sign, IsCoordinateChar);
+    const std::string_view latitude = s.CopyRun(point.Latitude, sign, IsCoordinateChar);
 
     s.SkipWhile(IsNotAlnum);
     if (s.AtEnd())
@@ -202,7 +272,7 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
     ++s.p;
     if (!s.AtEnd())
         ++s.p;
-    const std::string_view longitude = s.CopyRun(point.Longitude, sizeof point.Longitude, sign, IsCoordinateChar);
+    const std::string_view longitude = s.CopyRun(point.Longitude, sign, IsCoordinateChar);
     if (coordinates)
         *coordinates = {latitude, longitude};
 
@@ -216,28 +286,28 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
         s.SkipWhile(IsNotAlnum);
         if (s.AtEnd())
             return false;
-        s.CopyRun(point.SSID, sizeof point.SSID, 0, IsNotSpace);
+        s.CopyRun(point.SSID, 0, IsNotSpace);
         if (s.AtEnd())
             return false;
     }
 
-    s.SkipWhile([](unsigned char c) { return c != '('; });
+    s.SkipWhile(Not<'('>());
     if (s.AtEnd())
         return false;
     ++s.p;
-    s.SkipWhile(IsSpace);
+    s.SkipWhile(IsWhite);
     if (s.AtEnd())
         return false;
-    s.CopyRun(point.MAC, sizeof point.MAC, 0, IsNotSpace);
+    s.CopyRun(point.MAC, 0, IsNotSpace);
     if (s.AtEnd())
         return false;
 
     s.SkipWhile(IsNotDigit);
     if (s.AtEnd())
         return false;
-    s.CopyRun(point.Time, sizeof point.Time, 0, IsTimeChar);
+    s.CopyRun(point.Time, 0, IsTimeChar);
 
-    s.SkipWhile([](unsigned char c) { return c != '['; });
+    s.SkipWhile(Not<'['>());
     if (s.AtEnd())
         return false;
     const unsigned char* bracket = s.p;
@@ -248,10 +318,9 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
     if (ScanDecimal(s, point.SNR) && ScanDecimal(s, point.Signal))
         ScanDecimal(s, point.Noise);
 
-    point.Flags = point.ChannelBits = 0;
     point.Date = point.Sequence = 0;
-    point.Channel = point.FileIndex = 0;
-    point.Security = SecurityClass::Unknown;
+    point.FileIndex = 0;
+    ClearExtendedFields(point);
     if (!readExtended)
         return true;
     const void* close = std::memchr(bracket, ')', static_cast<std::size_t>(s.end - bracket));
@@ -265,6 +334,13 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
     point.Security = (point.Flags & kWepFlag) ? SecurityClass::Encrypted : SecurityClass::Open;
     point.Channel = static_cast<std::uint16_t>(ChannelFromBits(point.ChannelBits));
     return true;
+}
+
+void ClearExtendedFields(TSurveyPoint& point)
+{
+    point.Flags = point.ChannelBits = 0;
+    point.Channel = 0;
+    point.Security = SecurityClass::Unknown;
 }
 
 bool ReadDateLine(std::string_view line, std::uint32_t& date)

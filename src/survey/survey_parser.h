@@ -27,6 +27,10 @@ struct CoordinateTexts {
 bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExtended,
                      CoordinateTexts* coordinates = nullptr);
 
+// What a record line read after the extended fields stopped carries: no
+// flags, no channel, an unknown security class.
+void ClearExtendedFields(TSurveyPoint& point);
+
 // The date of a "# $DateGMT: YYYY-MM-DD" comment line as yyyymmdd: true for
 // such a line, with `date` 0 when its date cannot be read.
 bool ReadDateLine(std::string_view line, std::uint32_t& date);

@@ -1,13 +1,15 @@
 #include "survey_readers.h"
 
+#include "large_block.h"
+
 namespace brisolde {
 
 namespace {
 
 // Tried in order; the last one takes every text.
 constexpr SurveyReader kReaders[] = {
-    {SurveyFormat::WigleCsv, IsWigleCsv, WigleSlotBound, ReadWigleCsv},
-    {SurveyFormat::ScannerText, IsScannerText, ScannerSlotBound, ReadScannerText},
+    {SurveyFormat::WigleCsv, IsWigleCsv, WigleHeadSize, SurveyWiglePart, ReadWigleCsv, true},
+    {SurveyFormat::ScannerText, IsScannerText, ScannerHeadSize, SurveyScannerPart, ReadScannerText, false},
 };
 
 }  // namespace
@@ -18,6 +20,14 @@ const SurveyReader& PickSurveyReader(std::string_view text)
         if (reader.Recognises(text))
             return reader;
     return kReaders[std::size(kReaders) - 1];
+}
+
+void PassedBytes::Give(std::size_t offset)
+{
+    // Always from the start: the block gives back whole pages only, and a
+    // page cut at the last offset is whole by the next one.
+    buffer_->Discard(from_, offset);
+    given_ = offset;
 }
 
 }  // namespace brisolde

@@ -5,9 +5,14 @@
 #include "wigle_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ascii.h"
 #include "channel.h"
@@ -29,7 +34,13 @@ class CsvRows {
 public:
     enum class Row { Read, OpenQuote, End };
 
-    explicit CsvRows(std::string_view text) : text_(text) {}
+    // Rows from `pos`, a line start whose zero-based line is `line`; a row
+    // that starts at or after `limit` is not read.
+    explicit CsvRows(std::string_view text, std::size_t pos = 0, std::uint64_t line = 0,
+                     std::size_t limit = std::string_view::npos)
+        : text_(text), pos_(pos), line_(line), limit_(limit < text.size() ? limit : text.size())
+    {
+    }
 
     // Reads the next row into `fields` (views that stay valid until the next
     // call) and the zero-based line where it starts. Blank lines are passed
@@ -39,9 +50,9 @@ public:
     {
         fields.clear();
         if (skipBlank)
-            while (pos_ < text_.size() && IsBreak(text_[pos_]))
+            while (pos_ < limit_ && IsBreak(text_[pos_]))
                 PassBreak();
-        if (pos_ >= text_.size())
+        if (pos_ >= limit_)
             return Row::End;
         firstLine = line_;
         for (std::size_t index = 0;; ++index) {
@@ -68,6 +79,9 @@ public:
         }
     }
 
+    std::size_t Position() const { return pos_; }
+    std::uint64_t Line() const { return line_; }  // the line of Position()
+
     // Lines passed so far, a last line without a break included.
     std::uint64_t LinesRead() const { return line_ + (pos_ > 0 && !IsBreak(text_[pos_ - 1]) ? 1 : 0); }
 
@@ -86,6 +100,18 @@ private:
     {
         const char* p = text_.data() + pos;
         const char* const end = text_.data() + text_.size();
+#if defined(__SSE2__)
+        const __m128i comma = _mm_set1_epi8(',');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        for (; end - p >= 16; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i hits =
+                _mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+            if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)))
+                return static_cast<std::size_t>(p - text_.data()) + static_cast<std::size_t>(std::countr_zero(mask));
+        }
+#endif
         while (p < end && *p != ',' && !IsBreak(*p))
             ++p;
         return static_cast<std::size_t>(p - text_.data());
@@ -150,8 +176,9 @@ private:
     }
 
     std::string_view text_;
-    std::size_t pos_ = 0;
-    std::uint64_t line_ = 0;
+    std::size_t pos_;
+    std::uint64_t line_;
+    std::size_t limit_;
     std::deque<std::string> scratch_;  // unquoted texts; a deque keeps them in place
 };
 
@@ -313,25 +340,87 @@ bool Expect(std::string_view text, std::size_t& pos, char c)
 SecurityClass SecurityFromAuthMode(std::string_view authMode)
 {
     struct Rule {
-        std::string_view Word;
+        std::string_view Word;  // upper case
         SecurityClass Class;
     };
-    // The first word found decides, so the strongest comes first.
+    // The first rule whose word is found decides, so the strongest comes first.
     static constexpr Rule kRules[] = {
         {"WPA3", SecurityClass::WPA3}, {"SAE", SecurityClass::WPA3},     {"OWE", SecurityClass::WPA3},
         {"SUITE_B", SecurityClass::WPA3}, {"SUITE-B", SecurityClass::WPA3}, {"WPA2", SecurityClass::WPA2},
         {"RSN", SecurityClass::WPA2},  {"WPA", SecurityClass::WPA},      {"WEP", SecurityClass::WEP},
     };
-    for (const Rule& rule : kRules)
-        if (ContainsNoCase(authMode, rule.Word))
-            return rule.Class;
-    return SecurityClass::Open;
+    constexpr std::size_t kNone = std::size(kRules);
+    // One pass over the text: at each letter that starts a word, every word
+    // found there; the earliest rule of all found wins.
+    std::size_t best = kNone;
+    for (std::size_t i = 0; i < authMode.size() && best > 0; ++i) {
+        const unsigned char c = FoldUpper(static_cast<unsigned char>(authMode[i]));
+        if (c != 'W' && c != 'S' && c != 'O' && c != 'R')
+            continue;
+        for (std::size_t rule = 0; rule < best; ++rule) {
+            const std::string_view word = kRules[rule].Word;
+            if (static_cast<unsigned char>(word[0]) == c && EqualsNoCase(authMode.substr(i, word.size()), word))
+                best = rule;
+        }
+    }
+    return best == kNone ? SecurityClass::Open : kRules[best].Class;
 }
 
-bool ReadFirstSeen(std::string_view text, std::uint32_t& date, std::string& time)
+namespace {
+
+// A file names a few security modes over and over: the last ones met, with
+// their classes.
+class AuthModeMemo {
+public:
+    SecurityClass ClassOf(std::string_view authMode)
+    {
+        for (const Known& known : known_)
+            if (known.Text.size() == authMode.size() && known.Text == authMode)
+                return known.Class;
+        Known& known = known_[next_++ % kKnown];
+        known.Text.assign(authMode);
+        known.Class = SecurityFromAuthMode(authMode);
+        return known.Class;
+    }
+
+private:
+    struct Known {
+        std::string Text;
+        SecurityClass Class = SecurityClass::Open;
+    };
+    static constexpr std::size_t kKnown = 8;
+    Known known_[kKnown];
+    std::size_t next_ = 0;
+};
+
+bool Digits(const char* p, std::size_t count, std::uint32_t& value)
 {
-    std::size_t pos = 0;
+    value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!IsDigit(static_cast<unsigned char>(p[i])))
+            return false;
+        value = value * 10 + static_cast<std::uint32_t>(p[i] - '0');
+    }
+    return true;
+}
+
+// FirstSeen's time as "hh:mm:ss" into `time` (nine bytes with the zero).
+bool ReadWhen(std::string_view text, std::uint32_t& date, char* time)
+{
     std::uint32_t year, month, day, hour, minute, second;
+    // The padded form "yyyy-mm-dd hh:mm:ss", then any other.
+    const char* t = text.data();
+    if (text.size() == 19 && t[4] == '-' && t[7] == '-' && t[10] == ' ' && t[13] == ':' && t[16] == ':'
+        && Digits(t, 4, year) && Digits(t + 5, 2, month) && Digits(t + 8, 2, day) && Digits(t + 11, 2, hour)
+        && Digits(t + 14, 2, minute) && Digits(t + 17, 2, second)) {
+        if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+            return false;
+        date = year * 10000 + month * 100 + day;
+        std::memcpy(time, t + 11, 8);
+        time[8] = '\0';
+        return true;
+    }
+    std::size_t pos = 0;
     if (!ReadNumber(text, pos, 4, 4, year) || !Expect(text, pos, '-') || !ReadNumber(text, pos, 1, 2, month)
         || !Expect(text, pos, '-') || !ReadNumber(text, pos, 1, 2, day)
         || !(Expect(text, pos, ' ') || Expect(text, pos, 'T')) || !ReadNumber(text, pos, 1, 2, hour)
@@ -341,15 +430,25 @@ bool ReadFirstSeen(std::string_view text, std::uint32_t& date, std::string& time
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return false;
     date = year * 10000 + month * 100 + day;
-    char buffer[16];
-    buffer[0] = static_cast<char>('0' + hour / 10);
-    buffer[1] = static_cast<char>('0' + hour % 10);
-    buffer[2] = ':';
-    buffer[3] = static_cast<char>('0' + minute / 10);
-    buffer[4] = static_cast<char>('0' + minute % 10);
-    buffer[5] = ':';
-    buffer[6] = static_cast<char>('0' + second / 10);
-    buffer[7] = static_cast<char>('0' + second % 10);
+    time[0] = static_cast<char>('0' + hour / 10);
+    time[1] = static_cast<char>('0' + hour % 10);
+    time[2] = ':';
+    time[3] = static_cast<char>('0' + minute / 10);
+    time[4] = static_cast<char>('0' + minute % 10);
+    time[5] = ':';
+    time[6] = static_cast<char>('0' + second / 10);
+    time[7] = static_cast<char>('0' + second % 10);
+    time[8] = '\0';
+    return true;
+}
+
+}  // namespace
+
+bool ReadFirstSeen(std::string_view text, std::uint32_t& date, std::string& time)
+{
+    char buffer[9];
+    if (!ReadWhen(text, date, buffer))
+        return false;
     time.assign(buffer, 8);
     return true;
 }
@@ -359,42 +458,101 @@ bool IsWigleCsv(std::string_view text)
     return text.substr(0, kVersionLine.size()) == kVersionLine || text.substr(0, kBareHeader.size()) == kBareHeader;
 }
 
-std::size_t WigleSlotBound(std::string_view text)
+namespace {
+
+// The lines before the rows: the optional version line and the header.
+struct WigleHead {
+    Columns Found;
+    bool Kismet = false;
+    std::int32_t ErrorLine = -1;  // a header without a required column
+    std::size_t RowsBegin = 0;    // where the rows start
+    std::uint64_t RowsLine = 0;   // the line they start on
+};
+
+WigleHead ReadHead(std::string_view text, std::vector<std::string_view>& fields)
 {
+    WigleHead head;
+    CsvRows rows(text);
+    std::uint64_t rowLine = 0;
+    std::uint64_t headerLine = 0;
+    if (text.substr(0, kVersionLine.size()) == kVersionLine) {
+        headerLine = 1;
+        if (rows.Next(fields, rowLine, false) == CsvRows::Row::Read)
+            head.Kismet = IsKismet(fields);
+    }
+    const CsvRows::Row headerRow = rows.Next(fields, rowLine, false);
+    head.Found = headerRow == CsvRows::Row::Read ? FindColumns(fields) : Columns{};
+    const Columns& c = head.Found;
+    if (c.Mac < 0 || c.Ssid < 0 || c.Latitude < 0 || c.Longitude < 0) {
+        head.ErrorLine = static_cast<std::int32_t>(headerLine);
+        head.RowsBegin = text.size();
+        return head;
+    }
+    head.RowsBegin = rows.Position();
+    head.RowsLine = rows.Line();
+    return head;
+}
+
+}  // namespace
+
+std::size_t WigleHeadSize(std::string_view text)
+{
+    std::vector<std::string_view> fields;
+    return ReadHead(text, fields).RowsBegin;
+}
+
+PartSurvey SurveyWiglePart(std::string_view text, std::size_t begin, std::size_t end)
+{
+    PartSurvey part;
+    const std::string_view lines = text.substr(begin, end - begin);
+    part.End = begin + lines.size();
     // A row starts on a line that is not blank.
-    return CountLineStarts(text, [](unsigned char c) { return c != '\n' && c != '\r'; });
+    const auto rowStart = [](unsigned char c) { return c != '\n' && c != '\r'; };
+    if (!lines.empty() && rowStart(static_cast<unsigned char>(lines[0])))
+        ++part.Slots;
+    part.Breaks = VisitLineStarts(lines, [&](std::size_t p) {
+                      part.Slots += rowStart(static_cast<unsigned char>(lines[p])) ? 1 : 0;
+                  }).Breaks;
+    return part;
 }
 
 ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
 {
     ReadOutcome outcome;
     SurveySummary& summary = *context.Summary;
-    CsvRows rows(text);
     std::vector<std::string_view> fields;
     fields.reserve(32);
-    std::uint64_t rowLine = 0;
 
-    bool kismet = false;
-    std::uint64_t headerLine = 0;
-    if (text.substr(0, kVersionLine.size()) == kVersionLine) {
-        headerLine = 1;
-        if (rows.Next(fields, rowLine, false) == CsvRows::Row::Read)
-            kismet = IsKismet(fields);
-    }
-    const CsvRows::Row headerRow = rows.Next(fields, rowLine, false);
-    const Columns columns = headerRow == CsvRows::Row::Read ? FindColumns(fields) : Columns{};
-    if (columns.Mac < 0 || columns.Ssid < 0 || columns.Latitude < 0 || columns.Longitude < 0) {
-        outcome.ErrorLine = static_cast<std::int32_t>(headerLine);
-        outcome.LineCount = headerLine + 1;
+    const WigleHead head = ReadHead(text, fields);
+    if (head.ErrorLine >= 0) {
+        if (context.Begin == 0) {
+            outcome.ErrorLine = head.ErrorLine;
+            outcome.LineCount = static_cast<std::uint64_t>(head.ErrorLine) + 1;
+        }
+        outcome.Reached = text.size();
         return outcome;
     }
+    const Columns& columns = head.Found;
+    const bool kismet = head.Kismet;
     const auto coordinateFields = static_cast<std::size_t>(std::max(columns.Latitude, columns.Longitude)) + 1;
 
-    std::string time;
+    const bool first = context.Begin <= head.RowsBegin;
+    CsvRows rows(text, first ? head.RowsBegin : context.Begin, first ? head.RowsLine : context.FirstLine,
+                 context.End);
+    PassedBytes passed(context);
+    AuthModeMemo authModes;
+    std::uint64_t rowLine = 0;
+    std::size_t reached = rows.Position();
+    std::uint64_t linesReached = first ? head.RowsLine : context.FirstLine;
+    CsvRows::Row row;
     for (;;) {
-        const CsvRows::Row row = rows.Next(fields, rowLine, true);
+        // The rows before this one are done with.
+        passed.Passed(rows.Position());
+        row = rows.Next(fields, rowLine, true);
         if (row == CsvRows::Row::End)
             break;
+        reached = rows.Position();
+        linesReached = rows.Line();
         if (row == CsvRows::Row::OpenQuote) {
             // The open quote took the rest of the text with it.
             summary.AddUnreadable(context.FileIndex, rowLine + 1);
@@ -413,7 +571,8 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
         const std::string_view latitude = FieldOf(fields, columns.Latitude);
         const std::string_view longitude = FieldOf(fields, columns.Longitude);
         std::int64_t rssi, channel, frequency;
-        bool readable = fields.size() >= coordinateFields && IsDecimalNumber(latitude) && IsDecimalNumber(longitude)
+        const PositionKind position = ClassifyPosition(latitude, longitude);
+        bool readable = fields.size() >= coordinateFields && position != PositionKind::NotNumbers
                         && OptionalInteger(fields, columns.Rssi, -100, rssi)
                         && OptionalInteger(fields, columns.Channel, 0, channel)
                         && OptionalInteger(fields, columns.Frequency, 0, frequency);
@@ -425,7 +584,7 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
             summary.AddUnreadable(context.FileIndex, rowLine + 1);
             continue;
         }
-        if (!context.KeepNoFix && !HasFix(latitude, longitude)) {
+        if (!context.KeepNoFix && position != PositionKind::Fix) {
             ++summary.NoFixLeftOut;
             continue;
         }
@@ -434,15 +593,16 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
         CopyText(point.Latitude, latitude);
         CopyText(point.Longitude, longitude);
         point.Date = 0;
-        if (!ReadFirstSeen(FieldOf(fields, columns.FirstSeen), point.Date, time))
-            time.clear();
-        CopyText(point.Time, time);
+        static_assert(sizeof point.Time >= 9);
+        std::memset(point.Time, 0, sizeof point.Time);
+        if (!ReadWhen(FieldOf(fields, columns.FirstSeen), point.Date, point.Time))
+            std::memset(point.Time, 0, sizeof point.Time);
         // On the scanner's scale: dBm + 149, its noise floor of -100 dBm reads 49.
         const std::int64_t signal = std::clamp<std::int64_t>(rssi + 149, INT32_MIN, INT32_MAX);
         point.Signal = static_cast<std::int32_t>(signal);
         point.Noise = 49;
         point.SNR = static_cast<std::int32_t>(std::max<std::int64_t>(signal - 49, INT32_MIN));
-        point.Security = SecurityFromAuthMode(FieldOf(fields, columns.AuthMode));
+        point.Security = authModes.ClassOf(FieldOf(fields, columns.AuthMode));
         point.Flags = point.Security == SecurityClass::Open ? 0 : kWepFlag;
         point.ChannelBits = 0;
         point.Channel = static_cast<std::uint16_t>(channel > 0 && channel <= 0xFFFF ? channel
@@ -451,7 +611,10 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
         point.FileIndex = context.FileIndex;
         ++outcome.RecordCount;
     }
-    outcome.LineCount = rows.LinesRead();
+    // At the end of the text every line counts, trailing blank lines too;
+    // before it, a part that ran over its end says where reading goes on.
+    outcome.Reached = reached;
+    outcome.LineCount = rows.Position() >= text.size() ? rows.LinesRead() : linesReached;
     return outcome;
 }
 
