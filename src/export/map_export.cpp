@@ -46,25 +46,10 @@ void AdviseHugePages(std::string& out)
 #endif
 }
 
-inline unsigned char FoldUpper(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
-}
-
-// A record belongs to a list item when the item's text begins with the
-// record's MAC and a space, letter case ignored. The space keeps a MAC that
-// is the beginning of another from taking that one's records.
+// A record belongs to a list item when the item is the one of its MAC.
 bool BelongsToItem(const TSurveyPoint& point, std::string_view itemText)
 {
-    const std::string_view mac = FieldText(point.MAC);
-    if (itemText.size() <= mac.size() || itemText[mac.size()] != ' ')
-        return false;
-    for (std::size_t i = 0; i < mac.size(); ++i) {
-        if (FoldUpper(static_cast<unsigned char>(mac[i])) !=
-            FoldUpper(static_cast<unsigned char>(itemText[i])))
-            return false;
-    }
-    return true;
+    return ItemIsFor(itemText, FieldText(point.MAC));
 }
 
 // The records of one list item's group. The records of a group nearly
