@@ -15,27 +15,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_measure.h"
 #include "file_io.h"
 #include "map_export.h"
 #include "open_survey.h"
 #include "point_order.h"
 
 using namespace brisolde;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double Seconds(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double>(to - from).count();
-}
-
-long PeakKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 class CountingSink final : public ByteSink {
 public:

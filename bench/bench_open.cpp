@@ -13,28 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_measure.h"
 #include "file_io.h"
 #include "open_survey.h"
 #include "point_order.h"
 
 using namespace brisolde;
-using Clock = std::chrono::steady_clock;
-
-namespace {
-
-double Seconds(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double>(to - from).count();
-}
-
-long PeakKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-}  // namespace
 
 int main(int argc, char* argv[])
 {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "ascii.h"
 #include "exact_decimal.h"
 #include "map_writer.h"
 #include "selector_list.h"
@@ -34,16 +35,6 @@ static_assert(1 + 6 + 2 + 1 + 5 <= kDegMinMaxSize);
 // "W  ", identifier (a sign and ten digits at most), the coordinates with a
 // space before each, date, time and altitude, description, proximity, symbol.
 static_assert(3 + 11 + 1 + kDegMinMaxSize + 1 + kDegMinMaxSize + 26 + 41 + 19 + 1 <= kWaypointLineMaxSize);
-
-inline bool IsSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-inline bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // For a number that from_chars found out of a double's range: true when it
 // is too large, false when it is too small. Decided by the decimal exponent

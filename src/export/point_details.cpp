@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "ascii.h"
 #include "chunk_writer.h"
 #include "exact_decimal.h"
 #include "map_writer.h"
@@ -17,11 +18,6 @@ namespace brisolde {
 using namespace textout;
 
 namespace {
-
-inline bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // `-?digits[.digits]`, `-?digits.` or `-?.digits`, read as a double.
 bool ReadCoordinate(std::string_view text, double& value)
