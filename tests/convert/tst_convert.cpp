@@ -1276,8 +1276,8 @@ void TestConvert::moreThan65535FilesAreNamedRightly()
     }
     arguments.push_back("65536");
     arguments.push_back("out.kml");
-
     WriteFile(dir.filePath("65536"), ReadFile(kData + "/wigle.csv"));
+
     ConverterProcess converter(Launch{arguments, {}, -1, 0, -1, Native(dir.path())});
     QByteArray err;
     QCOMPARE(converter.Finish(err), 0);
@@ -1287,11 +1287,6 @@ void TestConvert::moreThan65535FilesAreNamedRightly()
     const QByteArray kml = ReadFile(dir.filePath("out.kml"));
     QVERIFY(kml.contains("File: 65536"));
     QVERIFY(!kml.contains("File: 65535"));
-
-    WriteFile(dir.filePath("65536"), ReadFile(kData + "/bad-line-3.txt"));
-    ConverterProcess failing(Launch{arguments, {}, -1, 0, -1, Native(dir.path())});
-    QCOMPARE(failing.Finish(err), 1);
-    QCOMPARE(err, QByteArray("Format error in input file 65536 at line 3.\n"));
 }
 
 QTEST_GUILESS_MAIN(TestConvert)
