@@ -241,6 +241,18 @@ QByteArray Gzip(const QByteArray& bytes)
                                                                               : QByteArray("<gzip failed>");
 }
 
+// The save layer's test hooks: a named temporary file, as on vfat or NFS;
+// the converter stopping itself before the commit (SIGCONT goes on).
+std::vector<std::string> SaveHooks(bool namedTemporary, bool pauseBeforeCommit)
+{
+    std::vector<std::string> hooks;
+    if (namedTemporary)
+        hooks.push_back("BRISOLDE_TEST_HOOK_NAMED_TEMPORARY=1");
+    if (pauseBeforeCommit)
+        hooks.push_back("BRISOLDE_TEST_HOOK_PAUSE_BEFORE_COMMIT=1");
+    return hooks;
+}
+
 // small.txt as a map file with the default options.
 const QByteArray kSmallMap("40.7000000,-73.9000000, cafe,12,0,0\r\n"
                            "40.7100000,-73.9100000, linksys,12,4,3\r\n"
@@ -725,9 +737,7 @@ void TestConvert::signalDuringSaveLeavesNoDebris()
 
     // The hooks make the save use a named temporary file, as on vfat or NFS,
     // and hold it before the sync with every byte written.
-    ConverterProcess converter(Launch{{survey, output},
-                                      {"BRISOLDE_TEST_HOOK_NAMED_TEMPORARY=1",
-                                       "BRISOLDE_TEST_HOOK_PAUSE_BEFORE_COMMIT=1"}});
+    ConverterProcess converter(Launch{{survey, output}, SaveHooks(true, true)});
     QVERIFY(converter.WaitForStop());
     QCOMPARE(Names(folder).size(), std::size_t(2));
     kill(converter.Pid(), signal);
@@ -983,9 +993,7 @@ void TestConvert::folderSwappedBeforeCommit()
     const QString output = dir.filePath("maps/map.txt");
     if (targetExists)
         WriteFile(output, "previous contents\r\n");
-    std::vector<std::string> hooks{"BRISOLDE_TEST_HOOK_PAUSE_BEFORE_COMMIT=1"};
-    if (namedTemporary)
-        hooks.push_back("BRISOLDE_TEST_HOOK_NAMED_TEMPORARY=1");
+    const std::vector<std::string> hooks = SaveHooks(namedTemporary, true);
 
     ConverterProcess converter(Launch{{Native(kData + "/small.txt"), Native(output)}, hooks});
     QVERIFY(converter.WaitForStop());
@@ -1025,9 +1033,7 @@ void TestConvert::temporaryIsPrivateUntilCommit()
         WriteFile(output, "previous contents\r\n");
         QCOMPARE(chmod(Native(output).c_str(), static_cast<mode_t>(oldMode)), 0);
     }
-    std::vector<std::string> hooks{"BRISOLDE_TEST_HOOK_PAUSE_BEFORE_COMMIT=1"};
-    if (namedTemporary)
-        hooks.push_back("BRISOLDE_TEST_HOOK_NAMED_TEMPORARY=1");
+    const std::vector<std::string> hooks = SaveHooks(namedTemporary, true);
     ConverterProcess converter(Launch{{Native(kData + "/small.txt"), Native(output)}, hooks, -1, 0, -1, {}, false, 022});
     QVERIFY(converter.WaitForStop());
 
@@ -1086,9 +1092,7 @@ void TestConvert::longOutputNames()
     const QString output = dir.filePath(QString::fromStdString(name));
     if (exists)
         WriteFile(output, "previous contents\r\n");
-    std::vector<std::string> hooks;
-    if (namedTemporary)
-        hooks.push_back("BRISOLDE_TEST_HOOK_NAMED_TEMPORARY=1");
+    const std::vector<std::string> hooks = SaveHooks(namedTemporary, false);
 
     ConverterProcess converter(Launch{{Native(kData + "/small.txt"), Native(output)}, hooks});
     QByteArray err;
@@ -1124,9 +1128,7 @@ void TestConvert::replacedFileKeepsOwner()
     WriteFile(output, "previous contents\r\n");
     QCOMPARE(chown(Native(output).c_str(), nobody.User, nobody.Group), 0);
     QCOMPARE(chmod(Native(output).c_str(), 0640), 0);
-    std::vector<std::string> hooks;
-    if (namedTemporary)
-        hooks.push_back("BRISOLDE_TEST_HOOK_NAMED_TEMPORARY=1");
+    const std::vector<std::string> hooks = SaveHooks(namedTemporary, false);
 
     ConverterProcess converter(Launch{{Native(kData + "/small.txt"), Native(output)}, hooks});
     QByteArray err;

@@ -62,6 +62,37 @@ QVariantMap Stored()
     return values;
 }
 
+#ifdef Q_OS_UNIX
+// Sends standard error to a file until Stop, which gives what was written.
+class StandardErrorCapture {
+public:
+    explicit StandardErrorCapture(const QString& path) : path_(path)
+    {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, 2);
+        ::close(file);
+    }
+    ~StandardErrorCapture() { Stop(); }
+
+    QByteArray Stop()
+    {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            dup2(saved_, 2);
+            ::close(saved_);
+            saved_ = -1;
+        }
+        return shelltest::ReadBytes(path_);
+    }
+
+private:
+    QString path_;
+    int saved_ = -1;
+};
+#endif
+
 int CheckedColorButton(const TSDIAppForm& form)
 {
     for (int i = 0; i < 5; ++i) {
@@ -461,21 +492,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         TemporarySettings::UsePath(blocker);
 
-        const QString errPath = work.filePath("stderr.txt");
-        std::fflush(stderr);
-        const int savedErr = dup(2);
-        const int errFile = ::open(QFile::encodeName(errPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(errFile, 2);
+        StandardErrorCapture capture(work.filePath("stderr.txt"));
         const bool closed = form->close();
-        std::fflush(stderr);
-        dup2(savedErr, 2);
-        ::close(savedErr);
-        ::close(errFile);
+        const QByteArray warning = capture.Stop();
         TemporarySettings::UsePath(settings_->Path());
 
         QVERIFY(closed);
         QVERIFY(!form->isVisible());
-        const QByteArray warning = shelltest::ReadBytes(errPath);
         QVERIFY2(warning.contains("settings could not be written"), warning.constData());
 #endif
     }
@@ -503,11 +526,7 @@ private slots:
                 ::close(fd);
         });
 
-        const QString errPath = work.filePath("stderr.txt");
-        std::fflush(stderr);
-        const int savedErr = dup(2);
-        const int errFile = ::open(QFile::encodeName(errPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(errFile, 2);
+        StandardErrorCapture capture(work.filePath("stderr.txt"));
         QElapsedTimer clock;
         clock.start();
         auto form = Start();
@@ -516,15 +535,12 @@ private slots:
         rescue.join();
         form->show();
         const bool closed = form->close();
-        std::fflush(stderr);
-        dup2(savedErr, 2);
-        ::close(savedErr);
-        ::close(errFile);
+        const QByteArray warning = capture.Stop();
         TemporarySettings::UsePath(settings_->Path());
 
         QVERIFY2(startTime < 5000, qPrintable(QString::number(startTime)));
         QVERIFY(closed);
-        QCOMPARE(shelltest::ReadBytes(errPath),
+        QCOMPARE(warning,
                  "Settings file " + QFile::encodeName(store) + " is not a regular file; the defaults are used.\n");
         // The defaults: a first start's.
         QCOMPARE(form->PointSelection, 0);
