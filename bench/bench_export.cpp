@@ -108,13 +108,13 @@ int main(int argc, char* argv[])
             FileSaver saver;
             const auto s0 = Clock::now();
             if (!saver.Open(output)) {
-                std::fprintf(stderr, "%s\n", CannotCreateMessage(output).c_str());
+                std::fprintf(stderr, "%s\n", CannotCreateMessage(output, saver.Error()).c_str());
                 return 1;
             }
             const MapFileResult result = WriteMapFile(survey, list, options, saver, threads);
             const auto s1 = Clock::now();
             if (result.SinkFailed || !saver.Commit()) {
-                std::fprintf(stderr, "%s\n", CannotCreateMessage(output).c_str());
+                std::fprintf(stderr, "%s\n", CannotCreateMessage(output, saver.Error()).c_str());
                 return 1;
             }
             const auto s2 = Clock::now();

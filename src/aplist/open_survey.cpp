@@ -14,7 +14,7 @@ SurveyOpenResult OpenSurveys(SurveyData& survey, SelectorList& list, std::vector
     list.clear();
     const auto lastFile = static_cast<std::int32_t>(inputs.size()) - 1;
     SurveyOpenResult result = LoadSurveys(survey, std::move(inputs), options);
-    if (result.Status == OpenStatus::OutOfMemory)
+    if (result.Status == OpenStatus::OutOfMemory || result.Status == OpenStatus::TooManyLines)
         return result;
     SortPoints(survey.PointTable.get(), survey.PointCount, pointSelection);
     try {
@@ -36,7 +36,7 @@ std::int32_t OpenSurvey(SurveyData& survey, SelectorList& list, ByteBuffer bytes
     std::vector<SurveyInput> inputs;
     inputs.push_back({std::string(), std::move(bytes)});
     const SurveyOpenResult result = OpenSurveys(survey, list, std::move(inputs), pointSelection, LoadOptions());
-    if (result.Status == OpenStatus::OutOfMemory)
+    if (result.Status == OpenStatus::OutOfMemory || result.Status == OpenStatus::TooManyLines)
         throw std::bad_alloc();
     return result.Status == OpenStatus::FormatError ? result.LineIndex : -1;
 }

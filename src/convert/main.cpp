@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -55,18 +56,14 @@ void PrintError(const std::string& text)
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-// Reads every survey before any is parsed, so that a file that cannot be
-// read stops the run before work is done. Returns false after printing why.
-bool ReadSurveys(const std::vector<std::string>& names, std::vector<SurveyInput>& inputs)
+// Reads every survey before any is parsed. Returns false after printing why
+// one could not be read.
+bool ReadSurveys(const std::vector<std::string>& names, SurveyFilesRead& read)
 {
-    inputs.reserve(names.size());
-    for (const std::string& name : names) {
-        ReadResult read = ReadWholeFile(name);
-        if (read.Status != ReadStatus::Ok) {
-            PrintError(CannotOpenMessage(name, read.Status));
-            return false;
-        }
-        inputs.push_back({name, std::move(read.Bytes)});
+    read = ReadSurveyFiles(names);
+    if (read.Status != ReadStatus::Ok) {
+        PrintError(CannotOpenMessage(names[read.Failed], read.Status));
+        return false;
     }
     return true;
 }
@@ -92,14 +89,16 @@ int PrintList(const SelectorList& list)
         PrintError("Out of memory");
         return 1;
     }
-    if (!SaveWholeFile("-", out)) {
-        PrintError(CannotCreateMessage("-"));
+    int error = 0;
+    if (!SaveWholeFile("-", out, &error)) {
+        PrintError(CannotCreateMessage("-", error));
         return 1;
     }
     return 0;
 }
 
-int SaveMapFile(SurveyData& survey, SelectorList& list, const ConvertRequest& request)
+int SaveMapFile(SurveyData& survey, SelectorList& list, const ConvertRequest& request,
+                const std::vector<FileIdentity>& surveyFiles)
 {
     for (const QString& mac : request.ExcludedMacs) {
         const std::string macBytes = Bytes(mac);
@@ -112,7 +111,11 @@ int SaveMapFile(SurveyData& survey, SelectorList& list, const ConvertRequest& re
     const std::string outputPath = Bytes(request.OutputPath);
     FileSaver saver;
     if (!saver.Open(outputPath)) {
-        PrintError(CannotCreateMessage(outputPath));
+        PrintError(CannotCreateMessage(outputPath, saver.Error()));
+        return 1;
+    }
+    if (const auto over = FindSameFile(saver.TargetIdentity(), surveyFiles)) {
+        PrintError(OutputOverSurveyMessage(survey.FileNames[*over]));
         return 1;
     }
     MapFileResult written;
@@ -124,7 +127,7 @@ int SaveMapFile(SurveyData& survey, SelectorList& list, const ConvertRequest& re
         return 1;
     }
     if (written.SinkFailed || !saver.Commit()) {
-        PrintError(CannotCreateMessage(outputPath));
+        PrintError(CannotCreateMessage(outputPath, saver.Error()));
         return 1;
     }
     if (const std::string leftOut = LeftOutMessage(written); !leftOut.empty())
@@ -139,6 +142,10 @@ void ApplyTestHooks()
         ForceNamedTemporaryForTesting(true);
     if (std::getenv("BRISOLDE_TEST_HOOK_PAUSE_BEFORE_COMMIT"))
         PauseBeforeCommitForTesting(true);
+    if (const char* bytes = std::getenv("BRISOLDE_TEST_HOOK_READ_LIMIT"))
+        SetReadLimitForTesting(std::strtoull(bytes, nullptr, 10));
+    if (const char* lines = std::getenv("BRISOLDE_TEST_HOOK_LINE_LIMIT"))
+        SetLineLimitForTesting(std::strtoull(lines, nullptr, 10));
 }
 
 }  // namespace
@@ -170,22 +177,22 @@ int main(int argc, char* argv[])
     SurveyData survey;
     SelectorList list;
     std::vector<std::string> names;
-    std::vector<SurveyInput> inputs;
+    SurveyFilesRead read;
     try {
         for (const QString& path : request.SurveyPaths)
             names.push_back(Bytes(path));
-        if (!ReadSurveys(names, inputs))
+        if (!ReadSurveys(names, read))
             return 1;
     } catch (const std::bad_alloc&) {
         PrintError("Out of memory");
         return 1;
     }
     const SurveyOpenResult opened =
-        OpenSurveys(survey, list, std::move(inputs), request.Options.PointSelection, request.Load);
+        OpenSurveys(survey, list, std::move(read.Inputs), request.Options.PointSelection, request.Load);
     if (opened.Status != OpenStatus::Opened) {
         PrintError(SurveyOpenMessage(opened, names));
         return 1;
     }
     PrintSummary(survey);
-    return request.ListOnly ? PrintList(list) : SaveMapFile(survey, list, request);
+    return request.ListOnly ? PrintList(list) : SaveMapFile(survey, list, request, read.Identities);
 }

@@ -1,5 +1,7 @@
 #include "file_messages.h"
 
+#include <cstring>
+
 namespace brisolde {
 
 std::string CannotOpenMessage(const std::string& path, ReadStatus status)
@@ -10,9 +12,17 @@ std::string CannotOpenMessage(const std::string& path, ReadStatus status)
     return text;
 }
 
-std::string CannotCreateMessage(const std::string& path)
+std::string CannotCreateMessage(const std::string& path, int error)
 {
-    return "Cannot create file " + path;
+    std::string text = "Cannot create file " + path;
+    if (error != 0)
+        text += '\n' + std::string(std::strerror(error));
+    return text;
+}
+
+std::string OutputOverSurveyMessage(const std::string& survey)
+{
+    return "Cannot write the map file over the survey " + survey;
 }
 
 }  // namespace brisolde

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "byte_sink.h"
+#include "file_identity.h"
 
 namespace brisolde {
 
@@ -15,12 +16,24 @@ namespace brisolde {
 // (QSaveFile of Qt 6.4 misses the error of its final flush and ignores sync
 // errors, so a full disk could report success and leave a cut file.)
 //
+// - The target is opened for writing first, as the shell's ">" would open
+//   it: what the system refuses there (a file the user may not write, a link
+//   that the rules for links in sticky folders forbid) fails the save with
+//   the system's reason.
+// - The target's folder is opened once; the temporary file is made, named
+//   and renamed relative to it, so that the folder swapped for another (or
+//   for a link) while the save runs changes nothing.
+// - The temporary file is readable by its owner alone until every byte is
+//   in it; its name is short, whatever the target's length.
 // - A new file gets mode 0666 less the umask; a replaced file keeps its
-//   permission bits.
-// - A symbolic link stays; the file it leads to is replaced.
-// - An existing target that is not a regular file (a device, a FIFO, a
-//   socket) is written in place, with no temporary file, rename or sync.
-// - "-" is standard output, written in place.
+//   permission bits, and its owner and group where the program may set them.
+// - A symbolic link stays; the file it leads to is replaced, in its own
+//   folder, once it is known to be the file that opening the link reached.
+// - A target that is not a regular file (a device, a FIFO, a socket, a
+//   terminal) is written in place, with no temporary file, rename or sync.
+// - "-" is standard output, and "/dev/stdout", "/dev/fd/N" and the like are
+//   their descriptors: written in place (appending where the descriptor
+//   appends), never resolved to a name and replaced.
 // - While a named temporary file exists, SIGTERM, SIGINT and SIGHUP remove it
 //   before the signal takes its course.
 //
@@ -46,26 +59,37 @@ public:
     // The system's error number of the step that failed; 0 when none did.
     int Error() const { return error_; }
 
+    // After Open: the regular file that the save writes in place or
+    // replaces; unknown for a new file and for what is not a regular file.
+    const FileIdentity& TargetIdentity() const { return targetIdentity_; }
+
 private:
     enum class Mode {
         Closed,
-        Replace,         // a temporary file that replaces the target
-        InPlace,         // an existing device, FIFO or socket
-        StandardOutput,  // "-"
+        Replace,   // a temporary file that replaces the target
+        InPlace,   // a device, FIFO, socket or terminal opened by its name
+        Borrowed,  // a descriptor of the process ("-" is standard output)
     };
 
     bool Fail(int error);
-    bool OpenTemporary(const std::string& folder, int keptMode);
+    bool Borrow(int descriptor);
+    bool OpenTemporary();
     bool CommitReplace();
     bool StartWriteback();
+    bool GiveFinalAttributes();
 
     Mode mode_ = Mode::Closed;
     int fd_ = -1;
     bool failed_ = false;
     int error_ = 0;
-    std::string target_;     // the file replaced, symbolic links followed
+    FileIdentity targetIdentity_;
+    std::string target_;     // the file replaced: on Windows its path, else its name in folder_
     std::string temporary_;  // name of the temporary file once it has one
+    int folder_ = -1;        // the replaced file's folder, held open
     int cleanupSlot_ = -1;   // its place among the names removed on a signal
+    int finalMode_ = -1;     // permission bits the file gets at the end
+    long long keptOwner_ = -1;  // owner and group of the file replaced; -1 for a new file
+    long long keptGroup_ = -1;
     std::size_t written_ = 0;         // bytes put since Open
     std::size_t writebackStart_ = 0;  // of the bytes whose writeback is not yet started
 };
@@ -85,8 +109,9 @@ void ClearSaveFaultsForTesting();
 // Always uses a named temporary file, as on file systems that cannot make
 // unnamed ones.
 void ForceNamedTemporaryForTesting(bool on);
-// Makes Commit wait for a signal before it syncs, with every byte put in the
-// temporary file.
+// Makes Commit stop the process (SIGSTOP) before it gives the temporary file
+// its final mode and syncs it, with every byte put in the temporary file;
+// the save goes on when the process is continued.
 void PauseBeforeCommitForTesting(bool on);
 
 }  // namespace brisolde

@@ -2,7 +2,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <string>
 
 #include <fcntl.h>
@@ -22,12 +26,48 @@ constexpr int kMaxLinkHops = 40;
 constexpr std::size_t kMaxWrite = std::size_t(1) << 30;
 // How much is written before its writeback is started.
 constexpr std::size_t kWritebackStep = std::size_t(8) << 20;
+// How often Open starts again when the target changed under it (another
+// program saved it meanwhile).
+constexpr int kOpenAttempts = 8;
+
+#ifdef O_PATH
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
 
 // Up to and including the last '/'; empty for a bare name.
 std::string FolderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool AllDigits(std::string_view text)
+{
+    if (text.empty() || text.size() > 9)
+        return false;
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// The descriptor of this process that a name stands for: "-" and
+// "/dev/stdout" for standard output, "/dev/stderr", "/dev/fd/N" and
+// "/proc/self/fd/N"; -1 for any other name. Such a name is written through
+// its descriptor, as it was opened (appending where it appends).
+int DescriptorNamed(std::string_view path)
+{
+    if (path == "-" || path == "/dev/stdout")
+        return STDOUT_FILENO;
+    if (path == "/dev/stderr")
+        return STDERR_FILENO;
+    for (const std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
+        if (path.starts_with(prefix) && AllDigits(path.substr(prefix.size())))
+            return std::stoi(std::string(path.substr(prefix.size())));
+    }
+    return -1;
 }
 
 bool ReadLink(const std::string& link, std::string& contents)
@@ -46,34 +86,85 @@ bool ReadLink(const std::string& link, std::string& contents)
     }
 }
 
-// Follows symbolic links from `path` to the file they lead to, which need
-// not exist yet. False with errno set when the chain cannot be followed.
-bool FollowLinks(const std::string& path, std::string& target)
+// The system's rule for links in sticky world-writable folders such as /tmp
+// (fs.protected_symlinks), applied here as well, since it may be switched
+// off: such a link is followed only when it belongs to the follower or to
+// the folder's owner. False with errno set.
+bool MayFollowLink(const std::string& link, const struct stat& linkInfo)
+{
+    const std::string folder = FolderOf(link);
+    struct stat info;
+    if (stat(folder.empty() ? "." : folder.c_str(), &info) != 0)
+        return false;
+    const bool shared = (info.st_mode & S_ISVTX) && (info.st_mode & S_IWOTH);
+    if (shared && linkInfo.st_uid != geteuid() && linkInfo.st_uid != info.st_uid) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
+}
+
+struct Location {
+    std::string Folder;   // up to its last '/', empty for the current folder
+    std::string Name;     // not a symbolic link; need not exist
+    int Descriptor = -1;  // the links led to a descriptor name instead
+};
+
+// Follows symbolic links from `path`, as opening it does, to the name that is
+// not one. Only finds the place: the caller checks that the file there is
+// the one the system opened. False with errno set.
+bool Locate(const std::string& path, Location& found)
 {
     std::string current = path;
-    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    for (int hop = 0;; ++hop) {
+        if (hop > 0 && (found.Descriptor = DescriptorNamed(current)) >= 0)
+            return true;
         struct stat info;
         if (lstat(current.c_str(), &info) != 0) {
             if (errno != ENOENT)
                 return false;
-            target = current;
-            return true;
+            break;
         }
-        if (!S_ISLNK(info.st_mode)) {
-            target = current;
-            return true;
+        if (!S_ISLNK(info.st_mode))
+            break;
+        if (hop == kMaxLinkHops) {
+            errno = ELOOP;
+            return false;
         }
         std::string next;
-        if (!ReadLink(current, next))
+        if (!MayFollowLink(current, info) || !ReadLink(current, next))
             return false;
         current = next.starts_with('/') ? next : FolderOf(current) + next;
     }
-    errno = ELOOP;
-    return false;
+    found.Folder = FolderOf(current);
+    found.Name = current.substr(found.Folder.size());
+    return true;
 }
 
-// Six letters and digits, different on every call.
-std::string RandomSuffix()
+// The umask, read without changing it where the system tells it (Linux 4.7
+// and later): setting it to learn it races with threads that create files.
+mode_t CurrentUmask()
+{
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask);
+    }
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> guard(lock);
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+// A short name for a temporary file, different on every call, so that its
+// name fits wherever the target's does.
+std::string TemporaryName()
 {
     static std::uint64_t counter = 0;
     std::uint64_t x = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())
@@ -83,19 +174,19 @@ std::string RandomSuffix()
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
     x ^= x >> 31;
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string suffix(6, '0');
-    for (char& c : suffix) {
-        c = kChars[x % 62];
+    std::string name = ".brisolde-XXXXXX";
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
+        name[i] = kChars[x % 62];
         x /= 62;
     }
-    return suffix;
+    return name;
 }
 
-int OpenRetrying(const char* path, int flags, mode_t mode = 0)
+int OpenRetrying(int folder, const char* path, int flags, mode_t mode = 0)
 {
     int fd;
     do
-        fd = open(path, flags, mode);
+        fd = openat(folder, path, flags, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -122,13 +213,13 @@ int SyncFile(int fd)
     return result;
 }
 
-int RenameFile(const std::string& from, const std::string& to)
+int RenameFile(int folder, const std::string& from, const std::string& to)
 {
     if (const int fault = save_faults::Take(SaveStep::Rename)) {
         errno = fault;
         return -1;
     }
-    return rename(from.c_str(), to.c_str());
+    return renameat(folder, from.c_str(), folder, to.c_str());
 }
 
 // A close that fails with EINTR has still closed the file.
@@ -145,6 +236,11 @@ bool CanUseUnnamedTemporary()
     return procMounted && !save_faults::NamedTemporaryForced();
 }
 #endif
+
+bool SameInode(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 }  // namespace
 
@@ -169,77 +265,126 @@ bool FileSaver::Open(const std::string& path)
     written_ = 0;
     writebackStart_ = 0;
     target_.clear();
-    if (path == "-") {
-        mode_ = Mode::StandardOutput;
-        fd_ = STDOUT_FILENO;
-        return true;
-    }
+    targetIdentity_ = FileIdentity();
+    finalMode_ = -1;
+    keptOwner_ = keptGroup_ = -1;
     if (path.empty())
         return Fail(ENOENT);
-    if (!FollowLinks(path, target_))
-        return Fail(errno);
 
-    int keptMode = -1;
-    struct stat info;
-    if (stat(target_.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
-            return Fail(EISDIR);
-        if (!S_ISREG(info.st_mode)) {
-            // Devices, FIFOs and sockets cannot be replaced by a file and
-            // have no old contents to keep.
-            fd_ = OpenRetrying(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-            if (fd_ < 0)
-                return Fail(errno);
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        if (const int descriptor = DescriptorNamed(path); descriptor >= 0)
+            return Borrow(descriptor);
+
+        // Opened as ">" would open it, so that the system's rules apply: no
+        // write to a file the user may not write, no link followed that the
+        // rules for sticky folders forbid.
+        const int fd = OpenRetrying(AT_FDCWD, path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        const bool openedFile = fd >= 0;
+        if (fd < 0 && errno != ENOENT)
+            return Fail(errno);
+        struct stat opened;
+        if (fd >= 0 && fstat(fd, &opened) != 0) {
+            const int error = errno;
+            close(fd);
+            return Fail(error);
+        }
+        if (fd >= 0 && !S_ISREG(opened.st_mode)) {
+            // Devices, FIFOs, sockets and terminals cannot be replaced by a
+            // file and have no old contents to keep.
+            fd_ = fd;
             mode_ = Mode::InPlace;
             return true;
         }
-        keptMode = static_cast<int>(info.st_mode & 07777);
-    } else if (errno != ENOENT) {
-        return Fail(errno);
+
+        // A regular file, or none yet: replaced in its own folder.
+        Location location;
+        const bool located = Locate(path, location);
+        const int locateError = errno;
+        if (openedFile)
+            close(fd);
+        if (!located)
+            return Fail(locateError);
+        if (location.Descriptor >= 0)
+            return Borrow(location.Descriptor);
+        if (location.Name.empty())
+            return Fail(EISDIR);
+        folder_ = OpenRetrying(AT_FDCWD, location.Folder.empty() ? "." : location.Folder.c_str(), kFolderFlags);
+        if (folder_ < 0)
+            return Fail(errno);
+
+        // The name must still lead to what the open found: the same file, or
+        // none. Otherwise another program saved it meanwhile; look again.
+        struct stat named;
+        const bool exists = fstatat(folder_, location.Name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!exists && errno != ENOENT) {
+            const int error = errno;
+            Cancel();
+            return Fail(error);
+        }
+        if (exists != openedFile || (exists && !SameInode(named, opened))) {
+            Cancel();
+            continue;
+        }
+        target_ = location.Name;
+        if (exists) {
+            targetIdentity_ = {static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino),
+                               true};
+            finalMode_ = static_cast<int>(opened.st_mode & 07777);
+            keptOwner_ = opened.st_uid;
+            keptGroup_ = opened.st_gid;
+        } else {
+            finalMode_ = static_cast<int>(0666 & ~CurrentUmask());
+        }
+        return OpenTemporary();
     }
-    return OpenTemporary(FolderOf(target_), keptMode);
+    return Fail(EAGAIN);
 }
 
-bool FileSaver::OpenTemporary(const std::string& folder, int keptMode)
+bool FileSaver::Borrow(int descriptor)
 {
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags < 0)
+        return Fail(errno);
+    if ((flags & O_ACCMODE) == O_RDONLY)
+        return Fail(EBADF);
+    fd_ = descriptor;
+    mode_ = Mode::Borrowed;
+    targetIdentity_ = IdentityOfDescriptor(descriptor);
+    return true;
+}
+
+bool FileSaver::OpenTemporary()
+{
+    // Readable by the owner alone until every byte is in it; the final mode
+    // comes at commit.
 #ifdef O_TMPFILE
     if (CanUseUnnamedTemporary())
-        fd_ = OpenRetrying(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-#else
-    (void)folder;
+        fd_ = OpenRetrying(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 #endif
     if (fd_ < 0) {
-        // File systems without unnamed temporary files (vfat, NFS) get one
-        // with a name, removed again should a signal end the program.
+        // File systems without unnamed temporary files (vfat, NFS, some FUSE
+        // ones) get one with a name, removed again should a signal end the
+        // program.
         SignalBlock block;
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            std::string name = target_ + "." + RandomSuffix();
-            fd_ = OpenRetrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+            std::string name = TemporaryName();
+            fd_ = OpenRetrying(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW,
+                               0600);
             if (fd_ >= 0) {
                 temporary_ = std::move(name);
-                cleanupSlot_ = temporary_cleanup::Remember(temporary_);
+                cleanupSlot_ = temporary_cleanup::Remember(folder_, temporary_);
             } else if (errno != EEXIST) {
-                return Fail(errno);
+                const int error = errno;
+                Cancel();
+                return Fail(error);
             }
         }
-        if (fd_ < 0)
+        if (fd_ < 0) {
+            Cancel();
             return Fail(EEXIST);
+        }
     }
     mode_ = Mode::Replace;
-
-    if (keptMode >= 0) {
-        struct stat info;
-        if (fstat(fd_, &info) != 0) {
-            const int error = errno;
-            Cancel();
-            return Fail(error);
-        }
-        if (static_cast<int>(info.st_mode & 07777) != keptMode && fchmod(fd_, static_cast<mode_t>(keptMode)) != 0) {
-            const int error = errno;
-            Cancel();
-            return Fail(error);
-        }
-    }
     return true;
 }
 
@@ -286,7 +431,7 @@ bool FileSaver::Commit()
     switch (mode_) {
     case Mode::Closed:
         return Fail(error_ ? error_ : EBADF);
-    case Mode::StandardOutput:
+    case Mode::Borrowed:
         mode_ = Mode::Closed;
         fd_ = -1;
         return !failed_;
@@ -306,6 +451,24 @@ bool FileSaver::Commit()
     return false;
 }
 
+bool FileSaver::GiveFinalAttributes()
+{
+    // The owner and group first: changing them clears the set-user-ID and
+    // set-group-ID bits. Only root may give a file away; anyone else keeps
+    // the group where they belong to it, and the file is theirs.
+    if (keptOwner_ >= 0) {
+        const auto owner = static_cast<uid_t>(keptOwner_);
+        const auto group = static_cast<gid_t>(keptGroup_);
+        if (fchown(fd_, owner, group) != 0)
+            (void)fchown(fd_, static_cast<uid_t>(-1), group);
+    }
+    // A file system without permission bits (vfat) keeps its own.
+    if (fchmod(fd_, static_cast<mode_t>(finalMode_)) != 0 && errno != EPERM && errno != ENOTSUP
+        && errno != EOPNOTSUPP)
+        return false;
+    return true;
+}
+
 bool FileSaver::CommitReplace()
 {
     if (failed_) {
@@ -313,9 +476,8 @@ bool FileSaver::CommitReplace()
         return false;
     }
     if (save_faults::PauseBeforeCommit())
-        for (;;)
-            pause();
-    if (SyncFile(fd_) != 0) {
+        raise(SIGSTOP);
+    if (!GiveFinalAttributes() || SyncFile(fd_) != 0) {
         const int error = errno;
         Cancel();
         return Fail(error);
@@ -326,10 +488,10 @@ bool FileSaver::CommitReplace()
         // linked under a free name in the same folder first.
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);
         for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
-            std::string name = target_ + "." + RandomSuffix();
-            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            std::string name = TemporaryName();
+            if (linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 temporary_ = std::move(name);
-                cleanupSlot_ = temporary_cleanup::Remember(temporary_);
+                cleanupSlot_ = temporary_cleanup::Remember(folder_, temporary_);
             } else if (errno != EEXIST) {
                 const int error = errno;
                 Cancel();
@@ -343,7 +505,7 @@ bool FileSaver::CommitReplace()
     }
     const int fd = fd_;
     fd_ = -1;
-    if (!CloseFile(fd) || RenameFile(temporary_, target_) != 0) {
+    if (!CloseFile(fd) || RenameFile(folder_, temporary_, target_) != 0) {
         const int error = errno;
         Cancel();
         return Fail(error);
@@ -351,21 +513,25 @@ bool FileSaver::CommitReplace()
     temporary_cleanup::Forget(cleanupSlot_);
     cleanupSlot_ = -1;
     temporary_.clear();
-    mode_ = Mode::Closed;
+    Cancel();
     return true;
 }
 
 void FileSaver::Cancel()
 {
-    if (fd_ >= 0 && mode_ != Mode::StandardOutput)
+    if (fd_ >= 0 && mode_ != Mode::Borrowed)
         close(fd_);
     fd_ = -1;
     if (!temporary_.empty()) {
         SignalBlock block;
-        unlink(temporary_.c_str());
+        unlinkat(folder_, temporary_.c_str(), 0);
         temporary_cleanup::Forget(cleanupSlot_);
         cleanupSlot_ = -1;
         temporary_.clear();
+    }
+    if (folder_ >= 0) {
+        close(folder_);
+        folder_ = -1;
     }
     mode_ = Mode::Closed;
 }

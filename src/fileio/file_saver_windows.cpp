@@ -81,11 +81,9 @@ bool FileSaver::Open(const std::string& path)
     failed_ = false;
     error_ = 0;
     target_ = path;
-    if (path == "-") {
-        mode_ = Mode::StandardOutput;
-        fd_ = _fileno(stdout);
-        return true;
-    }
+    targetIdentity_ = FileIdentity();
+    if (path == "-")
+        return Borrow(_fileno(stdout));
     if (path.empty())
         return Fail(ENOENT);
     const std::wstring wide = WidePath(path);
@@ -100,12 +98,21 @@ bool FileSaver::Open(const std::string& path)
             mode_ = Mode::InPlace;
             return true;
         }
+        targetIdentity_ = IdentityOfDescriptor(existing);
         _close(existing);
     }
-    return OpenTemporary(std::string(), -1);
+    return OpenTemporary();
 }
 
-bool FileSaver::OpenTemporary(const std::string&, int)
+bool FileSaver::Borrow(int descriptor)
+{
+    fd_ = descriptor;
+    mode_ = Mode::Borrowed;
+    targetIdentity_ = IdentityOfDescriptor(descriptor);
+    return true;
+}
+
+bool FileSaver::OpenTemporary()
 {
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         std::string name = target_ + "." + RandomSuffix();
@@ -154,7 +161,7 @@ bool FileSaver::Commit()
     switch (mode_) {
     case Mode::Closed:
         return Fail(error_ ? error_ : EBADF);
-    case Mode::StandardOutput:
+    case Mode::Borrowed:
         mode_ = Mode::Closed;
         fd_ = -1;
         return !failed_;
@@ -210,7 +217,7 @@ bool FileSaver::CommitReplace()
 
 void FileSaver::Cancel()
 {
-    if (fd_ >= 0 && mode_ != Mode::StandardOutput)
+    if (fd_ >= 0 && mode_ != Mode::Borrowed)
         _close(fd_);
     fd_ = -1;
     if (!temporary_.empty()) {

@@ -10,6 +10,7 @@
 #include <io.h>
 #include "wide_path_windows.h"
 #else
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -24,11 +25,18 @@ int OpenForReading(const std::string& path)
 {
     return _wopen(WidePath(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
-long long ReadSome(int fd, char* into, std::size_t count)
-{
-    const unsigned chunk = count > (1u << 30) ? (1u << 30) : static_cast<unsigned>(count);
-    return _read(fd, into, chunk);
-}
+class Source {
+public:
+    Source(int fd, const std::atomic<bool>*) : fd_(fd) {}
+    long long ReadSome(char* into, std::size_t count)
+    {
+        const unsigned chunk = count > (1u << 30) ? (1u << 30) : static_cast<unsigned>(count);
+        return _read(fd_, into, chunk);
+    }
+
+private:
+    int fd_;
+};
 void Close(int fd)
 {
     _close(fd);
@@ -44,20 +52,59 @@ bool KnownSize(int fd, unsigned long long& size)
 #else
 int OpenForReading(const std::string& path)
 {
+    // Not held in the open by a FIFO that has no writer yet: the reads wait
+    // for one, where they can be cancelled.
     int fd;
     do
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
-long long ReadSome(int fd, char* into, std::size_t count)
+
+// Waits until a read of `fd` would not block, or the read is cancelled.
+// False with errno set when polling failed or the read was cancelled
+// (ECANCELED).
+bool WaitForInput(int fd, const std::atomic<bool>* cancel)
 {
-    long long n;
-    do
-        n = read(fd, into, count);
-    while (n < 0 && errno == EINTR);
-    return n;
+    for (;;) {
+        if (cancel && cancel->load()) {
+            errno = ECANCELED;
+            return false;
+        }
+        pollfd waiting{fd, POLLIN, 0};
+        const int ready = poll(&waiting, 1, cancel ? 100 : -1);
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
 }
+
+class Source {
+public:
+    Source(int fd, const std::atomic<bool>* cancel) : fd_(fd), cancel_(cancel)
+    {
+        struct stat info;
+        waits_ = fstat(fd, &info) != 0 || !S_ISREG(info.st_mode);
+    }
+    long long ReadSome(char* into, std::size_t count)
+    {
+        for (;;) {
+            // A FIFO without a writer reads as ended until one comes; only
+            // what poll reports is read.
+            if (waits_ && !WaitForInput(fd_, cancel_))
+                return -1;
+            const long long n = read(fd_, into, count);
+            if (n >= 0 || (errno != EINTR && errno != EAGAIN))
+                return n;
+        }
+    }
+
+private:
+    int fd_;
+    const std::atomic<bool>* cancel_;
+    bool waits_ = true;
+};
 void Close(int fd)
 {
     close(fd);
@@ -91,10 +138,16 @@ ReadResult Failure(ReadStatus status, int error)
     return result;
 }
 
-// Throws std::bad_alloc when a block cannot be had.
-ReadResult ReadAll(int fd)
+ReadStatus StatusOf(int error)
 {
-    const std::size_t limit = ReadLimit();
+    return error == ECANCELED ? ReadStatus::Cancelled : ReadStatus::CannotOpen;
+}
+
+// Throws std::bad_alloc when a block cannot be had.
+ReadResult ReadAll(int fd, const ReadOptions& options)
+{
+    const std::size_t limit = options.Limit ? options.Limit : ReadLimit();
+    Source source(fd, options.Cancel);
     // The size of a file is only a hint: pipes and devices have none, and a
     // file may change while it is read. One byte more than the size lets the
     // read that finds the end go without growing the buffer.
@@ -112,18 +165,18 @@ ReadResult ReadAll(int fd)
         if (bytes.size() == bytes.capacity()) {
             if (bytes.capacity() >= limit) {
                 char probe;
-                const long long n = ReadSome(fd, &probe, 1);
+                const long long n = source.ReadSome(&probe, 1);
                 if (n < 0)
-                    return Failure(ReadStatus::CannotOpen, errno);
+                    return Failure(StatusOf(errno), errno);
                 if (n == 0)
                     return result;
                 return Failure(ReadStatus::OutOfMemory, ENOMEM);
             }
             bytes.Reserve(NextCapacity(bytes.capacity(), limit));
         }
-        const long long n = ReadSome(fd, bytes.data() + bytes.size(), bytes.capacity() - bytes.size());
+        const long long n = source.ReadSome(bytes.data() + bytes.size(), bytes.capacity() - bytes.size());
         if (n < 0)
-            return Failure(ReadStatus::CannotOpen, errno);
+            return Failure(StatusOf(errno), errno);
         if (n == 0)
             return result;
         bytes.SetSize(bytes.size() + static_cast<std::size_t>(n));
@@ -132,21 +185,50 @@ ReadResult ReadAll(int fd)
 
 }  // namespace
 
-ReadResult ReadWholeFile(const std::string& path)
+ReadResult ReadWholeFile(const std::string& path, const ReadOptions& options)
 {
     const bool standardInput = path == "-";
     const int fd = standardInput ? 0 : OpenForReading(path);
     if (fd < 0)
         return Failure(ReadStatus::CannotOpen, errno);
     ReadResult result;
+    const FileIdentity identity = IdentityOfDescriptor(fd);
     try {
-        result = ReadAll(fd);
+        result = ReadAll(fd, options);
     } catch (const std::bad_alloc&) {
         result = Failure(ReadStatus::OutOfMemory, ENOMEM);
     }
+    result.Identity = identity;
     if (!standardInput)
         Close(fd);
     return result;
+}
+
+SurveyFilesRead ReadSurveyFiles(const std::vector<std::string>& names, const std::atomic<bool>* cancel)
+{
+    SurveyFilesRead read;
+    read.Inputs.reserve(names.size());
+    read.Identities.reserve(names.size());
+    std::size_t left = ReadLimit();
+    for (std::size_t file = 0; file < names.size(); ++file) {
+        ReadOptions options;
+        options.Cancel = cancel;
+        // A limit of 0 would mean the default: one byte makes an input that
+        // is not empty too large.
+        options.Limit = left > 0 ? left : 1;
+        ReadResult result = ReadWholeFile(names[file], options);
+        if (result.Status == ReadStatus::Ok && left == 0 && result.Bytes.size() > 0)
+            result.Status = ReadStatus::OutOfMemory;
+        if (result.Status != ReadStatus::Ok) {
+            read.Status = result.Status;
+            read.Failed = file;
+            return read;
+        }
+        left -= result.Bytes.size();
+        read.Identities.push_back(result.Identity);
+        read.Inputs.push_back({names[file], std::move(result.Bytes)});
+    }
+    return read;
 }
 
 }  // namespace brisolde

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
+#include <vector>
 
+#include "file_identity.h"
+#include "input_limit.h"
 #include "large_block.h"
+#include "survey_data.h"
 
 namespace brisolde {
 
@@ -11,24 +16,39 @@ enum class ReadStatus {
     Ok,
     CannotOpen,   // the file cannot be opened or read
     OutOfMemory,  // the contents are larger than the program can hold
+    Cancelled,    // the caller gave up waiting
 };
 
 struct ReadResult {
     ReadStatus Status = ReadStatus::Ok;
     int Error = 0;  // the system's error number when the read failed
     ByteBuffer Bytes;
+    FileIdentity Identity;  // the regular file read; unknown for pipes and devices
+};
+
+struct ReadOptions {
+    std::size_t Limit = 0;  // the most bytes taken; 0 for ReadLimit()
+    // When given, a read that waits (a FIFO nobody writes, a terminal) looks
+    // at it every tenth of a second and ends as Cancelled once it is set.
+    const std::atomic<bool>* Cancel = nullptr;
 };
 
 // Reads a whole file as bytes: a file, a pipe or a device; "-" is standard
 // input. `path` holds the file name as the system takes it (on Windows,
-// UTF-8). The contents may take at most ReadLimit() bytes.
-ReadResult ReadWholeFile(const std::string& path);
+// UTF-8). Opening never waits for a FIFO's writer.
+ReadResult ReadWholeFile(const std::string& path, const ReadOptions& options = {});
 
-// The largest contents ReadWholeFile takes: half the physical memory, so that
-// an endless input ends with a message long before the machine runs short.
-std::size_t ReadLimit();
+// The survey files read in order, within one ReadLimit() for them all.
+struct SurveyFilesRead {
+    ReadStatus Status = ReadStatus::Ok;
+    std::size_t Failed = 0;  // the file that could not be read, when Status is not Ok
+    std::vector<SurveyInput> Inputs;
+    std::vector<FileIdentity> Identities;  // of each file read, in order
+};
 
-// Test hook: sets the read limit; 0 brings back the default.
-void SetReadLimitForTesting(std::size_t bytes);
+// Reads every file before any is parsed, so that one that cannot be read
+// stops the open before work is done. A file that passes what is left of
+// the limit is OutOfMemory. Throws std::bad_alloc.
+SurveyFilesRead ReadSurveyFiles(const std::vector<std::string>& names, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace brisolde

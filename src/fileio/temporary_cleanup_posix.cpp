@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace brisolde::temporary_cleanup {
@@ -17,7 +18,8 @@ constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 // is not in use.
 struct Slot {
     std::atomic<bool> InUse{false};
-    char Path[4096];
+    int Folder = -1;
+    char Name[256];
 };
 Slot g_slots[4];
 int g_slotsInUse = 0;
@@ -29,7 +31,7 @@ extern "C" void RemoveTemporariesAndRaise(int signal)
     const int savedErrno = errno;
     for (Slot& slot : g_slots)
         if (slot.InUse.load())
-            unlink(slot.Path);
+            unlinkat(slot.Folder, slot.Name, 0);
     for (int i = 0; i < kSignalCount; ++i)
         if (kSignals[i] == signal)
             sigaction(signal, &g_previous[i], nullptr);
@@ -83,15 +85,16 @@ SignalBlock::~SignalBlock()
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
-int Remember(const std::string& path)
+int Remember(int folder, const std::string& name)
 {
-    if (path.size() >= sizeof g_slots[0].Path || path.find('\0') != std::string::npos)
+    if (name.size() >= sizeof g_slots[0].Name || name.find('\0') != std::string::npos)
         return -1;
     for (int i = 0; i < static_cast<int>(sizeof g_slots / sizeof g_slots[0]); ++i) {
         Slot& slot = g_slots[i];
         if (slot.InUse.load())
             continue;
-        std::memcpy(slot.Path, path.c_str(), path.size() + 1);
+        slot.Folder = folder;
+        std::memcpy(slot.Name, name.c_str(), name.size() + 1);
         slot.InUse.store(true);
         if (g_slotsInUse++ == 0)
             InstallHandler();

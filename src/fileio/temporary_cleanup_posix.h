@@ -20,11 +20,13 @@ private:
     sigset_t previous_;
 };
 
-// Names a temporary file for the handler of SIGTERM, SIGINT and SIGHUP, which
-// removes it and then lets the signal take its course (the process ends by
-// that signal unless something else handles it). Returns a slot for Forget,
-// or -1 when the name cannot be held. Call inside a SignalBlock.
-int Remember(const std::string& path);
+// Names a temporary file, `name` in the open folder `folder`, for the handler
+// of SIGTERM, SIGINT and SIGHUP, which removes it and then lets the signal
+// take its course (the process ends by that signal unless something else
+// handles it). The folder stays open until the slot is forgotten. Returns a
+// slot for Forget, or -1 when the name cannot be held. Call inside a
+// SignalBlock.
+int Remember(int folder, const std::string& name);
 void Forget(int slot);
 
 }  // namespace brisolde::temporary_cleanup

@@ -313,6 +313,8 @@ bool TSDIAppForm::event(QEvent* event)
 
 void TSDIAppForm::closeEvent(QCloseEvent* event)
 {
+    // An open that waits for its file ends now, so that the program can.
+    cancelOpen_ = true;
     FormClose();
     event->accept();
 }
@@ -473,42 +475,47 @@ void TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTic
     // away from the GUI thread. Nothing on that thread reads Survey
     // meanwhile: the list shows its own copies of the old items, and Save
     // waits (its commands are disabled).
+    // A read that waits (a FIFO nobody writes) ends when the window closes.
     qsizetype unreadable = -1;  // the file that could not be read
-    std::string outOfMemory;    // the message when memory ran out
+    bool cancelled = false;
+    std::string outOfMemory;    // the message when memory ran out or the lines are too many
     SurveyOpenResult result;
     SelectorList items;
     SelectorRows rows;
+    std::vector<FileIdentity> files;
+    cancelOpen_ = false;
     BeginOpening();
     RunAwayFromWindow([&] {
-        std::size_t file = 0;
         try {
-            std::vector<SurveyInput> inputs;
-            inputs.reserve(names.size());
-            for (; file < names.size(); ++file) {
-                ReadResult read = ReadWholeFile(names[file]);
-                if (read.Status == ReadStatus::CannotOpen) {
-                    unreadable = static_cast<qsizetype>(file);
-                    return;
-                }
-                if (read.Status == ReadStatus::OutOfMemory) {
-                    outOfMemory = CannotOpenMessage(names[file], read.Status);
-                    return;
-                }
-                inputs.push_back({names[file], std::move(read.Bytes)});
+            SurveyFilesRead read = ReadSurveyFiles(names, &cancelOpen_);
+            if (read.Status == ReadStatus::Cancelled) {
+                cancelled = true;
+                return;
             }
-            result = OpenSurveys(Survey, items, std::move(inputs), pointSelection, options);
-            if (result.Status == OpenStatus::OutOfMemory) {
+            if (read.Status == ReadStatus::CannotOpen) {
+                unreadable = static_cast<qsizetype>(read.Failed);
+                return;
+            }
+            if (read.Status == ReadStatus::OutOfMemory) {
+                outOfMemory = CannotOpenMessage(names[read.Failed], read.Status);
+                return;
+            }
+            files = std::move(read.Identities);
+            result = OpenSurveys(Survey, items, std::move(read.Inputs), pointSelection, options);
+            if (result.Status == OpenStatus::OutOfMemory || result.Status == OpenStatus::TooManyLines) {
                 outOfMemory = SurveyOpenMessage(result, names);
                 return;
             }
             keptTicks.ApplyTo(Survey, items);
             rows = DescribeSelectorItems(Survey, items);
         } catch (const std::bad_alloc&) {
-            outOfMemory = CannotOpenMessage(names[std::min(file, names.size() - 1)], ReadStatus::OutOfMemory);
+            outOfMemory = CannotOpenMessage(names.back(), ReadStatus::OutOfMemory);
         }
     });
     EndOpening();
 
+    if (cancelled)
+        return;
     if (unreadable >= 0) {
         dialogs_.ShowError(this, QString::fromStdString(CannotOpenMessage("%1")).arg(paths.at(unreadable)));
         return;
@@ -529,6 +536,7 @@ void TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTic
     }
     // After a bad line the list holds the records read before it.
     surveyPaths_ = paths;
+    surveyFiles_ = std::move(files);
     surveySummary_ = FromNativeText(SurveySummaryText(Survey.Summary, Survey.FileNames));
     SelectorItems->SetItems(std::move(items), std::move(rows));
     UpdateCommands();
@@ -547,6 +555,7 @@ void TSDIAppForm::ForgetSurvey()
     Survey.PointCount = 0;
     Survey.Summary = SurveySummary();
     surveyPaths_.clear();
+    surveyFiles_.clear();
     surveySummary_.clear();
     UpdateSummaryField();
     UpdateCommands();
@@ -559,7 +568,9 @@ void TSDIAppForm::RunAwayFromWindow(const std::function<void()>& work)
     connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
     loop.exec();
-    // The loop also ends when the application quits; the work ends anyway.
+    // The loop also ends when the application quits; the work ends anyway,
+    // a read that waits as cancelled.
+    cancelOpen_ = true;
     worker->wait();
 }
 
@@ -615,9 +626,9 @@ void TSDIAppForm::FileSave1Execute()
 {
     if (surveyPaths_.isEmpty() || opening_)
         return;
-    // Named after the first survey, with the chosen format's extension.
-    SaveDialog.FileName =
-        SuggestedSaveName(SaveDirectory, surveyPaths_.constFirst(), FilterExtension(SaveDialog.Filter));
+    // Named after the first survey, with the chosen format's extension; never
+    // a survey's name or a file that is there.
+    SaveDialog.FileName = SuggestedSaveName(SaveDirectory, surveyPaths_, FilterExtension(SaveDialog.Filter));
     const std::optional<QString> path = dialogs_.RunSaveDialog(this, SaveDialog);
     if (!path)
         return;
@@ -635,6 +646,10 @@ void TSDIAppForm::WriteMapFile(const QString& fileName)
         dialogs_.ShowError(this, CannotCreateText(fileName, saver.Error()));
         return;
     }
+    if (const std::optional<qsizetype> survey = OpenSurveyAt(saver.TargetIdentity())) {
+        dialogs_.ShowError(this, QString::fromStdString(OutputOverSurveyMessage("%1")).arg(surveyPaths_.at(*survey)));
+        return;
+    }
     MapFileResult written;
     try {
         written = brisolde::WriteMapFile(Survey, SelectorItems->Items(), CurrentExportOptions(), saver);
@@ -650,6 +665,18 @@ void TSDIAppForm::WriteMapFile(const QString& fileName)
     if (const std::string leftOut = LeftOutMessage(written); !leftOut.empty())
         status += QStringLiteral("; ") + QString::fromStdString(leftOut);
     ui.StatusBar->showMessage(status, kSavedMessageMs);
+}
+
+std::optional<qsizetype> TSDIAppForm::OpenSurveyAt(const FileIdentity& file) const
+{
+    if (const std::optional<std::size_t> read = FindSameFile(file, surveyFiles_))
+        return static_cast<qsizetype>(*read);
+    // The file under a survey's name now, should it have been replaced since.
+    for (qsizetype i = 0; i < surveyPaths_.size(); ++i) {
+        if (SameFile(file, IdentityOfFile(NativePath(surveyPaths_.at(i)))))
+            return i;
+    }
+    return std::nullopt;
 }
 
 ExportOptions TSDIAppForm::CurrentExportOptions() const

@@ -3,10 +3,14 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "dialog_service.h"
+#include "file_identity.h"
 #include "selector_model.h"
 #include "settings_store.h"
 #include "survey_data.h"
@@ -116,6 +120,8 @@ private:
     void ReadSurveys(const QStringList& paths, const KeptTicks& keptTicks);
     // Empties the list and drops the survey, after memory ran out.
     void ForgetSurvey();
+    // Which open survey `file` is, by the file read or by its name now.
+    std::optional<qsizetype> OpenSurveyAt(const FileIdentity& file) const;
     void BeginOpening();
     void EndOpening();
     void UpdateCommands();
@@ -130,6 +136,8 @@ private:
     int ssidMinimumWidth_ = 0;
     bool opening_ = false;
     QStringList surveyPaths_;  // the open surveys' files; empty before one is open
+    std::vector<FileIdentity> surveyFiles_;  // the files read for them, in the same order
+    std::atomic<bool> cancelOpen_{false};    // set to end a read that waits
     QString surveySummary_;    // their part of the summary field
 };
 

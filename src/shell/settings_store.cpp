@@ -1,12 +1,20 @@
 #include "settings_store.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QVariant>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include "export_options.h"
 #include "output_format.h"
@@ -28,6 +36,56 @@ constexpr std::int32_t kLastPointSelection = 3;
 constexpr bool kStoreKeepsTypes = true;
 #else
 constexpr bool kStoreKeepsTypes = false;
+#endif
+
+QString g_redirectedFolder;  // set by RedirectSettings
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+// The Unix store is the file "Quilda/Orvane.conf" in the user's
+// configuration folder, opened by its name: the store opened by company
+// and product would also read the company's own file beside it, and it
+// reads every file as it is made, so a FIFO there would hold the start
+// for ever.
+QString StoreFile()
+{
+    const QString folder = g_redirectedFolder.isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                               : g_redirectedFolder;
+    return folder + QLatin1Char('/') + kCompany + QLatin1Char('/') + kProduct + QStringLiteral(".conf");
+}
+
+std::unique_ptr<QSettings> OpenStore()
+{
+    return std::make_unique<QSettings>(StoreFile(), QSettings::NativeFormat);
+}
+
+// A store file that is there and is not a regular file (a FIFO, a device,
+// a folder) is neither read nor written.
+bool StoreFileIsUsable()
+{
+    struct stat info;
+    return stat(QFile::encodeName(StoreFile()).constData(), &info) != 0 || S_ISREG(info.st_mode);
+}
+
+// Tells on standard error that the store is left alone.
+void WarnStoreUnusable()
+{
+    std::fprintf(stderr, "Settings file %s is not a regular file; the defaults are used.\n",
+                 QFile::encodeName(StoreFile()).constData());
+    std::fflush(stderr);
+}
+#else
+std::unique_ptr<QSettings> OpenStore()
+{
+    return std::make_unique<QSettings>(kCompany, kProduct);
+}
+
+bool StoreFileIsUsable()
+{
+    return true;
+}
+
+void WarnStoreUnusable() {}
 #endif
 
 // A stored 32-bit integer value; nothing when it is missing or not an integer.
@@ -121,8 +179,14 @@ int Bounded(qint64 value, qint64 low, qint64 high)
 
 StoredSettings LoadSettings(const QString& programFolder)
 {
-    QSettings store(kCompany, kProduct);
     StoredSettings values;
+    if (!StoreFileIsUsable()) {
+        WarnStoreUnusable();
+        values.Directory = values.SaveToDirectory = programFolder;
+        return values;
+    }
+    const std::unique_ptr<QSettings> opened = OpenStore();
+    const QSettings& store = *opened;
 
     values.Left = ReadInteger(store, QStringLiteral("Left"));
     values.Top = ReadInteger(store, QStringLiteral("Top"));
@@ -157,7 +221,11 @@ StoredSettings LoadSettings(const QString& programFolder)
 
 bool StoreSettings(const StoredSettings& values, QString* storeName)
 {
-    QSettings store(kCompany, kProduct);
+    // Told at the start; nothing is written over it.
+    if (!StoreFileIsUsable())
+        return true;
+    const std::unique_ptr<QSettings> opened = OpenStore();
+    QSettings& store = *opened;
     auto flag = [](const std::optional<bool>& value) { return value.value_or(false) ? 1 : 0; };
     store.setValue(QStringLiteral("Left"), values.Left.value_or(0));
     store.setValue(QStringLiteral("Top"), values.Top.value_or(0));
@@ -187,6 +255,7 @@ bool StoreSettings(const StoredSettings& values, QString* storeName)
 
 void RedirectSettings(const QString& folder)
 {
+    g_redirectedFolder = folder;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
 }

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cstring>
+#include <algorithm>
 
 #include "file_io.h"
 
@@ -39,25 +39,36 @@ QString SavedText(std::size_t accessPoints, const QString& fileName)
 
 QString CannotCreateText(const QString& path, int errorNumber)
 {
-    const QString first = QString::fromStdString(CannotCreateMessage("%1")).arg(path);
-    if (errorNumber == 0)
-        return first;
-    return first + QLatin1Char('\n') + QString::fromLocal8Bit(std::strerror(errorNumber));
+    // The system's reason comes in the locale's encoding.
+    return QString::fromLocal8Bit(CannotCreateMessage("%1", errorNumber)).arg(path);
 }
 
-QString SuggestedSaveName(const QString& folder, const QString& surveyPath, const QString& extension)
+QString SuggestedSaveName(const QString& folder, const QStringList& surveyPaths, const QString& extension)
 {
-    if (surveyPath.isEmpty())
+    if (surveyPaths.isEmpty() || surveyPaths.constFirst().isEmpty())
         return {};
-    QString name = QFileInfo(surveyPath).fileName();
+    QString base = QFileInfo(surveyPaths.constFirst()).fileName();
     // A packed survey is named after what it holds ("drive.csv.gz": drive).
-    if (name.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive))
-        name.chop(3);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (base.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive))
+        base.chop(3);
+    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
     if (dot > 0)
-        name.truncate(dot);
-    if (!extension.isEmpty())
-        name += QLatin1Char('.') + extension;
+        base.truncate(dot);
+    const QString ending = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
+
+    // Street Atlas files end in ".txt" like the scanner's exports: the name
+    // that comes first may be a survey's own.
+    const auto taken = [&](const QString& name) {
+        const QFileInfo candidate(folder + name);
+        if (candidate.exists() || candidate.isSymLink())
+            return true;
+        return std::any_of(surveyPaths.begin(), surveyPaths.end(), [&](const QString& survey) {
+            return QFileInfo(survey).absoluteFilePath() == candidate.absoluteFilePath();
+        });
+    };
+    QString name = base + ending;
+    for (int n = 1; taken(name); ++n)
+        name = base + (n == 1 ? QStringLiteral(" map") : QStringLiteral(" map %1").arg(n)) + ending;
     return folder + name;
 }
 

@@ -26,8 +26,10 @@ QString SavedText(std::size_t accessPoints, const QString& fileName);
 // errno value) on a second line; the first line alone when it is 0.
 QString CannotCreateText(const QString& path, int errorNumber);
 
-// The name a Save suggests: the survey's name with `extension` (no dot) in
-// `folder` (which ends with its separator). Empty without a survey.
-QString SuggestedSaveName(const QString& folder, const QString& surveyPath, const QString& extension);
+// The name a Save suggests in `folder` (which ends with its separator): the
+// first survey's base name with `extension` (no dot); where that is one of
+// the surveys or a file that is there, the base name and " map", then
+// " map 2", " map 3"... ("mytrip map.txt"). Empty without a survey.
+QString SuggestedSaveName(const QString& folder, const QStringList& surveyPaths, const QString& extension);
 
 }  // namespace brisolde

@@ -7,25 +7,10 @@
 #include <cstdint>
 #include <new>
 
-#if defined(__unix__)
-#include <unistd.h>
-#endif
 
 namespace brisolde {
 
 namespace {
-
-std::size_t ContentLimit()
-{
-#if defined(__unix__)
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages > 0 && pageSize > 0
-        && static_cast<unsigned long long>(pages) <= SIZE_MAX / static_cast<unsigned long long>(pageSize))
-        return static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize);
-#endif
-    return SIZE_MAX;
-}
 
 // The size the last member says it unpacks to (modulo 4 GiB), as a first
 // guess, held to what deflate can reach from these bytes.
@@ -66,9 +51,8 @@ bool IsGzip(std::string_view bytes)
            && static_cast<unsigned char>(bytes[1]) == 0x8B;
 }
 
-UnpackedText UnpackGzip(std::string_view bytes)
+UnpackedText UnpackGzip(std::string_view bytes, std::size_t limit)
 {
-    const std::size_t limit = ContentLimit();
     UnpackedText result;
     ByteBuffer& out = result.Text;
     out.Reserve(std::min(FirstGuess(bytes), limit));
@@ -82,7 +66,7 @@ UnpackedText UnpackGzip(std::string_view bytes)
             if (size >= limit)
                 throw std::bad_alloc();
             out.SetSize(size);
-            out.Reserve(size > limit / 2 ? limit : std::max<std::size_t>(size * 2, 4096));
+            out.Reserve(std::min(limit, size > limit / 2 ? limit : std::max<std::size_t>(size * 2, 4096)));
         }
         const auto inChunk = static_cast<uInt>(std::min<std::size_t>(inLeft, UINT_MAX));
         const auto outChunk = static_cast<uInt>(std::min<std::size_t>(out.capacity() - size, UINT_MAX));

@@ -17,8 +17,8 @@ struct UnpackedText {
 };
 
 // Unpacks every member of a gzip file. Throws std::bad_alloc when the
-// content would not fit in memory (also when it would be larger than the
-// machine's physical memory, so that a small bomb cannot exhaust it).
-UnpackedText UnpackGzip(std::string_view bytes);
+// content would not fit in memory or would take more than `limit` bytes (so
+// that a small bomb cannot exhaust it).
+UnpackedText UnpackGzip(std::string_view bytes, std::size_t limit);
 
 }  // namespace brisolde

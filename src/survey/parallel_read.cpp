@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "input_limit.h"
 #include "run_parts.h"
 #include "survey_parser.h"
 
@@ -66,6 +67,15 @@ ReadOutcome ReadSurveyText(SurveyData& survey, const SurveyReader& reader, std::
         }
     }
     const std::size_t end = surveys[parts - 1].End;
+    // The last line needs no break.
+    std::uint64_t lines = end > 0 && text[end - 1] != '\n' && text[end - 1] != '\r' ? 1 : 0;
+    for (std::size_t k = 0; k < parts; ++k)
+        lines += surveys[k].Breaks;
+    if (file.FirstSequence + lines > LineLimit()) {
+        ReadOutcome refused;
+        refused.TooManyLines = true;
+        return refused;
+    }
 
     std::vector<ReadContext> contexts(parts, file);
     std::vector<SurveySummary> summaries(parts);

@@ -27,7 +27,8 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
 // and the extended fields carried over, counts added in order, and a part
 // that began inside a row of the one before read again from that row's end.
 // `bytes` holds the text; parts give back what they have read of it. Adds
-// its counts to the survey's summary. Throws std::bad_alloc.
+// its counts to the survey's summary. Reads nothing when the text's lines
+// after FirstSequence would pass LineLimit(). Throws std::bad_alloc.
 ReadOutcome ReadSurveyText(SurveyData& survey, const SurveyReader& reader, std::string_view text,
                            const ReadContext& file, ByteBuffer* bytes, const ReadThreads& threads);
 

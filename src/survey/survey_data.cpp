@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "gzip_input.h"
+#include "input_limit.h"
 #include "parallel_read.h"
 #include "survey_readers.h"
 
@@ -48,14 +49,24 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
     SurveyOpenResult result;
     std::size_t file = 0;
     try {
-        for (const SurveyInput& input : inputs)
+        // Every file's text counts against one limit: the packed files as
+        // they were read, each unpacked one by the size it unpacks to.
+        std::size_t held = 0;
+        for (const SurveyInput& input : inputs) {
             survey.FileNames.push_back(input.Name);
+            held += input.Bytes.size();
+        }
+        const std::size_t limit = ReadLimit();
         std::uint64_t sequence = 0;
         for (; file < inputs.size(); ++file) {
             ByteBuffer bytes = std::move(inputs[file].Bytes);
             bool damaged = false;
             if (IsGzip(bytes.view())) {
-                UnpackedText unpacked = UnpackGzip(bytes.view());
+                const std::size_t others = held - bytes.size();
+                if (others >= limit)
+                    throw std::bad_alloc();
+                UnpackedText unpacked = UnpackGzip(bytes.view(), limit - others);
+                held = others + unpacked.Text.size();
                 bytes = std::move(unpacked.Text);
                 damaged = unpacked.Damaged;
             }
@@ -64,10 +75,14 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
 
             // The table grows by this file's bound; earlier records stay.
             ReadContext context;
-            context.FileIndex = static_cast<std::uint16_t>(file > 0xFFFF ? 0xFFFF : file);
+            context.FileIndex = static_cast<std::uint32_t>(file);
             context.FirstSequence = static_cast<std::uint32_t>(sequence);
             context.KeepNoFix = options.KeepNoFix;
             ReadOutcome outcome = ReadSurveyText(survey, reader, text, context, &bytes, threads);
+            if (outcome.TooManyLines) {
+                Clear(survey);
+                return {OpenStatus::TooManyLines, static_cast<std::int32_t>(file), -1};
+            }
             if (outcome.ErrorLine < 0 && damaged)
                 outcome.ErrorLine = ClampLine(outcome.LineCount);
 
@@ -93,7 +108,7 @@ std::int32_t LoadSurvey(SurveyData& survey, ByteBuffer bytes)
     std::vector<SurveyInput> inputs;
     inputs.push_back({std::string(), std::move(bytes)});
     const SurveyOpenResult result = LoadSurveys(survey, std::move(inputs), LoadOptions());
-    if (result.Status == OpenStatus::OutOfMemory)
+    if (result.Status == OpenStatus::OutOfMemory || result.Status == OpenStatus::TooManyLines)
         throw std::bad_alloc();
     return result.Status == OpenStatus::FormatError ? result.LineIndex : -1;
 }
@@ -112,6 +127,8 @@ std::string SurveyOpenMessage(const SurveyOpenResult& result, const std::vector<
                + '.';
     case OpenStatus::OutOfMemory:
         return "Cannot open file " + name + ": out of memory";
+    case OpenStatus::TooManyLines:
+        return "Cannot open file " + name + ": more than " + std::to_string(LineLimit()) + " lines";
     }
     return std::string();
 }

@@ -33,7 +33,12 @@ struct LoadOptions {
     bool KeepNoFix = false;  // keep observations without a GPS fix
 };
 
-enum class OpenStatus { Opened, FormatError, OutOfMemory };
+enum class OpenStatus {
+    Opened,
+    FormatError,
+    OutOfMemory,   // also when the texts together pass ReadLimit()
+    TooManyLines,  // the files together have more than LineLimit() lines
+};
 
 struct SurveyOpenResult {
     OpenStatus Status = OpenStatus::Opened;
@@ -45,11 +50,13 @@ struct SurveyOpenResult {
 // table. Each file's reader is chosen by its first bytes (gzip is unpacked
 // first). The survey has the extended fields when every file has them. A
 // format error stops the load: the records read before it stay (earlier
-// files whole). When memory runs out the survey is left empty.
+// files whole). When memory runs out, or the lines are more than LineLimit(),
+// the survey is left empty; that is found before the file is parsed.
 SurveyOpenResult LoadSurveys(SurveyData& survey, std::vector<SurveyInput> inputs, const LoadOptions& options);
 
 // One unnamed file with the default options. Returns the zero-based index of
-// the bad line, or -1. Throws std::bad_alloc when memory runs out.
+// the bad line, or -1. Throws std::bad_alloc when memory runs out (or the
+// lines pass LineLimit()).
 std::int32_t LoadSurvey(SurveyData& survey, ByteBuffer bytes);
 inline std::int32_t LoadSurvey(SurveyData& survey, std::string_view bytes)
 {
@@ -58,7 +65,8 @@ inline std::int32_t LoadSurvey(SurveyData& survey, std::string_view bytes)
 
 // The message for a failed open: "Format error in input file at line %d."
 // with one file, "Format error in input file %s at line %d." with several,
-// "Cannot open file %s: out of memory". Empty when the surveys opened.
+// "Cannot open file %s: out of memory", "Cannot open file %s: more than %d
+// lines". Empty when the surveys opened.
 std::string SurveyOpenMessage(const SurveyOpenResult& result, const std::vector<std::string>& fileNames);
 
 // Bad-line message of a single file, with the line index + 1 as the line number.

@@ -37,8 +37,8 @@ struct TSurveyPoint {
     std::uint32_t Sequence;     // position of the line among all lines read (files in
                                 // the order given, then lines): ties keep this order
     std::uint16_t Channel;      // true channel number in any band, 0 when unknown
-    std::uint16_t FileIndex;    // which of the opened survey files it came from
     SecurityClass Security;
+    std::uint32_t FileIndex;    // which of the opened survey files it came from
 };
 
 static_assert(sizeof(TSurveyPoint) == 148, "a survey record is 148 bytes");

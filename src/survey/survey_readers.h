@@ -18,7 +18,7 @@ enum class SurveyFormat : std::uint8_t { WigleCsv, ScannerText };
 // been read, given the line number and the state the first pass found.
 struct ReadContext {
     TSurveyPoint* Table = nullptr;     // room for the slots of the part
-    std::uint16_t FileIndex = 0;
+    std::uint32_t FileIndex = 0;
     std::uint32_t FirstSequence = 0;   // Sequence of the file's first line
     std::size_t Begin = 0;             // a line start
     std::size_t End = std::string_view::npos;
@@ -37,6 +37,7 @@ struct ReadOutcome {
     std::uint64_t LineCount = 0;    // lines of the file up to where reading stopped
     bool HasExtendedFields = true;  // the records carry flags and channel
     std::size_t Reached = 0;        // where the last row read ends: past End when it ran over
+    bool TooManyLines = false;      // nothing read: the lines would pass LineLimit()
 };
 
 // What a quick first pass over a part of a text finds.

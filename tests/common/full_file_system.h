@@ -1,7 +1,7 @@
 #pragma once
 
 // A tiny tmpfs mounted in a temporary folder (root only), to be filled up
-// until writes fail with ENOSPC.
+// until writes fail with ENOSPC, or made read-only.
 
 #include <QString>
 #include <QTemporaryDir>
@@ -35,6 +35,12 @@ public:
     }
 
     QString Path() const { return path_; }
+
+    // Mounts it again, read-only.
+    bool MakeReadOnly() const
+    {
+        return mounted_ && mount("tmpfs", path_.toLocal8Bit().constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
 
     // Takes every free byte with a file named "filler"; true once a write
     // failed with ENOSPC.

@@ -49,7 +49,7 @@ inline brisolde::TSurveyPoint Record(const RecordFields& f)
                                           f.ChannelBits);
     p.Date = f.Date;
     p.Channel = static_cast<std::uint16_t>(f.Channel);
-    p.FileIndex = static_cast<std::uint16_t>(f.FileIndex);
+    p.FileIndex = f.FileIndex;
     p.Security = f.Security;
     return p;
 }

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -8,10 +9,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -79,6 +83,13 @@ std::string Native(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
+// The system's text for an error number, as the converter prints it on the
+// line after its own message.
+QString Reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 // The names in a folder as bytes, sorted.
 std::vector<std::string> Names(const std::string& folder)
 {
@@ -100,7 +111,27 @@ struct Launch {
     std::vector<std::string> Environment;  // NAME=value, added
     int Input = -1;                        // standard input; -1 for /dev/null
     rlim_t AddressSpace = 0;               // 0: no limit
+    int Output = -1;                       // standard output; -1 for a file of the test's
+    std::string Directory{};               // the working folder; empty: the test's
+    bool AsNobody = false;                 // runs as the unprivileged user "nobody"
+    int Umask = -1;                        // -1: the test's
 };
+
+// The unprivileged user and group the permission tests run the converter as.
+struct Nobody {
+    uid_t User = 0;
+    gid_t Group = 0;
+    bool Known = false;
+};
+
+Nobody FindNobody()
+{
+    const passwd* user = getpwnam("nobody");
+    if (!user)
+        return {};
+    const group* nogroup = getgrnam("nogroup");
+    return {user->pw_uid, nogroup ? nogroup->gr_gid : user->pw_gid, true};
+}
 
 class ConverterProcess {
 public:
@@ -122,8 +153,11 @@ public:
             envp.push_back(e.data());
         envp.push_back(nullptr);
         const int in = launch.Input >= 0 ? launch.Input : open("/dev/null", O_RDONLY);
-        const int out = open(Native(dir_.filePath("out")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = launch.Output >= 0
+                            ? launch.Output
+                            : open(Native(dir_.filePath("out")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(Native(dir_.filePath("err")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const Nobody nobody = launch.AsNobody ? FindNobody() : Nobody();
 
         pid_ = fork();
         if (pid_ == 0) {
@@ -136,30 +170,62 @@ public:
                 const rlimit limit{launch.AddressSpace, launch.AddressSpace};
                 setrlimit(RLIMIT_AS, &limit);
             }
+            if (!launch.Directory.empty() && chdir(launch.Directory.c_str()) != 0)
+                _exit(126);
+            if (launch.Umask >= 0)
+                umask(static_cast<mode_t>(launch.Umask));
+            if (launch.AsNobody
+                && (!nobody.Known || setgroups(0, nullptr) != 0 || setresgid(nobody.Group, nobody.Group, nobody.Group) != 0
+                    || setresuid(nobody.User, nobody.User, nobody.User) != 0))
+                _exit(125);
             execve(program.c_str(), argv.data(), envp.data());
             _exit(127);
         }
         if (launch.Input < 0)
             close(in);
-        close(out);
+        if (launch.Output < 0)
+            close(out);
         close(err);
     }
 
     pid_t Pid() const { return pid_; }
 
+    // Waits until the converter stops itself (the hook that pauses before
+    // the commit); false when it ended instead.
+    bool WaitForStop()
+    {
+        int status = -1;
+        while (waitpid(pid_, &status, WUNTRACED) < 0 && errno == EINTR) {
+        }
+        if (WIFSTOPPED(status))
+            return true;
+        ended_ = status;
+        return false;
+    }
+
     // Waits for the end; `status` is as waitpid gives it.
     void Finish(int& status, QByteArray& out, QByteArray& err)
     {
-        status = -1;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        status = ended_;
+        while (status == -1 && waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
         out = ReadFile(dir_.filePath("out"));
         err = ReadFile(dir_.filePath("err"));
     }
 
+    // The exit code, or -1 when the converter did not exit by itself.
+    int Finish(QByteArray& err)
+    {
+        int status;
+        QByteArray out;
+        Finish(status, out, err);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
 private:
     QTemporaryDir dir_;
     pid_t pid_ = -1;
+    int ended_ = -1;
 };
 
 // The bytes packed by gzip, as the WiGLE app writes its .csv.gz files.
@@ -173,6 +239,50 @@ QByteArray Gzip(const QByteArray& bytes)
     gzip.waitForFinished(30000);
     return gzip.exitStatus() == QProcess::NormalExit && gzip.exitCode() == 0 ? gzip.readAllStandardOutput()
                                                                               : QByteArray("<gzip failed>");
+}
+
+// The save layer's test hooks: a named temporary file, as on vfat or NFS;
+// the converter stopping itself before the commit (SIGCONT goes on).
+std::vector<std::string> SaveHooks(bool namedTemporary, bool pauseBeforeCommit)
+{
+    std::vector<std::string> hooks;
+    if (namedTemporary)
+        hooks.push_back("BRISOLDE_TEST_HOOK_NAMED_TEMPORARY=1");
+    if (pauseBeforeCommit)
+        hooks.push_back("BRISOLDE_TEST_HOOK_PAUSE_BEFORE_COMMIT=1");
+    return hooks;
+}
+
+// small.txt as a map file with the default options.
+const QByteArray kSmallMap("40.7000000,-73.9000000, cafe,12,0,0\r\n"
+                           "40.7100000,-73.9100000, linksys,12,4,3\r\n"
+                           "40.7564200,-73.9834100, linksys,12,3,2\r\n");
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+struct stat StatOf(const QString& path)
+{
+    struct stat info{};
+    lstat(Native(path).c_str(), &info);
+    return info;
+}
+
+// Every file of a folder with its bytes (a link by what it holds).
+QMap<QString, QByteArray> Contents(const QString& folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (const std::string& name : Names(Native(folder))) {
+        const QString path = folder + '/' + QFile::decodeName(name.c_str());
+        contents.insert(QFile::decodeName(name.c_str()),
+                        S_ISLNK(StatOf(path).st_mode) ? "-> " + QFile::encodeName(QFile::symLinkTarget(path))
+                                                      : ReadFile(path));
+    }
+    return contents;
 }
 
 // A survey of many observations, for a map file of several megabytes.
@@ -209,6 +319,25 @@ private slots:
     void signalDuringSaveLeavesNoDebris();
     void endlessInputRunsOutOfMemory_data();
     void endlessInputRunsOutOfMemory();
+    void outputOverASurveyIsRefused_data();
+    void outputOverASurveyIsRefused();
+    void standardOutputNamesKeepTheirNature_data();
+    void standardOutputNamesKeepTheirNature();
+    void linkPlantedInStickyFolder_data();
+    void linkPlantedInStickyFolder();
+    void folderSwappedBeforeCommit_data();
+    void folderSwappedBeforeCommit();
+    void temporaryIsPrivateUntilCommit_data();
+    void temporaryIsPrivateUntilCommit();
+    void longOutputNames_data();
+    void longOutputNames();
+    void replacedFileKeepsOwner_data();
+    void replacedFileKeepsOwner();
+    void unwritableTargetIsRefused_data();
+    void unwritableTargetIsRefused();
+    void limitsAreTold_data();
+    void limitsAreTold();
+    void moreThan65535FilesAreNamedRightly();
 };
 
 void TestConvert::list_data()
@@ -447,7 +576,7 @@ void TestConvert::failuresLeaveOutputUntouched_data()
     QTest::newRow("unreadable survey") << kData + "/no-such-file.txt" << false
                                        << QStringLiteral("Cannot open file %1").arg(kData + "/no-such-file.txt");
     QTest::newRow("output cannot be created") << kData + "/small.txt" << true
-                                              << QStringLiteral("Cannot create file %OUT%");
+                                              << QStringLiteral("Cannot create file %OUT%\n") + Reason(ENOENT);
 }
 
 void TestConvert::failuresLeaveOutputUntouched()
@@ -546,7 +675,7 @@ void TestConvert::fullFileSystemKeepsOldFile()
     QVERIFY(fs.Fill());
     const Run run = Convert({kData + "/small.txt", output});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err, QStringLiteral("Cannot create file %1\n").arg(output).toLocal8Bit());
+    QCOMPARE(run.err, QStringLiteral("Cannot create file %1\n%2\n").arg(output, Reason(ENOSPC)).toLocal8Bit());
     QCOMPARE(ReadFile(output), QByteArray("previous contents\r\n"));
     QCOMPARE(Names(Native(fs.Path())), (std::vector<std::string>{"filler", "map.txt"}));
 }
@@ -570,7 +699,8 @@ void TestConvert::devicesAreWrittenInPlace()
         QSKIP("making a device node needs root");
     const Run run = Convert({kData + "/small.txt", node});
     QCOMPARE(run.exitCode, exitCode);
-    QCOMPARE(run.err, exitCode ? QStringLiteral("Cannot create file %1\n").arg(node).toLocal8Bit() : QByteArray());
+    QCOMPARE(run.err, exitCode ? QStringLiteral("Cannot create file %1\n%2\n").arg(node, Reason(ENOSPC)).toLocal8Bit()
+                               : QByteArray());
     struct stat info;
     QCOMPARE(lstat(Native(node).c_str(), &info), 0);
     QVERIFY(S_ISCHR(info.st_mode));
@@ -607,15 +737,11 @@ void TestConvert::signalDuringSaveLeavesNoDebris()
 
     // The hooks make the save use a named temporary file, as on vfat or NFS,
     // and hold it before the sync with every byte written.
-    ConverterProcess converter(Launch{{survey, output},
-                                      {"BRISOLDE_TEST_HOOK_NAMED_TEMPORARY=1",
-                                       "BRISOLDE_TEST_HOOK_PAUSE_BEFORE_COMMIT=1"}});
-    QElapsedTimer timer;
-    timer.start();
-    while (Names(folder).size() < 2 && timer.elapsed() < 60000)
-        QTest::qSleep(5);
+    ConverterProcess converter(Launch{{survey, output}, SaveHooks(true, true)});
+    QVERIFY(converter.WaitForStop());
     QCOMPARE(Names(folder).size(), std::size_t(2));
     kill(converter.Pid(), signal);
+    kill(converter.Pid(), SIGCONT);
 
     int status;
     QByteArray out, err;
@@ -678,6 +804,491 @@ void TestConvert::endlessInputRunsOutOfMemory()
     QCOMPARE(err, QByteArray::fromStdString("Cannot open file " + survey + ": out of memory\n"));
     QCOMPARE(out, QByteArray());
     QCOMPARE(Names(Native(dir.path())), std::vector<std::string>{});
+}
+
+void TestConvert::outputOverASurveyIsRefused_data()
+{
+    // Run in a folder of surveys: a.txt (the scanner's), b.csv (WiGLE), a.txt.gz,
+    // link.txt (a symbolic link to a.txt) and hard.txt (a hard link to it).
+    // %DIR% stands for the folder's path.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("input");     // the file on standard input; empty for none
+    QTest::addColumn<QString>("appendTo");  // the file standard output appends to; empty for none
+    QTest::addColumn<QString>("survey");    // as the message names it
+
+    QTest::newRow("the same name") << QStringList{"a.txt", "a.txt"} << "" << "" << "a.txt";
+    QTest::newRow("./ before the name") << QStringList{"a.txt", "./a.txt"} << "" << "" << "a.txt";
+    QTest::newRow("absolute survey, relative output")
+        << QStringList{"%DIR%/a.txt", "a.txt"} << "" << "" << "%DIR%/a.txt";
+    QTest::newRow("a symbolic link to the survey") << QStringList{"a.txt", "link.txt"} << "" << "" << "a.txt";
+    QTest::newRow("a hard link of the survey") << QStringList{"hard.txt", "a.txt"} << "" << "" << "hard.txt";
+    QTest::newRow("KML over a WiGLE file") << QStringList{"--format", "kml", "b.csv", "b.csv"} << "" << "" << "b.csv";
+    QTest::newRow("over the second survey") << QStringList{"a.txt", "b.csv", "%DIR%/b.csv"} << "" << "" << "b.csv";
+    QTest::newRow("a gzip survey") << QStringList{"a.txt.gz", "a.txt.gz"} << "" << "" << "a.txt.gz";
+    QTest::newRow("standard input is the survey") << QStringList{"-", "a.txt"} << "a.txt" << "" << "-";
+    QTest::newRow("standard output appends to the survey") << QStringList{"a.txt", "-"} << "" << "a.txt" << "a.txt";
+    QTest::newRow("/dev/stdout appends to the survey")
+        << QStringList{"b.csv", "/dev/stdout"} << "" << "b.csv" << "b.csv";
+    QTest::newRow("/dev/stdout appends to standard input's file")
+        << QStringList{"-", "/dev/stdout"} << "a.txt" << "a.txt" << "-";
+}
+
+// "brisolde-convert a.txt a.txt" once replaced the survey with its map.
+void TestConvert::outputOverASurveyIsRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, input);
+    QFETCH(QString, appendTo);
+    QFETCH(QString, survey);
+    QTemporaryDir dir;
+    const QByteArray small = ReadFile(kData + "/small.txt");
+    WriteFile(dir.filePath("a.txt"), small);
+    WriteFile(dir.filePath("b.csv"), ReadFile(kData + "/wigle.csv"));
+    WriteFile(dir.filePath("a.txt.gz"), Gzip(small));
+    QVERIFY(QFile::link("a.txt", dir.filePath("link.txt")));
+    QCOMPARE(link(Native(dir.filePath("a.txt")).c_str(), Native(dir.filePath("hard.txt")).c_str()), 0);
+    const QMap<QString, QByteArray> before = Contents(dir.path());
+
+    arguments.replaceInStrings("%DIR%", dir.path());
+    survey.replace("%DIR%", dir.path());
+    std::vector<std::string> bytes;
+    for (const QString& argument : arguments)
+        bytes.push_back(Native(argument));
+    const int in = input.isEmpty() ? -1 : open(Native(dir.filePath(input)).c_str(), O_RDONLY);
+    const int out = appendTo.isEmpty() ? -1 : open(Native(dir.filePath(appendTo)).c_str(), O_WRONLY | O_APPEND);
+    ConverterProcess converter(Launch{bytes, {}, in, 0, out, Native(dir.path())});
+    QByteArray err;
+    const int exitCode = converter.Finish(err);
+    for (const int fd : {in, out})
+        if (fd >= 0)
+            close(fd);
+
+    QCOMPARE(exitCode, 1);
+    // The WiGLE file's summary may come first.
+    const QByteArray message = "Cannot write the map file over the survey " + QFile::encodeName(survey) + "\n";
+    QVERIFY2(err.endsWith(message) && !err.contains("Cannot create"), err.constData());
+    QCOMPARE(Contents(dir.path()), before);
+}
+
+void TestConvert::standardOutputNamesKeepTheirNature_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("pipe");  // standard output is a pipe, else appends to a file
+    for (const char* output : {"-", "/dev/stdout", "/dev/fd/1", "to-stdout"}) {
+        QTest::addRow("%s appended to a file", output) << output << false;
+        QTest::addRow("%s into a pipe", output) << output << true;
+    }
+}
+
+// "brisolde-convert a.txt /dev/stdout >> log.txt" once replaced the log;
+// into a pipe, /dev/stdout could not be created.
+void TestConvert::standardOutputNamesKeepTheirNature()
+{
+    QFETCH(QString, output);
+    QFETCH(bool, pipe);
+    QTemporaryDir dir;
+    QVERIFY(QFile::link("/dev/stdout", dir.filePath("to-stdout")));
+    const QString log = dir.filePath("log.txt");
+    WriteFile(log, "log line\n");
+    const ino_t logInode = StatOf(log).st_ino;
+
+    int ends[2] = {-1, -1};
+    int out;
+    if (pipe) {
+        QCOMPARE(::pipe(ends), 0);
+        out = ends[1];
+    } else {
+        out = open(Native(log).c_str(), O_WRONLY | O_APPEND);
+    }
+    ConverterProcess converter(Launch{{Native(kData + "/small.txt"), Native(output)}, {}, -1, 0, out,
+                                      Native(dir.path())});
+    close(out);
+    QByteArray err;
+    const int exitCode = converter.Finish(err);
+    QCOMPARE(err, QByteArray());
+    QCOMPARE(exitCode, 0);
+    if (pipe) {
+        QByteArray received(4096, '\0');
+        const ssize_t n = read(ends[0], received.data(), size_t(received.size()));
+        close(ends[0]);
+        received.resize(n > 0 ? n : 0);
+        QCOMPARE(received, kSmallMap);
+        QCOMPARE(ReadFile(log), QByteArray("log line\n"));
+    } else {
+        QCOMPARE(ReadFile(log), "log line\n" + kSmallMap);
+        QCOMPARE(StatOf(log).st_ino, logInode);
+    }
+    QCOMPARE(Names(Native(dir.path())), (std::vector<std::string>{"log.txt", "to-stdout"}));
+}
+
+void TestConvert::linkPlantedInStickyFolder_data()
+{
+    QTest::addColumn<bool>("othersLink");  // the link is another user's
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("another user's link to a file") << true << true;
+    QTest::newRow("another user's link to a file not there yet") << true << false;
+    QTest::newRow("one's own link is followed") << false << true;
+}
+
+// In a sticky folder anyone may write (/tmp), another user's link named as
+// the output must not send the map over the file it leads to, whether or
+// not the system's protection of such links (fs.protected_symlinks) is on.
+void TestConvert::linkPlantedInStickyFolder()
+{
+    QFETCH(bool, othersLink);
+    QFETCH(bool, targetExists);
+    const Nobody nobody = FindNobody();
+    if (geteuid() != 0 || !nobody.Known)
+        QSKIP("needs root and the user nobody");
+    QTemporaryDir dir;
+    const QString shared = dir.filePath("shared");
+    const QString home = dir.filePath("home");
+    QVERIFY(QDir(dir.path()).mkdir("shared") && QDir(dir.path()).mkdir("home"));
+    QCOMPARE(chmod(Native(shared).c_str(), 01777), 0);
+    const QString victim = home + "/victim";
+    if (targetExists)
+        WriteFile(victim, "the victim's data\n");
+    const QString link = shared + "/out.kml";
+    QVERIFY(QFile::link(victim, link));
+    if (othersLink)
+        QCOMPARE(lchown(Native(link).c_str(), nobody.User, nobody.Group), 0);
+    const QMap<QString, QByteArray> sharedBefore = Contents(shared);
+    const QMap<QString, QByteArray> homeBefore = Contents(home);
+    const ino_t victimInode = StatOf(victim).st_ino;
+
+    ConverterProcess converter(Launch{{"--format", "kml", Native(kData + "/small.txt"), Native(link)}, {}});
+    QByteArray err;
+    const int exitCode = converter.Finish(err);
+    QCOMPARE(Contents(shared), sharedBefore);
+    if (othersLink) {
+        QCOMPARE(exitCode, 1);
+        QCOMPARE(err, QStringLiteral("Cannot create file %1\n%2\n").arg(link, Reason(EACCES)).toLocal8Bit());
+        // No rename onto the link's target, nothing made beside it.
+        QCOMPARE(Contents(home), homeBefore);
+        QCOMPARE(StatOf(victim).st_ino, victimInode);
+    } else {
+        QCOMPARE(exitCode, 0);
+        QVERIFY(ReadFile(victim).startsWith("<?xml"));
+    }
+}
+
+void TestConvert::folderSwappedBeforeCommit_data()
+{
+    QTest::addColumn<bool>("namedTemporary");
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("new file") << false << false;
+    QTest::newRow("new file, named temporary") << true << false;
+    QTest::newRow("replaced file") << false << true;
+    QTest::newRow("replaced file, named temporary") << true << true;
+}
+
+// The save holds its folder: the folder swapped for a link to another one
+// while the map is made changes neither where the map goes nor what is left.
+void TestConvert::folderSwappedBeforeCommit()
+{
+    QFETCH(bool, namedTemporary);
+    QFETCH(bool, targetExists);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("maps") && QDir(dir.path()).mkdir("other"));
+    const QString output = dir.filePath("maps/map.txt");
+    if (targetExists)
+        WriteFile(output, "previous contents\r\n");
+    const std::vector<std::string> hooks = SaveHooks(namedTemporary, true);
+
+    ConverterProcess converter(Launch{{Native(kData + "/small.txt"), Native(output)}, hooks});
+    QVERIFY(converter.WaitForStop());
+    QCOMPARE(rename(Native(dir.filePath("maps")).c_str(), Native(dir.filePath("moved")).c_str()), 0);
+    QVERIFY(QFile::link("other", dir.filePath("maps")));
+    kill(converter.Pid(), SIGCONT);
+    QByteArray err;
+    QCOMPARE(converter.Finish(err), 0);
+    QCOMPARE(err, QByteArray());
+    QCOMPARE(Names(Native(dir.filePath("moved"))), std::vector<std::string>{"map.txt"});
+    QCOMPARE(ReadFile(dir.filePath("moved/map.txt")), kSmallMap);
+    QCOMPARE(Names(Native(dir.filePath("other"))), std::vector<std::string>{});
+}
+
+void TestConvert::temporaryIsPrivateUntilCommit_data()
+{
+    QTest::addColumn<bool>("namedTemporary");
+    QTest::addColumn<int>("oldMode");  // -1: a new file
+    QTest::addColumn<int>("expected");  // under umask 022
+    QTest::newRow("new file") << false << -1 << 0644;
+    QTest::newRow("new file, named temporary") << true << -1 << 0644;
+    QTest::newRow("replaced 0640 file") << false << 0640 << 0640;
+    QTest::newRow("replaced 0604 file, named temporary") << true << 0604 << 0604;
+}
+
+// Nobody else may read the map while it is made, whatever its final mode.
+void TestConvert::temporaryIsPrivateUntilCommit()
+{
+    QFETCH(bool, namedTemporary);
+    QFETCH(int, oldMode);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("maps");
+    QVERIFY(QDir(dir.path()).mkdir("maps"));
+    const QString output = folder + "/map.txt";
+    if (oldMode >= 0) {
+        WriteFile(output, "previous contents\r\n");
+        QCOMPARE(chmod(Native(output).c_str(), static_cast<mode_t>(oldMode)), 0);
+    }
+    const std::vector<std::string> hooks = SaveHooks(namedTemporary, true);
+    ConverterProcess converter(Launch{{Native(kData + "/small.txt"), Native(output)}, hooks, -1, 0, -1, {}, false, 022});
+    QVERIFY(converter.WaitForStop());
+
+    // The temporary file: by its name in the folder, or, unnamed, among the
+    // converter's open files.
+    QString temporary;
+    if (namedTemporary) {
+        for (const std::string& name : Names(Native(folder)))
+            if (name != "map.txt")
+                temporary = folder + '/' + QFile::decodeName(name.c_str());
+    } else {
+        const std::string fds = "/proc/" + std::to_string(converter.Pid()) + "/fd/";
+        for (const std::string& fd : Names(fds)) {
+            char target[4096];
+            const ssize_t n = readlink((fds + fd).c_str(), target, sizeof target);
+            const QByteArray held(target, n > 0 ? n : 0);
+            if (held.startsWith(QFile::encodeName(folder) + '/') && held.endsWith(" (deleted)"))
+                temporary = QFile::decodeName((fds + fd).c_str());
+        }
+    }
+    QVERIFY(!temporary.isEmpty());
+    struct stat info;
+    QCOMPARE(stat(Native(temporary).c_str(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), 0600);
+    QCOMPARE(qint64(info.st_size), qint64(kSmallMap.size()));
+
+    kill(converter.Pid(), SIGCONT);
+    QByteArray err;
+    QCOMPARE(converter.Finish(err), 0);
+    QCOMPARE(int(StatOf(output).st_mode & 07777), expected);
+    QCOMPARE(Names(Native(folder)), std::vector<std::string>{"map.txt"});
+}
+
+void TestConvert::longOutputNames_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("namedTemporary");
+    QTest::addColumn<int>("error");
+    QTest::newRow("255 bytes, new file") << 255 << false << false << 0;
+    QTest::newRow("255 bytes, new file, named temporary") << 255 << false << true << 0;
+    QTest::newRow("255 bytes, replaced file") << 255 << true << false << 0;
+    QTest::newRow("255 bytes, replaced file, named temporary") << 255 << true << true << 0;
+    QTest::newRow("256 bytes") << 256 << false << false << int(ENAMETOOLONG);
+}
+
+// The temporary file's name once grew past the 255 bytes a name may have.
+void TestConvert::longOutputNames()
+{
+    QFETCH(int, length);
+    QFETCH(bool, exists);
+    QFETCH(bool, namedTemporary);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const std::string name = std::string(std::size_t(length) - 4, 'm') + ".txt";
+    const QString output = dir.filePath(QString::fromStdString(name));
+    if (exists)
+        WriteFile(output, "previous contents\r\n");
+    const std::vector<std::string> hooks = SaveHooks(namedTemporary, false);
+
+    ConverterProcess converter(Launch{{Native(kData + "/small.txt"), Native(output)}, hooks});
+    QByteArray err;
+    const int exitCode = converter.Finish(err);
+    if (error) {
+        QCOMPARE(exitCode, 1);
+        QCOMPARE(err, QStringLiteral("Cannot create file %1\n%2\n").arg(output, Reason(error)).toLocal8Bit());
+        QCOMPARE(Names(Native(dir.path())), std::vector<std::string>{});
+    } else {
+        QCOMPARE(err, QByteArray());
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(ReadFile(output), kSmallMap);
+        QCOMPARE(Names(Native(dir.path())), std::vector<std::string>{name});
+    }
+}
+
+void TestConvert::replacedFileKeepsOwner_data()
+{
+    QTest::addColumn<bool>("namedTemporary");
+    QTest::newRow("unnamed temporary") << false;
+    QTest::newRow("named temporary") << true;
+}
+
+// Saving as root over another user's file once made the file root's.
+void TestConvert::replacedFileKeepsOwner()
+{
+    QFETCH(bool, namedTemporary);
+    const Nobody nobody = FindNobody();
+    if (geteuid() != 0 || !nobody.Known)
+        QSKIP("needs root and the user nobody");
+    QTemporaryDir dir;
+    const QString output = dir.filePath("map.txt");
+    WriteFile(output, "previous contents\r\n");
+    QCOMPARE(chown(Native(output).c_str(), nobody.User, nobody.Group), 0);
+    QCOMPARE(chmod(Native(output).c_str(), 0640), 0);
+    const std::vector<std::string> hooks = SaveHooks(namedTemporary, false);
+
+    ConverterProcess converter(Launch{{Native(kData + "/small.txt"), Native(output)}, hooks});
+    QByteArray err;
+    QCOMPARE(converter.Finish(err), 0);
+    QCOMPARE(ReadFile(output), kSmallMap);
+    const struct stat info = StatOf(output);
+    QCOMPARE(info.st_uid, nobody.User);
+    QCOMPARE(info.st_gid, nobody.Group);
+    QCOMPARE(int(info.st_mode & 07777), 0640);
+}
+
+void TestConvert::unwritableTargetIsRefused_data()
+{
+    QTest::addColumn<bool>("readOnlyMount");  // else a folder of nobody's, the converter running as nobody
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("nobodysFile");    // the old file belongs to nobody, else to root
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("error");
+    QTest::newRow("one's own read-only file") << false << true << true << 0444 << int(EACCES);
+    QTest::newRow("another user's file in one's own folder") << false << true << false << 0644 << int(EACCES);
+    QTest::newRow("one's own writable file") << false << true << true << 0644 << 0;
+    QTest::newRow("a file on a read-only mount") << true << true << false << 0644 << int(EROFS);
+    QTest::newRow("a new file on a read-only mount") << true << false << false << 0644 << int(EROFS);
+}
+
+// The save refuses what ">" refuses, with the system's reason.
+void TestConvert::unwritableTargetIsRefused()
+{
+    QFETCH(bool, readOnlyMount);
+    QFETCH(bool, exists);
+    QFETCH(bool, nobodysFile);
+    QFETCH(int, mode);
+    QFETCH(int, error);
+    const Nobody nobody = FindNobody();
+    if (geteuid() != 0 || !nobody.Known)
+        QSKIP("needs root and the user nobody");
+    QTemporaryDir dir;
+    FullFileSystem fs;
+    QString folder = dir.filePath("home");
+    if (readOnlyMount) {
+        if (!fs.Mount())
+            QSKIP("needs permission to mount a tmpfs");
+        folder = fs.Path();
+    } else {
+        QCOMPARE(chmod(Native(dir.path()).c_str(), 0755), 0);
+        QVERIFY(QDir(dir.path()).mkdir("home"));
+        QCOMPARE(chown(Native(folder).c_str(), nobody.User, nobody.Group), 0);
+    }
+    const QString survey = dir.filePath("survey.txt");
+    WriteFile(survey, ReadFile(kData + "/small.txt"));
+    QCOMPARE(chmod(Native(survey).c_str(), 0644), 0);
+    const QString output = folder + "/map.txt";
+    if (exists) {
+        WriteFile(output, "previous contents\r\n");
+        QCOMPARE(chmod(Native(output).c_str(), static_cast<mode_t>(mode)), 0);
+        if (nobodysFile)
+            QCOMPARE(chown(Native(output).c_str(), nobody.User, nobody.Group), 0);
+    }
+    if (readOnlyMount)
+        QVERIFY(fs.MakeReadOnly());
+
+    Launch launch{{Native(survey), Native(output)}, {}};
+    launch.AsNobody = !readOnlyMount;
+    ConverterProcess converter(launch);
+    QByteArray err;
+    const int exitCode = converter.Finish(err);
+    if (error) {
+        QCOMPARE(exitCode, 1);
+        QCOMPARE(err, QStringLiteral("Cannot create file %1\n%2\n").arg(output, Reason(error)).toLocal8Bit());
+        QCOMPARE(ReadFile(output), exists ? QByteArray("previous contents\r\n") : QByteArray("<missing>"));
+        QCOMPARE(Names(Native(folder)), exists ? std::vector<std::string>{"map.txt"} : std::vector<std::string>{});
+    } else {
+        QCOMPARE(err, QByteArray());
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(ReadFile(output), kSmallMap);
+    }
+}
+
+void TestConvert::limitsAreTold_data()
+{
+    // Surveys made by the test: one.txt and two.txt hold a survey of S bytes,
+    // one.gz and two.gz the same packed; six-a.txt and six-b.txt six lines.
+    // The read limit is 1.5 S.
+    QTest::addColumn<QStringList>("surveys");
+    QTest::addColumn<QString>("lineLimit");  // empty: none set
+    QTest::addColumn<QByteArray>("err");
+    QTest::newRow("plain files together pass the read limit")
+        << QStringList{"one.txt", "two.txt"} << "" << QByteArray("Cannot open file two.txt: out of memory\n");
+    QTest::newRow("gzip files unpack past the read limit together")
+        << QStringList{"one.gz", "two.gz"} << "" << QByteArray("Cannot open file two.gz: out of memory\n");
+    QTest::newRow("a plain file, then a gzip file") << QStringList{"one.txt", "two.gz"} << ""
+                                                     << QByteArray("Cannot open file two.gz: out of memory\n");
+    QTest::newRow("one gzip file within the limit") << QStringList{"one.gz"} << "" << QByteArray();
+    QTest::newRow("lines together pass the line limit")
+        << QStringList{"six-a.txt", "six-b.txt"} << "11"
+        << QByteArray("Cannot open file six-b.txt: more than 11 lines\n");
+    QTest::newRow("lines as many as the line limit") << QStringList{"six-a.txt", "six-b.txt"} << "12" << QByteArray();
+}
+
+// What all the surveys of one run take together is limited; the file that
+// passes a limit is named before it is parsed.
+void TestConvert::limitsAreTold()
+{
+    QFETCH(QStringList, surveys);
+    QFETCH(QString, lineLimit);
+    QFETCH(QByteArray, err);
+    QTemporaryDir dir;
+    const QByteArray small = ReadFile(kData + "/small.txt");
+    const QByteArray survey = small + small.mid(small.indexOf('\n') + 1).repeated(20);
+    const QByteArray sixLines = small + "# end\n# end\n";
+    QCOMPARE(sixLines.count('\n'), 6);
+    for (const char* name : {"one.txt", "two.txt"})
+        WriteFile(dir.filePath(name), survey);
+    for (const char* name : {"one.gz", "two.gz"})
+        WriteFile(dir.filePath(name), Gzip(survey));
+    for (const char* name : {"six-a.txt", "six-b.txt"})
+        WriteFile(dir.filePath(name), sixLines);
+    std::vector<std::string> arguments{"--list"};
+    for (const QString& name : surveys)
+        arguments.push_back(Native(name));
+    std::vector<std::string> hooks{"BRISOLDE_TEST_HOOK_READ_LIMIT=" + std::to_string(survey.size() * 3 / 2)};
+    if (!lineLimit.isEmpty())
+        hooks.push_back("BRISOLDE_TEST_HOOK_LINE_LIMIT=" + Native(lineLimit));
+
+    ConverterProcess converter(Launch{arguments, hooks, -1, 0, -1, Native(dir.path())});
+    int status;
+    QByteArray out, printed;
+    converter.Finish(status, out, printed);
+    QCOMPARE(printed, err);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), err.isEmpty() ? 0 : 1);
+    QCOMPARE(out.isEmpty(), !err.isEmpty());
+}
+
+// The file a record, a message or a description names was once held in 16
+// bits: the 65,537th file was named as the 65,536th.
+void TestConvert::moreThan65535FilesAreNamedRightly()
+{
+    QTemporaryDir dir;
+    std::vector<std::string> arguments{"--format", "kml"};
+    for (int i = 0; i < 65536; ++i) {
+        const std::string name = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')).toStdString();
+        const int fd = open((Native(dir.path()) + '/' + name).c_str(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        close(fd);
+        arguments.push_back(name);
+    }
+    arguments.push_back("65536");
+    arguments.push_back("out.kml");
+    WriteFile(dir.filePath("65536"), ReadFile(kData + "/wigle.csv"));
+
+    ConverterProcess converter(Launch{arguments, {}, -1, 0, -1, Native(dir.path())});
+    QByteArray err;
+    QCOMPARE(converter.Finish(err), 0);
+    QCOMPARE(err, QByteArray("2 observations without a GPS fix left out\n"
+                             "2 Bluetooth and cell rows skipped\n"
+                             "1 unreadable row skipped (first in 65536 at line 8)\n"));
+    const QByteArray kml = ReadFile(dir.filePath("out.kml"));
+    QVERIFY(kml.contains("File: 65536"));
+    QVERIFY(!kml.contains("File: 65535"));
 }
 
 QTEST_GUILESS_MAIN(TestConvert)

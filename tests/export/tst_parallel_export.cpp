@@ -195,7 +195,7 @@ void CompareWithOneThread(const char* name, const std::string& text, int files =
         for (int f = 0; f < files; ++f)
             survey.FileNames.push_back("/surveys/drive <" + std::to_string(f) + ">.txt");
         for (std::int32_t i = 0; i < survey.PointCount; ++i)
-            survey.PointTable[static_cast<std::size_t>(i)].FileIndex = static_cast<std::uint16_t>(i / 1000 % files);
+            survey.PointTable[static_cast<std::size_t>(i)].FileIndex = static_cast<std::uint32_t>(i / 1000 % files);
     }
     for (const Ticks& ticks : kTicks) {
         for (std::size_t i = 0; i < list.size(); ++i)

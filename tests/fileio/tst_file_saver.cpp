@@ -1,6 +1,7 @@
 // The save layer: a save leaves either the complete new file or the old one
-// untouched, whichever step fails; devices and FIFOs are written in place;
-// links stay links; permission bits are kept.
+// untouched, whichever step fails; devices, FIFOs and the process's own
+// descriptors are written in place; links stay links; permission bits are
+// kept; the file a save writes is known by its identity.
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "file_identity.h"
 #include "file_saver.h"
 #include "full_file_system.h"
 
@@ -102,6 +104,10 @@ private slots:
     void symbolicLinksStay();
     void permissionBits_data();
     void permissionBits();
+    void descriptorNamesAreWrittenInPlace_data();
+    void descriptorNamesAreWrittenInPlace();
+    void targetIdentity_data();
+    void targetIdentity();
 };
 
 void TestFileSaver::cleanup()
@@ -357,6 +363,100 @@ void TestFileSaver::permissionBits()
     umask(previousMask);
     QVERIFY(saved);
     QCOMPARE(ModeOf(target), expected);
+}
+
+void TestFileSaver::descriptorNamesAreWrittenInPlace_data()
+{
+    QTest::addColumn<QString>("name");  // %FD% stands for the descriptor
+    QTest::addColumn<QString>("kind");  // "append", "pipe", "read-only", "closed"
+    QTest::addColumn<int>("error");
+    for (const char* name : {"/dev/fd/%FD%", "/proc/self/fd/%FD%", "link"}) {
+        QTest::addRow("%s, a file opened to append", name) << name << "append" << 0;
+        QTest::addRow("%s, a pipe", name) << name << "pipe" << 0;
+    }
+    QTest::newRow("a descriptor open for reading") << "/dev/fd/%FD%" << "read-only" << int(EBADF);
+    QTest::newRow("a closed descriptor") << "/dev/fd/%FD%" << "closed" << int(EBADF);
+}
+
+// A descriptor's name is written through the descriptor: a file opened to
+// append grows, never replaced; a pipe gets the bytes.
+void TestFileSaver::descriptorNamesAreWrittenInPlace()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const QString log = dir.filePath("log.txt");
+    WriteBytes(log, kOldBytes);
+    struct stat before;
+    QCOMPARE(stat(Native(log).c_str(), &before), 0);
+    int ends[2] = {-1, -1};
+    int fd = -1;
+    if (kind == "pipe") {
+        QCOMPARE(pipe(ends), 0);
+        fd = ends[1];
+    } else if (kind == "closed") {
+        fd = open("/dev/null", O_RDONLY);
+        close(fd);
+    } else {
+        fd = open(Native(log).c_str(), kind == "append" ? O_WRONLY | O_APPEND : O_RDONLY);
+    }
+    name.replace("%FD%", QString::number(fd));
+    if (name == "link") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/fd/%1").arg(fd), dir.filePath("link")));
+        name = dir.filePath("link");
+    }
+
+    int reported = 0;
+    QCOMPARE(SaveWholeFile(Native(name), "new bytes", &reported), error == 0);
+    QCOMPARE(reported, error);
+    if (kind == "pipe") {
+        close(ends[1]);
+        char received[64];
+        const ssize_t n = read(ends[0], received, sizeof received);
+        close(ends[0]);
+        QCOMPARE(QByteArray(received, n > 0 ? int(n) : 0), QByteArray("new bytes"));
+    } else if (kind != "closed") {
+        close(fd);
+    }
+    QCOMPARE(ReadBytes(log), kind == "append" ? kOldBytes + "new bytes" : kOldBytes);
+    struct stat after;
+    QCOMPARE(stat(Native(log).c_str(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+}
+
+void TestFileSaver::targetIdentity_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file");  // the file whose identity the save has; empty: none
+    QTest::newRow("an existing file") << "map.txt" << "map.txt";
+    QTest::newRow("through a link") << "link.txt" << "map.txt";
+    QTest::newRow("a hard link") << "hard.txt" << "map.txt";
+    QTest::newRow("a new file") << "new.txt" << "";
+    QTest::newRow("a FIFO") << "fifo" << "";
+}
+
+// What the save writes to, by device and inode, whatever the name: the
+// programs refuse a map file over a survey by it.
+void TestFileSaver::targetIdentity()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    WriteBytes(dir.filePath("map.txt"), kOldBytes);
+    QVERIFY(QFile::link("map.txt", dir.filePath("link.txt")));
+    QCOMPARE(link(Native(dir.filePath("map.txt")).c_str(), Native(dir.filePath("hard.txt")).c_str()), 0);
+    QCOMPARE(mkfifo(Native(dir.filePath("fifo")).c_str(), 0600), 0);
+    const int reader = open(Native(dir.filePath("fifo")).c_str(), O_RDONLY | O_NONBLOCK);
+
+    FileSaver saver;
+    QVERIFY(saver.Open(Native(dir.filePath(name))));
+    const FileIdentity expected = file.isEmpty() ? FileIdentity() : IdentityOfFile(Native(dir.filePath(file)));
+    QCOMPARE(saver.TargetIdentity().Known, !file.isEmpty());
+    QVERIFY(file.isEmpty() || SameFile(saver.TargetIdentity(), expected));
+    saver.Cancel();
+    close(reader);
+    QCOMPARE(ReadBytes(dir.filePath("map.txt")), kOldBytes);
 }
 
 QTEST_GUILESS_MAIN(TestFileSaver)

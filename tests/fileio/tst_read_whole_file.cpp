@@ -1,10 +1,14 @@
-// Reading whole files, pipes and devices, within the read limit.
+// Reading whole files, pipes and devices, within the read limit; a read that
+// waits can be cancelled; surveys read together share the limit.
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <thread>
@@ -56,6 +60,9 @@ private slots:
     void cleanupTestCase();
     void reads_data();
     void reads();
+    void waitingReadIsCancelled();
+    void surveysShareOneLimit_data();
+    void surveysShareOneLimit();
 };
 
 void TestReadWholeFile::initTestCase()
@@ -127,6 +134,76 @@ void TestReadWholeFile::reads()
     QCOMPARE(read.Error, error);
     if (status == ReadStatus::Ok)
         QCOMPARE(read.Bytes.view(), std::string_view(bytes));
+}
+
+// A FIFO that nobody writes held the window's open, and so its exit, for
+// ever: opening it no longer waits, and the read ends once cancelled.
+void TestReadWholeFile::waitingReadIsCancelled()
+{
+    QTemporaryDir dir;
+    const std::string fifo = QFile::encodeName(dir.filePath("fifo")).toStdString();
+    QCOMPARE(mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancel = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    ReadOptions options;
+    options.Cancel = &cancel;
+    const ReadResult read = ReadWholeFile(fifo, options);
+    canceller.join();
+    QCOMPARE(read.Status, ReadStatus::Cancelled);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestReadWholeFile::surveysShareOneLimit_data()
+{
+    QTest::addColumn<QList<qsizetype>>("sizes");  // -1: a missing file
+    QTest::addColumn<ReadStatus>("status");
+    QTest::addColumn<int>("failed");
+    const qsizetype limit = static_cast<qsizetype>(kLimit);
+    QTest::newRow("within the limit together") << QList<qsizetype>{limit / 2, limit / 2} << ReadStatus::Ok << 0;
+    QTest::newRow("the second passes what the first left")
+        << QList<qsizetype>{limit / 2, limit / 2 + 1, 10} << ReadStatus::OutOfMemory << 1;
+    QTest::newRow("an empty file once the limit is reached")
+        << QList<qsizetype>{limit, 0} << ReadStatus::Ok << 0;
+    QTest::newRow("a byte once the limit is reached")
+        << QList<qsizetype>{limit, 1} << ReadStatus::OutOfMemory << 1;
+    QTest::newRow("a missing file") << QList<qsizetype>{10, -1, 10} << ReadStatus::CannotOpen << 1;
+}
+
+void TestReadWholeFile::surveysShareOneLimit()
+{
+    QFETCH(QList<qsizetype>, sizes);
+    QFETCH(ReadStatus, status);
+    QFETCH(int, failed);
+    QTemporaryDir dir;
+    std::vector<std::string> names;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const QString path = dir.filePath(QString::number(i));
+        if (sizes[i] >= 0) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const std::string bytes = Pattern(static_cast<std::size_t>(sizes[i]));
+            QCOMPARE(file.write(bytes.data(), sizes[i]), sizes[i]);
+        }
+        names.push_back(QFile::encodeName(path).toStdString());
+    }
+
+    const SurveyFilesRead read = ReadSurveyFiles(names);
+    QCOMPARE(read.Status, status);
+    if (status != ReadStatus::Ok) {
+        QCOMPARE(read.Failed, std::size_t(failed));
+        return;
+    }
+    QCOMPARE(read.Inputs.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        QCOMPARE(read.Inputs[i].Name, names[i]);
+        QCOMPARE(qsizetype(read.Inputs[i].Bytes.size()), sizes[qsizetype(i)]);
+        QVERIFY(SameFile(read.Identities[i], IdentityOfFile(names[i])));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReadWholeFile)

@@ -2,6 +2,8 @@
 // filters, fitting a stored placement onto the screens, the status texts
 // and the suggested save name.
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
@@ -220,7 +222,57 @@ private slots:
         QFETCH(QString, survey);
         QFETCH(QString, extension);
         QFETCH(QString, suggested);
-        QCOMPARE(SuggestedSaveName(QStringLiteral("/maps/"), survey, extension), suggested);
+        QCOMPARE(SuggestedSaveName(QStringLiteral("/maps/"), {survey}, extension), suggested);
+    }
+
+    // Street Atlas files end in ".txt" like the scanner's exports: the name
+    // suggested is never an open survey's, nor a file that is there.
+    void suggestedSaveNameAvoidsTakenNames_data()
+    {
+        QTest::addColumn<QStringList>("present");  // files in the folder
+        QTest::addColumn<QStringList>("surveys");  // the open surveys, by name in the folder ("/" for elsewhere)
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("suggested");
+
+        QTest::newRow("free name") << QStringList{"trip.txt"} << QStringList{"trip.txt"} << "kml" << "trip.kml";
+        QTest::newRow("the survey itself, Street Atlas")
+            << QStringList{"trip.txt"} << QStringList{"trip.txt"} << "txt" << "trip map.txt";
+        QTest::newRow("the survey itself, WiGLE CSV named for the format")
+            << QStringList{"trip.csv"} << QStringList{"trip.csv"} << "csv" << "trip map.csv";
+        QTest::newRow("a survey gone from the folder is still not suggested")
+            << QStringList{} << QStringList{"trip.txt"} << "txt" << "trip map.txt";
+        QTest::newRow("an existing map") << QStringList{"trip.txt", "trip.wpt"} << QStringList{"trip.txt"} << "wpt"
+                                         << "trip map.wpt";
+        QTest::newRow("then map 2, map 3")
+            << QStringList{"trip.txt", "trip map.txt", "trip map 2.txt"} << QStringList{"trip.txt"} << "txt"
+            << "trip map 3.txt";
+        QTest::newRow("the second survey's name") << QStringList{"trip.gz", "trip.txt"}
+                                                  << QStringList{"trip.gz", "trip.txt"} << "txt" << "trip map.txt";
+        QTest::newRow("a survey elsewhere with the same name does not count")
+            << QStringList{} << QStringList{"/trip.txt"} << "txt" << "trip.txt";
+        QTest::newRow("a dangling link is taken") << QStringList{"@trip.kml"} << QStringList{"/trip.txt"} << "kml"
+                                                  << "trip map.kml";
+    }
+
+    void suggestedSaveNameAvoidsTakenNames()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, surveys);
+        QFETCH(QString, extension);
+        QFETCH(QString, suggested);
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        for (const QString& name : present) {
+            if (name.startsWith('@')) {
+                QVERIFY(QFile::link(folder.filePath("missing"), folder.filePath(name.mid(1))));
+                continue;
+            }
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        for (QString& survey : surveys)
+            survey = survey.startsWith('/') ? elsewhere.path() + survey : folder.filePath(survey);
+        QCOMPARE(SuggestedSaveName(folder.path() + '/', surveys, extension), folder.filePath(suggested));
     }
 };
 

@@ -1,10 +1,13 @@
 // The settings store: what a first start looks like, what a restart brings
-// back, how odd stored values are taken, and a store that cannot be written.
+// back, how odd stored values are taken, a store that cannot be written and
+// one that is not a file.
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QRadioButton>
@@ -12,13 +15,17 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cstdio>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -54,6 +61,37 @@ QVariantMap Stored()
         values.insert(key, store.value(key));
     return values;
 }
+
+#ifdef Q_OS_UNIX
+// Sends standard error to a file until Stop, which gives what was written.
+class StandardErrorCapture {
+public:
+    explicit StandardErrorCapture(const QString& path) : path_(path)
+    {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, 2);
+        ::close(file);
+    }
+    ~StandardErrorCapture() { Stop(); }
+
+    QByteArray Stop()
+    {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            dup2(saved_, 2);
+            ::close(saved_);
+            saved_ = -1;
+        }
+        return shelltest::ReadBytes(path_);
+    }
+
+private:
+    QString path_;
+    int saved_ = -1;
+};
+#endif
 
 int CheckedColorButton(const TSDIAppForm& form)
 {
@@ -454,22 +492,62 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         TemporarySettings::UsePath(blocker);
 
-        const QString errPath = work.filePath("stderr.txt");
-        std::fflush(stderr);
-        const int savedErr = dup(2);
-        const int errFile = ::open(QFile::encodeName(errPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(errFile, 2);
+        StandardErrorCapture capture(work.filePath("stderr.txt"));
         const bool closed = form->close();
-        std::fflush(stderr);
-        dup2(savedErr, 2);
-        ::close(savedErr);
-        ::close(errFile);
+        const QByteArray warning = capture.Stop();
         TemporarySettings::UsePath(settings_->Path());
 
         QVERIFY(closed);
         QVERIFY(!form->isVisible());
-        const QByteArray warning = shelltest::ReadBytes(errPath);
         QVERIFY2(warning.contains("settings could not be written"), warning.constData());
+#endif
+    }
+
+    // A FIFO as the store once held the start for ever (and the close would
+    // have replaced it with a file).
+    void storeThatIsNotAFileIsLeftAlone()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("needs a named pipe");
+#else
+        QTemporaryDir work;
+        TemporarySettings::UsePath(work.path());
+        QVERIFY(QDir(work.path()).mkdir("Quilda"));
+        const QString store = work.filePath("Quilda/Orvane.conf");
+        QVERIFY(mkfifo(QFile::encodeName(store).constData(), 0600) == 0);
+        // Should the start read the FIFO after all, a writer comes after a
+        // while and lets it go, so that the test fails instead of hanging.
+        std::atomic<bool> started{false};
+        std::thread rescue([&started, path = QFile::encodeName(store)] {
+            for (int wait = 0; wait < 200 && !started; ++wait)
+                QThread::msleep(50);
+            const int fd = started ? -1 : ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        });
+
+        StandardErrorCapture capture(work.filePath("stderr.txt"));
+        QElapsedTimer clock;
+        clock.start();
+        auto form = Start();
+        const qint64 startTime = clock.elapsed();
+        started = true;
+        rescue.join();
+        form->show();
+        const bool closed = form->close();
+        const QByteArray warning = capture.Stop();
+        TemporarySettings::UsePath(settings_->Path());
+
+        QVERIFY2(startTime < 5000, qPrintable(QString::number(startTime)));
+        QVERIFY(closed);
+        QCOMPARE(warning,
+                 "Settings file " + QFile::encodeName(store) + " is not a regular file; the defaults are used.\n");
+        // The defaults: a first start's.
+        QCOMPARE(form->PointSelection, 0);
+        QCOMPARE(form->OutputFormat, std::int8_t(0));
+        struct stat info;
+        QCOMPARE(lstat(QFile::encodeName(store).constData(), &info), 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
 #endif
     }
 };

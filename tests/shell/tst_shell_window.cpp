@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
@@ -189,6 +190,19 @@ QStringList UntickedMacs(const SelectorModel& model)
     }
     return macs;
 }
+
+// How much longer timed waits may take under the sanitizers.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSlowdown = 5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kSlowdown = 5;
+#else
+constexpr int kSlowdown = 1;
+#endif
+#else
+constexpr int kSlowdown = 1;
+#endif
 
 const QString kScannerSample = QStringLiteral(BRISOLDE_SHARED_FIXTURES "/survey-sample.txt");
 
@@ -1255,6 +1269,94 @@ private slots:
 
         // The window still works.
         QVERIFY(!Save(work_->filePath("map.txt")).isEmpty());
+    }
+
+    void saveNeverWritesOverASurvey_data()
+    {
+        // In the work folder: trip.txt and day2.csv are open; link.txt leads
+        // to trip.txt, hard.txt is another name of it.
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("survey");  // the one the message names
+        QTest::newRow("the survey's own name") << "trip.txt" << "trip.txt";
+        QTest::newRow("the second survey") << "day2.csv" << "day2.csv";
+        QTest::newRow("a symbolic link to the survey") << "link.txt" << "trip.txt";
+        QTest::newRow("a hard link of the survey") << "hard.txt" << "trip.txt";
+    }
+
+    // Both Street Atlas formats end in ".txt", like the scanner's exports:
+    // Yes on "already exists" once replaced the survey with its map.
+    void saveNeverWritesOverASurvey()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, survey);
+        const QString trip = work_->filePath("trip.txt");
+        const QString day2 = work_->filePath("day2.csv");
+        QVERIFY(QFile::copy(TestSurvey("extended.txt"), trip));
+        QVERIFY(QFile::copy(TestSurvey("wigle-extra.csv"), day2));
+        QVERIFY(QFile::link("trip.txt", work_->filePath("link.txt")));
+        QCOMPARE(::link(QFile::encodeName(trip).constData(), QFile::encodeName(work_->filePath("hard.txt")).constData()),
+                 0);
+        OpenAll({trip, day2});
+        const QStringList names = QDir(work_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+
+        Save(work_->filePath(name));
+        QCOMPARE(dialogs_->Messages.size(), 1);
+        QCOMPARE(dialogs_->Messages.at(0).Text,
+                 QStringLiteral("Cannot write the map file over the survey ") + work_->filePath(survey));
+        QVERIFY(dialogs_->Messages.at(0).IsError);
+        QCOMPARE(ReadBytes(trip), ReadBytes(TestSurvey("extended.txt")));
+        QCOMPARE(ReadBytes(day2), ReadBytes(TestSurvey("wigle-extra.csv")));
+        QCOMPARE(QDir(work_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), names);
+        QVERIFY(!form_->ui.StatusBar->currentMessage().startsWith(QStringLiteral("Saved")));
+    }
+
+    // After one save into the survey's folder, Save once suggested the
+    // survey's own name.
+    void saveSuggestsAFreeName()
+    {
+        const QString trip = work_->filePath("trip.txt");
+        QVERIFY(QFile::copy(TestSurvey("extended.txt"), trip));
+        Open(trip);
+        form_->SaveDirectory = FolderPart(trip);
+        const auto suggested = [&] {
+            dialogs_->SaveAnswers.push_back(std::nullopt);
+            form_->ui.FileSave1->trigger();
+            return dialogs_->SaveCalls.constLast().FileName;
+        };
+
+        QCOMPARE(suggested(), work_->filePath("trip map.txt"));
+        QVERIFY(!Save(work_->filePath("trip map.txt")).isEmpty());
+        QCOMPARE(suggested(), work_->filePath("trip map 2.txt"));
+        ChooseOutputFormat(*form_, 3);
+        QCOMPARE(suggested(), work_->filePath("trip.kml"));
+        QCOMPARE(ReadBytes(trip), ReadBytes(TestSurvey("extended.txt")));
+    }
+
+    // A survey that is a FIFO nobody writes once held the program at exit
+    // for ever.
+    void closingEndsAnOpenWaitingOnAFifo()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("needs a named pipe");
+#else
+        Open(TestSurvey("plain.txt"));
+        const int rows = form_->SelectorItems->rowCount();
+        const QString fifo = work_->filePath("nobody-writes.txt");
+        QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QElapsedTimer sinceClose;
+        QTimer::singleShot(300, form_.get(), [&] {
+            sinceClose.start();
+            form_->close();
+        });
+        Open(fifo);
+        QVERIFY(sinceClose.isValid());
+        // A second is the aim; sanitizers and a busy machine get more.
+        QVERIFY2(sinceClose.elapsed() < 2000 * kSlowdown, qPrintable(QString::number(sinceClose.elapsed())));
+        QVERIFY(!form_->isVisible());
+        QVERIFY(dialogs_->Messages.isEmpty());
+        QCOMPARE(form_->SelectorItems->rowCount(), rows);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+#endif
     }
 
     void cancelledDialogsChangeNothing()

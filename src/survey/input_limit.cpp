@@ -1,4 +1,4 @@
-#include "read_whole_file.h"
+#include "input_limit.h"
 
 #include <cstdint>
 
@@ -13,6 +13,7 @@ namespace brisolde {
 namespace {
 
 std::size_t g_limitForTesting = 0;
+std::uint64_t g_lineLimitForTesting = 0;
 
 std::uint64_t PhysicalMemory()
 {
@@ -47,6 +48,17 @@ std::size_t ReadLimit()
 void SetReadLimitForTesting(std::size_t bytes)
 {
     g_limitForTesting = bytes;
+}
+
+std::uint64_t LineLimit()
+{
+    // Line numbers in messages and the records' Sequence are 32-bit fields.
+    return g_lineLimitForTesting ? g_lineLimitForTesting : std::uint64_t(INT32_MAX);
+}
+
+void SetLineLimitForTesting(std::uint64_t lines)
+{
+    g_lineLimitForTesting = lines;
 }
 
 }  // namespace brisolde
