@@ -3,7 +3,8 @@
 // checks what the rest of the program relies on. The bytes are opened as one
 // survey, and again split in two at their middle as two surveys opened
 // together. They are also read in many parts on several threads and ordered
-// by keys, which must give what one part and the comparison sort give.
+// by keys, which must give what one part and the comparison sort give. A
+// WiGLE text's rows take a few lines at most each.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,10 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "csv_rows.h"
 #include "keyed_sort.h"
 #include "open_survey.h"
 #include "parallel_read.h"
 #include "point_order.h"
+#include "survey_readers.h"
 
 using namespace brisolde;
 
@@ -142,6 +145,39 @@ void CheckParts(std::string_view bytes)
         RequireSameRecord(one.PointTable[i], many.PointTable[i]);
 }
 
+// However its quotes fall, a WiGLE row takes at most a few lines, and more
+// than one only with the header's number of fields; the reader accounts for
+// each row once: read, left out or skipped. An open quote can thus never
+// take the rows after it along.
+void CheckWigleRows(std::string_view bytes)
+{
+    if (!IsWigleCsv(bytes))
+        return;
+    const std::size_t head = WigleHeadSize(bytes);
+    if (head >= bytes.size())
+        return;
+    std::vector<std::string_view> fields;
+    std::uint64_t line = 0;
+    CsvRows headRows(bytes, 0);
+    if (bytes.substr(0, 10) == "WigleWifi-")
+        headRows.Next(fields, line, false);
+    Require(headRows.Next(fields, line, false) && headRows.Position() == head);
+    const std::size_t headerFields = fields.size();
+
+    CsvRows rows(bytes, headerFields, head, headRows.Line());
+    std::uint64_t count = 0;
+    while (rows.Next(fields, line, true)) {
+        ++count;
+        const std::uint64_t lines = rows.LinesRead() - line;
+        Require(lines >= 1 && lines <= CsvRows::kMostExtraLines + 1);
+        Require(lines == 1 || fields.size() == headerFields);
+    }
+    SurveyData survey;
+    LoadInParts(survey, bytes, 1);
+    const SurveySummary& s = survey.Summary;
+    Require(count == s.Observations + s.NoFixLeftOut + s.OtherRadioRows + s.UnreadableRows);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -164,5 +200,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SurveyOpenResult result = OpenSurveys(survey, list, std::move(halves), 2, LoadOptions());
     CheckOpened(survey, list, result, 2, 2);
     CheckParts(bytes);
+    CheckWigleRows(bytes);
     return 0;
 }

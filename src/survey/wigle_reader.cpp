@@ -5,18 +5,13 @@
 #include "wigle_reader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-#include <deque>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "ascii.h"
 #include "channel.h"
 #include "coordinate.h"
+#include "csv_rows.h"
 #include "line_reader.h"
 #include "survey_readers.h"
 
@@ -26,161 +21,6 @@ namespace {
 
 constexpr std::string_view kVersionLine = "WigleWifi-";
 constexpr std::string_view kBareHeader = "MAC,SSID,";
-
-// Rows of RFC 4180 CSV. Quoted fields may hold commas, doubled quotes and
-// line breaks; text after a closing quote is kept as it stands, and a quote
-// inside an unquoted field is an ordinary byte. Lines end at CR LF, LF or CR.
-class CsvRows {
-public:
-    enum class Row { Read, OpenQuote, End };
-
-    // Rows from `pos`, a line start whose zero-based line is `line`; a row
-    // that starts at or after `limit` is not read.
-    explicit CsvRows(std::string_view text, std::size_t pos = 0, std::uint64_t line = 0,
-                     std::size_t limit = std::string_view::npos)
-        : text_(text), pos_(pos), line_(line), limit_(limit < text.size() ? limit : text.size())
-    {
-    }
-
-    // Reads the next row into `fields` (views that stay valid until the next
-    // call) and the zero-based line where it starts. Blank lines are passed
-    // over when `skipBlank` is set; otherwise a blank line is a row of one
-    // empty field. OpenQuote: a quote stays open to the end of the text.
-    Row Next(std::vector<std::string_view>& fields, std::uint64_t& firstLine, bool skipBlank)
-    {
-        fields.clear();
-        if (skipBlank)
-            while (pos_ < limit_ && IsBreak(text_[pos_]))
-                PassBreak();
-        if (pos_ >= limit_)
-            return Row::End;
-        firstLine = line_;
-        for (std::size_t index = 0;; ++index) {
-            std::string_view field;
-            if (text_[pos_] == '"') {
-                if (!ReadQuoted(index, field))
-                    return Row::OpenQuote;
-            } else {
-                const std::size_t start = pos_;
-                pos_ = FieldEnd(pos_);
-                field = text_.substr(start, pos_ - start);
-            }
-            fields.push_back(field);
-            if (pos_ < text_.size() && text_[pos_] == ',') {
-                ++pos_;
-                if (pos_ < text_.size())
-                    continue;
-                fields.emplace_back();
-                return Row::Read;
-            }
-            if (pos_ < text_.size())
-                PassBreak();
-            return Row::Read;
-        }
-    }
-
-    std::size_t Position() const { return pos_; }
-    std::uint64_t Line() const { return line_; }  // the line of Position()
-
-    // Lines passed so far, a last line without a break included.
-    std::uint64_t LinesRead() const { return line_ + (pos_ > 0 && !IsBreak(text_[pos_ - 1]) ? 1 : 0); }
-
-private:
-    static bool IsBreak(char c) { return c == '\n' || c == '\r'; }
-
-    // Passes one line break (CR LF counts as one) and counts the line.
-    void PassBreak()
-    {
-        if (text_[pos_++] == '\r' && pos_ < text_.size() && text_[pos_] == '\n')
-            ++pos_;
-        ++line_;
-    }
-
-    std::size_t FieldEnd(std::size_t pos) const
-    {
-        const char* p = text_.data() + pos;
-        const char* const end = text_.data() + text_.size();
-#if defined(__SSE2__)
-        const __m128i comma = _mm_set1_epi8(',');
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i cr = _mm_set1_epi8('\r');
-        for (; end - p >= 16; p += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i hits =
-                _mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-            if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)))
-                return static_cast<std::size_t>(p - text_.data()) + static_cast<std::size_t>(std::countr_zero(mask));
-        }
-#endif
-        while (p < end && *p != ',' && !IsBreak(*p))
-            ++p;
-        return static_cast<std::size_t>(p - text_.data());
-    }
-
-    void CountBreaks(std::size_t from, std::size_t to)
-    {
-        for (std::size_t i = from; i < to; ++i) {
-            if (text_[i] == '\n' || (text_[i] == '\r' && (i + 1 >= text_.size() || text_[i + 1] != '\n')))
-                ++line_;
-        }
-    }
-
-    std::string& Scratch(std::size_t index)
-    {
-        while (scratch_.size() <= index)
-            scratch_.emplace_back();
-        return scratch_[index];
-    }
-
-    bool ReadQuoted(std::size_t index, std::string_view& field)
-    {
-        ++pos_;
-        const std::size_t start = pos_;
-        std::string* built = nullptr;
-        for (;;) {
-            const std::size_t quote = text_.find('"', pos_);
-            CountBreaks(pos_, quote == std::string_view::npos ? text_.size() : quote);
-            if (quote == std::string_view::npos) {
-                pos_ = text_.size();
-                return false;
-            }
-            if (quote + 1 < text_.size() && text_[quote + 1] == '"') {
-                if (!built) {
-                    built = &Scratch(index);
-                    built->assign(text_.substr(start, quote + 1 - start));
-                } else {
-                    built->append(text_.substr(pos_, quote + 1 - pos_));
-                }
-                pos_ = quote + 2;
-                continue;
-            }
-            if (built)
-                built->append(text_.substr(pos_, quote - pos_));
-            else
-                field = text_.substr(start, quote - start);
-            pos_ = quote + 1;
-            break;
-        }
-        const std::size_t tailStart = pos_;
-        pos_ = FieldEnd(pos_);
-        if (pos_ > tailStart) {
-            if (!built) {
-                built = &Scratch(index);
-                built->assign(field);
-            }
-            built->append(text_.substr(tailStart, pos_ - tailStart));
-        }
-        if (built)
-            field = *built;
-        return true;
-    }
-
-    std::string_view text_;
-    std::size_t pos_;
-    std::uint64_t line_;
-    std::size_t limit_;
-    std::deque<std::string> scratch_;  // unquoted texts; a deque keeps them in place
-};
 
 struct Columns {
     int Mac = -1;
@@ -460,9 +300,11 @@ bool IsWigleCsv(std::string_view text)
 
 namespace {
 
-// The lines before the rows: the optional version line and the header.
+// The lines before the rows: the optional version line and the header,
+// each one line.
 struct WigleHead {
     Columns Found;
+    std::size_t Fields = 0;       // the header's
     bool Kismet = false;
     std::int32_t ErrorLine = -1;  // a header without a required column
     std::size_t RowsBegin = 0;    // where the rows start
@@ -472,16 +314,17 @@ struct WigleHead {
 WigleHead ReadHead(std::string_view text, std::vector<std::string_view>& fields)
 {
     WigleHead head;
-    CsvRows rows(text);
+    CsvRows rows(text, 0);
     std::uint64_t rowLine = 0;
     std::uint64_t headerLine = 0;
     if (text.substr(0, kVersionLine.size()) == kVersionLine) {
         headerLine = 1;
-        if (rows.Next(fields, rowLine, false) == CsvRows::Row::Read)
+        if (rows.Next(fields, rowLine, false))
             head.Kismet = IsKismet(fields);
     }
-    const CsvRows::Row headerRow = rows.Next(fields, rowLine, false);
-    head.Found = headerRow == CsvRows::Row::Read ? FindColumns(fields) : Columns{};
+    const bool headerRead = rows.Next(fields, rowLine, false);
+    head.Found = headerRead ? FindColumns(fields) : Columns{};
+    head.Fields = headerRead ? fields.size() : 0;
     const Columns& c = head.Found;
     if (c.Mac < 0 || c.Ssid < 0 || c.Latitude < 0 || c.Longitude < 0) {
         head.ErrorLine = static_cast<std::int32_t>(headerLine);
@@ -537,27 +380,20 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
     const auto coordinateFields = static_cast<std::size_t>(std::max(columns.Latitude, columns.Longitude)) + 1;
 
     const bool first = context.Begin <= head.RowsBegin;
-    CsvRows rows(text, first ? head.RowsBegin : context.Begin, first ? head.RowsLine : context.FirstLine,
-                 context.End);
+    CsvRows rows(text, head.Fields, first ? head.RowsBegin : context.Begin,
+                 first ? head.RowsLine : context.FirstLine, context.End);
     PassedBytes passed(context);
     AuthModeMemo authModes;
     std::uint64_t rowLine = 0;
     std::size_t reached = rows.Position();
     std::uint64_t linesReached = first ? head.RowsLine : context.FirstLine;
-    CsvRows::Row row;
     for (;;) {
         // The rows before this one are done with.
         passed.Passed(rows.Position());
-        row = rows.Next(fields, rowLine, true);
-        if (row == CsvRows::Row::End)
+        if (!rows.Next(fields, rowLine, true))
             break;
         reached = rows.Position();
         linesReached = rows.Line();
-        if (row == CsvRows::Row::OpenQuote) {
-            // The open quote took the rest of the text with it.
-            summary.AddUnreadable(context.FileIndex, rowLine + 1);
-            break;
-        }
 
         std::string_view type = FieldOf(fields, columns.Type);
         if (columns.Type < 0 || static_cast<std::size_t>(columns.Type) >= fields.size())

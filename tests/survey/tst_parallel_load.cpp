@@ -103,6 +103,7 @@ struct WigleOptions {
     int Rows = 400;
     bool MultiLineNames = true;  // quoted SSIDs holding line breaks
     bool OpenQuoteAtEnd = false;
+    bool StrayQuotes = false;    // names written unquoted with quotes in them, rows cut short, the first among them
 };
 
 std::string WigleSurvey(std::uint64_t seed, const WigleOptions& o)
@@ -126,6 +127,17 @@ std::string WigleSurvey(std::uint64_t seed, const WigleOptions& o)
             name = std::string("\"") + special + "\"";
         }
         std::string mac = kMacs[r.Below(std::size(kMacs))];
+        if (o.StrayQuotes && (i == 0 || r.OneIn(3))) {
+            // As written, quotes and line breaks included; of these only the
+            // name over five lines makes a row over several.
+            const char* const stray[] = {"\"Joe", "Ann\"", "Jo\"e", "\"", "\"\"\"", "\"a\nb\nc\nd\ne\nf\"",
+                                         "\"a\nb\r\nc\nd\ne\""};
+            name = stray[r.Below(std::size(stray))];
+            if (r.OneIn(5)) {
+                text += mac + ",\"cut" + (r.OneIn(2) ? "\r\n" : "\n");
+                continue;
+            }
+        }
         std::string lat = "47.69123456", lon = "-91.01234567", rssi = std::to_string(-60 - static_cast<int>(r.Below(3)));
         std::string type = "WIFI";
         switch (kind) {
@@ -144,7 +156,7 @@ std::string WigleSurvey(std::uint64_t seed, const WigleOptions& o)
     }
     if (o.OpenQuoteAtEnd)
         text += "00:11:22:33:44:55,\"never closed,[ESS],2023-05-01 00:00:00,6,2437,-70,47.1,-91.1,0,0,,,WIFI\n"
-                "aa:aa:aa:aa:aa:aa,swallowed,[ESS],2023-05-01 00:00:00,6,2437,-70,47.1,-91.1,0,0,,,WIFI\n";
+                "aa:aa:aa:aa:aa:aa,after,[ESS],2023-05-01 00:00:00,6,2437,-70,47.1,-91.1,0,0,,,WIFI\n";
     return text;
 }
 
@@ -294,14 +306,16 @@ void ScannerSurveys()
 
 void WigleSurveys()
 {
-    WigleOptions multiLine, plainNames, openQuote;
+    WigleOptions multiLine, plainNames, openQuote, strayQuotes;
     plainNames.MultiLineNames = false;
     openQuote.OpenQuoteAtEnd = true;
+    strayQuotes.StrayQuotes = true;
     // Many part counts: the parts then begin at many places, inside quoted
     // names that span lines among them.
     CompareParts("WiGLE, names over several lines", {WigleSurvey(11, multiLine)}, PartCounts(40));
     CompareParts("WiGLE, one line per row", {WigleSurvey(12, plainNames)}, PartCounts(12));
     CompareParts("WiGLE, quote open to the end", {WigleSurvey(13, openQuote)}, PartCounts(12));
+    CompareParts("WiGLE, stray quotes", {WigleSurvey(15, strayQuotes)}, PartCounts(40));
 
     Opened opened;
     CompareParts("WiGLE, unreadable rows", {WigleSurvey(14, plainNames)}, {3}, &opened);

@@ -13,6 +13,8 @@ class TestWigleReader : public QObject {
 private slots:
     void files_data();
     void files();
+    void quoting_data();
+    void quoting();
     void formatErrors_data();
     void formatErrors();
     void rowTypes_data();
@@ -78,9 +80,11 @@ void TestWigleReader::files_data()
                "00:00:00:00:00:06|strayquote|10.5|20.5|20240501 10:00:06|1|99/50/49|Open|0",
                "00:00:00:00:00:07|mid\"quote|10.5|20.5|20240501 10:00:07|1|99/50/49|Open|0",
                "00:00:00:00:00:0a|dot|.5|-.25|20240501 10:00:10|1|99/50/49|Open|0",
+               "00:00:00:00:00:0b|\"open quote|10.5|20.5|20240501 10:00:11|1|99/50/49|Open|0",
+               "00:00:00:00:00:0c|after|10.5|20.5|20240501 10:00:12|1|99/50/49|Open|0",
            }
-        << QByteArray("4 observations, 4 access points; 2 observations without a GPS fix left out; "
-                      "6 unreadable rows skipped (first at line 5)");
+        << QByteArray("6 observations, 6 access points; 2 observations without a GPS fix left out; "
+                      "5 unreadable rows skipped (first at line 5)");
 }
 
 void TestWigleReader::files()
@@ -100,6 +104,121 @@ void TestWigleReader::files()
     QCOMPARE(QByteArray::fromStdString(SurveySummaryText(survey.Summary, survey.FileNames)), summary);
 }
 
+namespace {
+
+const QByteArray kWigle14Head = "WigleWifi-1.4,appRelease=2.26\n"
+                                "MAC,SSID,AuthMode,FirstSeen,Channel,RSSI,CurrentLatitude,CurrentLongitude,"
+                                "AltitudeMeters,AccuracyMeters,Type\n";
+
+// A Wi-Fi row of the 11-field header above, the SSID as the file writes it.
+QByteArray Row(const QByteArray& mac, const QByteArray& ssid)
+{
+    return mac + ',' + ssid + ",[ESS],2024-05-01 10:00:00,6,-60,10.5,20.5,0,0,WIFI\n";
+}
+
+// "LINE MAC SSID" of each record, in file order; LINE is one-based.
+QByteArrayList LinesMacsSsids(const SurveyData& survey)
+{
+    std::vector<TSurveyPoint> records(survey.PointTable.get(), survey.PointTable.get() + survey.PointCount);
+    std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.Sequence < b.Sequence; });
+    QByteArrayList texts;
+    for (const TSurveyPoint& p : records)
+        texts << QByteArray::number(p.Sequence + 1) + ' ' + p.MAC + ' ' + p.SSID;
+    return texts;
+}
+
+}  // namespace
+
+void TestWigleReader::quoting_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArrayList>("records");  // LinesMacsSsids
+    QTest::addColumn<QByteArray>("summary");
+
+    const QByteArray head = kWigle14Head;  // rows start at line 3
+    QTest::newRow("quote at the start of an unquoted name")
+        << head + Row("m1", "\"Joe") + Row("m2", "plain") + Row("m3", "after")
+        << QByteArrayList{"3 m1 \"Joe", "4 m2 plain", "5 m3 after"} << QByteArray("3 observations, 3 access points");
+    QTest::newRow("quotes inside unquoted fields")
+        << head + Row("m1", "Jo\"e") + Row("m\"2", "Joe\"") + Row("m3", "\"\"")
+        << QByteArrayList{"3 m1 Jo\"e", "4 m\"2 Joe\"", "5 m3 "} << QByteArray("3 observations, 3 access points");
+    QTest::newRow("quoted fields closed on their line")
+        << head + Row("m1", "\"Cafe, Bar\"") + Row("m2", "\"Joe's \"\"Free\"\"\"") + Row("m3", "\"stray\"quote")
+        << QByteArrayList{"3 m1 Cafe, Bar", "4 m2 Joe's \"Free\"", "5 m3 strayquote"}
+        << QByteArray("3 observations, 3 access points");
+    QTest::newRow("names starting with a quote on every row")
+        << head + Row("m1", "\"Joe") + Row("m2", "\"Ann") + Row("m3", "\"Bob") + Row("m4", "\"")
+        << QByteArrayList{"3 m1 \"Joe", "4 m2 \"Ann", "5 m3 \"Bob", "6 m4 \""}
+        << QByteArray("4 observations, 4 access points");
+    QTest::newRow("a name's quote closed by a name ending in one, two rows on")
+        << head + Row("m1", "\"Joe") + Row("m2", "plain") + Row("m3", "Ann\"")
+        << QByteArrayList{"3 m1 \"Joe", "4 m2 plain", "5 m3 Ann\""} << QByteArray("3 observations, 3 access points");
+    QTest::newRow("a cut line's quote closed by the next row's quoted name")
+        << head + "m1,\"Jo\n" + Row("m2", "\"home\"") + Row("m3", "after")
+        << QByteArrayList{"4 m2 home", "5 m3 after"}
+        << QByteArray("2 observations, 2 access points; 1 unreadable row skipped (first at line 3)");
+    QTest::newRow("unclosed quote at the top")
+        << head + Row("m1", "\"never closed") + Row("m2", "b") + Row("m3", "c") + Row("m4", "d") + Row("m5", "e")
+               + Row("m6", "f")
+        << QByteArrayList{"3 m1 \"never closed", "4 m2 b", "5 m3 c", "6 m4 d", "7 m5 e", "8 m6 f"}
+        << QByteArray("6 observations, 6 access points");
+    QTest::newRow("unclosed quote on a cut line in the middle")
+        << head + Row("m1", "a") + "m2,\"never\n" + Row("m3", "c") + "\n" + Row("m4", "d")
+        << QByteArrayList{"3 m1 a", "5 m3 c", "7 m4 d"}
+        << QByteArray("3 observations, 3 access points; 1 unreadable row skipped (first at line 4)");
+    QTest::newRow("unclosed quote on the last line, no break after it")
+        << head + Row("m1", "a") + "m2,\"open"
+        << QByteArrayList{"3 m1 a"}
+        << QByteArray("1 observation, 1 access point; 1 unreadable row skipped (first at line 4)");
+    QTest::newRow("quoted name over two lines")
+        << head + Row("m1", "\"Two\nLines\"") + Row("m2", "next")
+        << QByteArrayList{"3 m1 Two Lines", "5 m2 next"} << QByteArray("2 observations, 2 access points");
+    QTest::newRow("quoted name over five lines, blank and CR LF among them")
+        << head + Row("m1", "\"a\n\nb\r\nc\rd\"") + Row("m2", "next")
+        << QByteArrayList{"3 m1 a  b  c d", "8 m2 next"} << QByteArray("2 observations, 2 access points");
+    QTest::newRow("quoted name over six lines: each line alone")
+        << head + Row("m1", "\"a\nb\nc\nd\ne\nf\"") + Row("m2", "next")
+        << QByteArrayList{"9 m2 next"}
+        << QByteArray("1 observation, 1 access point; 6 unreadable rows skipped (first at line 3)");
+    QTest::newRow("quoted name over two lines, the row a field short: each line alone")
+        << head + "m1,\"Two\nLines\",[ESS],2024-05-01 10:00:00,6,-60,10.5,20.5,0,0\n" + Row("m2", "next")
+        << QByteArrayList{"5 m2 next"}
+        << QByteArray("1 observation, 1 access point; 2 unreadable rows skipped (first at line 3)");
+    QTest::newRow("quoted last field over two lines")
+        << QByteArray("WigleWifi-1.4\nMAC,CurrentLatitude,CurrentLongitude,SSID\n"
+                      "m1,10.5,20.5,\"Two\nLines\"\nm2,10.5,20.5,x\n")
+        << QByteArrayList{"3 m1 Two Lines", "5 m2 x"} << QByteArray("2 observations, 2 access points");
+
+    // As an ESP32 wardriver writes names, unquoted: every seventh begins
+    // with a quote, two rows before a name quoted properly.
+    QByteArray many = head;
+    QByteArrayList manyRecords;
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArray mac = "m" + QByteArray::number(i);
+        const QByteArray ssid = i % 7 == 0 ? "\"Joe" + QByteArray::number(i) : "net" + QByteArray::number(i);
+        many += Row(mac, i % 7 == 2 ? '"' + ssid + '"' : ssid);
+        manyRecords << QByteArray::number(i + 3) + ' ' + mac + ' ' + ssid;
+    }
+    QTest::newRow("a thousand access points, names starting with quotes among quoted ones")
+        << many << manyRecords << QByteArray("1000 observations, 1000 access points");
+}
+
+void TestWigleReader::quoting()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArrayList, records);
+    QFETCH(QByteArray, summary);
+
+    SurveyData survey;
+    SelectorList list;
+    std::vector<SurveyInput> inputs;
+    inputs.push_back(Input("a.csv", text));
+    const SurveyOpenResult result = OpenSurveys(survey, list, std::move(inputs), 0, LoadOptions());
+    QCOMPARE(int(result.Status), int(OpenStatus::Opened));
+    QCOMPARE(LinesMacsSsids(survey), records);
+    QCOMPARE(QByteArray::fromStdString(SurveySummaryText(survey.Summary, survey.FileNames)), summary);
+}
+
 void TestWigleReader::formatErrors_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -115,6 +234,8 @@ void TestWigleReader::formatErrors_data()
     QTest::newRow("no longitude column") << version + "MAC,SSID,CurrentLatitude,Longitud\n" << 1;
     QTest::newRow("no header at all") << version << 1;
     QTest::newRow("blank second line") << version + "\nMAC,SSID,CurrentLatitude,CurrentLongitude\n" << 1;
+    QTest::newRow("quote left open in the version line")
+        << QByteArray("WigleWifi-1.4,\"model=Pixel\nMAC,SSID,CurrentLatitude,CurrentLongitude\n") << -1;
     QTest::newRow("header-only variant without coordinates") << QByteArray("MAC,SSID,Channel\n1,2,3\n") << 0;
 }
 
