@@ -350,11 +350,11 @@ PartSurvey SurveyWiglePart(std::string_view text, std::size_t begin, std::size_t
     const std::string_view lines = text.substr(begin, end - begin);
     part.End = begin + lines.size();
     // A row starts on a line that is not blank.
-    const auto rowStart = [](unsigned char c) { return c != '\n' && c != '\r'; };
-    if (!lines.empty() && rowStart(static_cast<unsigned char>(lines[0])))
+    const auto rowStart = [](char c) { return !IsLineBreak(c); };
+    if (!lines.empty() && rowStart(lines[0]))
         ++part.Slots;
     part.Breaks = VisitLineStarts(lines, [&](std::size_t p) {
-                      part.Slots += rowStart(static_cast<unsigned char>(lines[p])) ? 1 : 0;
+                      part.Slots += rowStart(lines[p]) ? 1 : 0;
                   }).Breaks;
     return part;
 }
