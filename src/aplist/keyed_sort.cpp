@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "date_time.h"
 #include "folded_words.h"
 #include "large_block.h"
 #include "run_parts.h"
@@ -167,6 +168,7 @@ bool operator<(const Entry& a, const Entry& b)
 // A date yyyymmdd as a number in date order below 2^22, 0 for none.
 bool DateKey(std::uint32_t date, std::uint64_t& key)
 {
+    date = KnownDate(date);
     if (date == 0) {
         key = 0;
         return true;

@@ -8,6 +8,7 @@
 #include "ascii.h"
 #include "byte_search.h"
 #include "channel.h"
+#include "date_time.h"
 
 namespace brisolde {
 
@@ -303,9 +304,8 @@ bool ReadDateLine(std::string_view line, std::uint32_t& date)
     std::uint32_t year = 0, month = 0, day = 0;
     date = 0;
     if (ReadDigits(line, pos, 4, year) && pos < line.size() && line[pos++] == '-' && ReadDigits(line, pos, 2, month)
-        && pos < line.size() && line[pos++] == '-' && ReadDigits(line, pos, 2, day) && month >= 1 && month <= 12
-        && day >= 1 && day <= 31)
-        date = year * 10000 + month * 100 + day;
+        && pos < line.size() && line[pos++] == '-' && ReadDigits(line, pos, 2, day))
+        date = KnownDate(year * 10000 + month * 100 + day);
     return true;
 }
 

@@ -426,7 +426,8 @@ void TestXmlFormats::positions_data()
     QTest::newRow("the corners") << QByteArray("-90") << QByteArray("-180.0") << true << QByteArray("-180.0");
     QTest::newRow("longitude 180 is -180 in GPX") << QByteArray("90.0") << QByteArray("180.0000") << true
                                                   << QByteArray("-180.0000");
-    QTest::newRow("no digits after the point") << QByteArray("12.") << QByteArray("5") << true << QByteArray("5");
+    QTest::newRow("no digits after the point: no number") << QByteArray("12.") << QByteArray("5") << false
+                                                          << QByteArray();
     QTest::newRow("no digits before the point") << QByteArray(".5") << QByteArray("-.25") << true
                                                 << QByteArray("-.25");
     QTest::newRow("latitude beyond 90") << QByteArray("90.0000001") << QByteArray("0") << false << QByteArray();
