@@ -4,18 +4,6 @@
 
 namespace brisolde {
 
-bool IsRealDay(std::uint32_t date)
-{
-    const std::uint32_t year = date / 10000;
-    const std::uint32_t month = date / 100 % 100;
-    const std::uint32_t day = date % 100;
-    constexpr std::uint32_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
-        return false;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-}
-
 bool IsTimeOfDay(std::string_view time)
 {
     if (time.size() != 7 && time.size() != 8)
