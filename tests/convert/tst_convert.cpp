@@ -174,9 +174,12 @@ public:
                 _exit(126);
             if (launch.Umask >= 0)
                 umask(static_cast<mode_t>(launch.Umask));
-            if (launch.AsNobody
-                && (!nobody.Known || setgroups(0, nullptr) != 0 || setresgid(nobody.Group, nobody.Group, nobody.Group) != 0
-                    || setresuid(nobody.User, nobody.User, nobody.User) != 0))
+            const auto becomeNobody = [&] {
+                return nobody.Known && setgroups(0, nullptr) == 0
+                       && setresgid(nobody.Group, nobody.Group, nobody.Group) == 0
+                       && setresuid(nobody.User, nobody.User, nobody.User) == 0;
+            };
+            if (launch.AsNobody && !becomeNobody())
                 _exit(125);
             execve(program.c_str(), argv.data(), envp.data());
             _exit(127);
@@ -1034,7 +1037,9 @@ void TestConvert::temporaryIsPrivateUntilCommit()
         QCOMPARE(chmod(Native(output).c_str(), static_cast<mode_t>(oldMode)), 0);
     }
     const std::vector<std::string> hooks = SaveHooks(namedTemporary, true);
-    ConverterProcess converter(Launch{{Native(kData + "/small.txt"), Native(output)}, hooks, -1, 0, -1, {}, false, 022});
+    Launch launch{{Native(kData + "/small.txt"), Native(output)}, hooks};
+    launch.Umask = 022;
+    ConverterProcess converter(launch);
     QVERIFY(converter.WaitForStop());
 
     // The temporary file: by its name in the folder, or, unnamed, among the

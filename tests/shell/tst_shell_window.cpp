@@ -1294,8 +1294,8 @@ private slots:
         QVERIFY(QFile::copy(TestSurvey("extended.txt"), trip));
         QVERIFY(QFile::copy(TestSurvey("wigle-extra.csv"), day2));
         QVERIFY(QFile::link("trip.txt", work_->filePath("link.txt")));
-        QCOMPARE(::link(QFile::encodeName(trip).constData(), QFile::encodeName(work_->filePath("hard.txt")).constData()),
-                 0);
+        const QByteArray hard = QFile::encodeName(work_->filePath("hard.txt"));
+        QCOMPARE(::link(QFile::encodeName(trip).constData(), hard.constData()), 0);
         OpenAll({trip, day2});
         const QStringList names = QDir(work_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
 
