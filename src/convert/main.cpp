@@ -63,7 +63,7 @@ bool ReadSurveys(const std::vector<std::string>& names, std::vector<SurveyInput>
     for (const std::string& name : names) {
         ReadResult read = ReadWholeFile(name);
         if (read.Status != ReadStatus::Ok) {
-            PrintError(CannotOpenMessage(name, read.Status));
+            PrintError(CannotOpenMessage(name, read.Status, read.Status == ReadStatus::CannotOpen ? read.Error : 0));
             return false;
         }
         inputs.push_back({name, std::move(read.Bytes)});
@@ -151,6 +151,7 @@ int main(int argc, char* argv[])
 #endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brisolde-convert"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BRISOLDE_VERSION));
     ApplyTestHooks();
 
     ConvertRequest request;

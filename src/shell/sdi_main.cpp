@@ -163,7 +163,6 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     FitMinimumSizeToPanel();
 
     OpenDialog.Filter = kOpenFilter;
-    SaveDialog.Title = QStringLiteral("Save Delorme LatLon File");
     SaveDialog.DefaultExt = QStringLiteral("txt");
     SaveDialog.OverwritePrompt = true;
 
@@ -760,6 +759,7 @@ void TSDIAppForm::UpdateOutputControls()
     ui.SizeCheckBox->setEnabled(codesApply);
     ui.WEPCheckBox->setStatusTip(FromUtf8(format->WepHint));
     SaveDialog.Filter = FromUtf8(format->FileFilter);
+    SaveDialog.Title = FromUtf8(format->SaveTitle);
 }
 
 std::int32_t TSDIAppForm::GetDefaultColor() const

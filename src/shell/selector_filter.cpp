@@ -60,6 +60,7 @@ bool SelectorFilter::lessThan(const QModelIndex& left, const QModelIndex& right)
     case SelectorColumn::Observations:
         return a.Observations < b.Observations;
     case SelectorColumn::BestDbm:
+        // An unknown signal sorts below every known one.
         return a.BestDbm < b.BestDbm;
     }
     return false;

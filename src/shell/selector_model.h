@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "selector_list.h"
@@ -31,7 +32,7 @@ struct SelectorRow {
     int Channel = 0;  // 0: not known
     SecurityClass Security = SecurityClass::Unknown;
     std::int32_t Observations = 0;
-    std::int32_t BestDbm = 0;
+    std::optional<std::int32_t> BestDbm;  // none where no observation has a signal
 };
 using SelectorRows = std::vector<SelectorRow>;
 

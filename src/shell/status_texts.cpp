@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cstring>
-
 #include "file_io.h"
 
 namespace brisolde {
@@ -37,12 +35,15 @@ QString SavedText(std::size_t accessPoints, const QString& fileName)
         .arg(CountedText(accessPoints, "access point", "access points"), QFileInfo(fileName).fileName());
 }
 
+// The reason comes in the locale's encoding; the path is put in after it.
 QString CannotCreateText(const QString& path, int errorNumber)
 {
-    const QString first = QString::fromStdString(CannotCreateMessage("%1")).arg(path);
-    if (errorNumber == 0)
-        return first;
-    return first + QLatin1Char('\n') + QString::fromLocal8Bit(std::strerror(errorNumber));
+    return QString::fromLocal8Bit(WithSystemReason(CannotCreateMessage("%1"), errorNumber)).arg(path);
+}
+
+QString CannotOpenText(const QString& path, int errorNumber)
+{
+    return QString::fromLocal8Bit(WithSystemReason(CannotOpenMessage("%1"), errorNumber)).arg(path);
 }
 
 QString SuggestedSaveName(const QString& folder, const QString& surveyPath, const QString& extension)

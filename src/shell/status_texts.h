@@ -26,6 +26,9 @@ QString SavedText(std::size_t accessPoints, const QString& fileName);
 // errno value) on a second line; the first line alone when it is 0.
 QString CannotCreateText(const QString& path, int errorNumber);
 
+// "Cannot open file %s", and the reason likewise.
+QString CannotOpenText(const QString& path, int errorNumber);
+
 // The name a Save suggests: the survey's name with `extension` (no dot) in
 // `folder` (which ends with its separator). Empty without a survey.
 QString SuggestedSaveName(const QString& folder, const QString& surveyPath, const QString& extension);

@@ -1516,7 +1516,7 @@ private slots:
             case SelectorColumn::Observations:
                 return x.Observations - y.Observations;
             case SelectorColumn::BestDbm:
-                return x.BestDbm - y.BestDbm;
+                return x.BestDbm < y.BestDbm ? -1 : y.BestDbm < x.BestDbm ? 1 : 0;
             }
             return 0;
         };
