@@ -29,6 +29,7 @@ inline constexpr int kSelectorColumnCount = 7;
 struct SelectorRow {
     QString Mac;
     QString Ssid;
+    QString SearchSsid;  // the SSID as the filter compares it (FoldForSearch)
     int Channel = 0;  // 0: not known
     SecurityClass Security = SecurityClass::Unknown;
     std::int32_t Observations = 0;
