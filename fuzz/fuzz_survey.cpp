@@ -49,8 +49,9 @@ void CheckOpened(const SurveyData& survey, const SelectorList& list, const Surve
     Require(list.size() <= static_cast<std::size_t>(survey.PointCount));
     Require(survey.Summary.Observations == static_cast<std::uint64_t>(survey.PointCount));
     Require(survey.Summary.AccessPoints == list.size());
-    Require(survey.FileNames.size() == files);
-    if (result.Status == OpenStatus::FormatError)
+    // Files that are not surveys leave the survey as it was.
+    Require(result.Status == OpenStatus::NotASurvey || survey.FileNames.size() == files);
+    if (KeepsRecordsRead(result.Status) || result.Status == OpenStatus::NotASurvey)
         Require(result.FileIndex >= 0 && static_cast<std::size_t>(result.FileIndex) < files && result.LineIndex >= 0);
     Require(!SurveySummaryText(survey.Summary, survey.FileNames).empty());
     const SortMode mode = SortModeFor(selection);
