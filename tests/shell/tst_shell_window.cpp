@@ -1574,6 +1574,30 @@ private slots:
         QVERIFY(!cell(SelectorColumn::Ssid).data(Qt::CheckStateRole).isValid());
     }
 
+    // Best dBm stays empty where no observation of the access point has a
+    // signal (the scanner's 0, a one-number bracket); the others show the
+    // strongest they have.
+    void bestDbmOnlyWhereMeasured()
+    {
+        const QString path = work_->filePath("readings.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const char* rows[] = {"00:0a:00:00:00:01 )\t01:00:00 (GMT)\t[ 0 0 0 ]",
+                              "00:0a:00:00:00:02 )\t01:00:00 (GMT)\t[ 76 ]",
+                              "00:0a:00:00:00:03 )\t01:00:00 (GMT)\t[ 0 0 0 ]",
+                              "00:0a:00:00:00:03 )\t01:00:01 (GMT)\t[ 21 70 49 ]"};
+        for (const char* row : rows)
+            file.write(QByteArray("N 47.7111183\tW 91.0121750\t( net )\tBSS\t( ") + row
+                       + "\t# (  )\t0011\t00000040\r\n");
+        file.close();
+        Open(path);
+        const QAbstractItemModel* shown = form_->ui.SelectorBox->model();
+        QStringList best;
+        for (int row = 0; row < shown->rowCount(); ++row)
+            best << shown->index(row, int(SelectorColumn::BestDbm)).data().toString();
+        QCOMPARE(best, (QStringList{"", "", "-79"}));
+    }
+
     void headerClickSortsTheViewOnly_data()
     {
         QTest::addColumn<QString>("survey");
