@@ -45,12 +45,17 @@ void CheckOpened(const SurveyData& survey, const SelectorList& list, const Surve
                  std::int32_t selection, std::size_t files)
 {
     Require(result.Status != OpenStatus::OutOfMemory);
+    if (result.Status == OpenStatus::NotASurvey) {
+        // The survey is the one opened before, ordered for its own selection.
+        Require(result.FileIndex >= 0 && static_cast<std::size_t>(result.FileIndex) < files && result.LineIndex == 0);
+        return;
+    }
     Require(survey.PointCount >= 0 && static_cast<std::size_t>(survey.PointCount) <= survey.SlotCount);
     Require(list.size() <= static_cast<std::size_t>(survey.PointCount));
     Require(survey.Summary.Observations == static_cast<std::uint64_t>(survey.PointCount));
     Require(survey.Summary.AccessPoints == list.size());
     Require(survey.FileNames.size() == files);
-    if (result.Status == OpenStatus::FormatError)
+    if (KeepsRecordsRead(result.Status))
         Require(result.FileIndex >= 0 && static_cast<std::size_t>(result.FileIndex) < files && result.LineIndex >= 0);
     Require(!SurveySummaryText(survey.Summary, survey.FileNames).empty());
     const SortMode mode = SortModeFor(selection);

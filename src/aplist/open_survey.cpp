@@ -10,10 +10,12 @@ namespace brisolde {
 SurveyOpenResult OpenSurveys(SurveyData& survey, SelectorList& list, std::vector<SurveyInput> inputs,
                              std::int32_t pointSelection, const LoadOptions& options)
 {
-    // Cleared first, so that a failed load leaves no items for a gone table.
-    list.clear();
     const auto lastFile = static_cast<std::int32_t>(inputs.size()) - 1;
     SurveyOpenResult result = LoadSurveys(survey, std::move(inputs), options);
+    // Files that are not surveys change nothing; any other load replaced the table.
+    if (result.Status == OpenStatus::NotASurvey)
+        return result;
+    list.clear();
     if (result.Status == OpenStatus::OutOfMemory || result.Status == OpenStatus::TooManyLines)
         return result;
     SortPoints(survey.PointTable.get(), survey.PointCount, pointSelection);
@@ -25,7 +27,7 @@ SurveyOpenResult OpenSurveys(SurveyData& survey, SelectorList& list, std::vector
         survey.SlotCount = 0;
         survey.PointCount = 0;
         survey.Summary = SurveySummary();
-        return {OpenStatus::OutOfMemory, result.Status == OpenStatus::FormatError ? result.FileIndex : lastFile, -1};
+        return {OpenStatus::OutOfMemory, KeepsRecordsRead(result.Status) ? result.FileIndex : lastFile, -1};
     }
     survey.Summary.AccessPoints = list.size();
     return result;
@@ -38,7 +40,7 @@ std::int32_t OpenSurvey(SurveyData& survey, SelectorList& list, ByteBuffer bytes
     const SurveyOpenResult result = OpenSurveys(survey, list, std::move(inputs), pointSelection, LoadOptions());
     if (result.Status == OpenStatus::OutOfMemory || result.Status == OpenStatus::TooManyLines)
         throw std::bad_alloc();
-    return result.Status == OpenStatus::FormatError ? result.LineIndex : -1;
+    return result.Status == OpenStatus::Opened ? -1 : result.LineIndex;
 }
 
 }  // namespace brisolde

@@ -12,14 +12,14 @@ namespace brisolde {
 // The Open command's work on the surveys' bytes: load them in order into one
 // table (LoadSurveys), order the records for `pointSelection` and rebuild the
 // list, also after a format error, over the records read before it. Fills
-// the survey's summary. When memory runs out or the lines are too many, the
+// the survey's summary. Files that are not surveys leave the survey and the
+// list as they were. When memory runs out or the lines are too many, the
 // survey and the list are left empty and the result names the file.
 SurveyOpenResult OpenSurveys(SurveyData& survey, SelectorList& list, std::vector<SurveyInput> inputs,
                              std::int32_t pointSelection, const LoadOptions& options);
 
-// One unnamed file with the default options. Returns the zero-based index of
-// the bad line, or -1. Throws std::bad_alloc when memory runs out (or the
-// lines pass LineLimit()).
+// One unnamed file with the default options. Returns what LoadSurvey does.
+// Throws std::bad_alloc when memory runs out (or the lines pass LineLimit()).
 std::int32_t OpenSurvey(SurveyData& survey, SelectorList& list, ByteBuffer bytes, std::int32_t pointSelection);
 inline std::int32_t OpenSurvey(SurveyData& survey, SelectorList& list, std::string_view bytes,
                                std::int32_t pointSelection)

@@ -9,6 +9,18 @@
 
 namespace brisolde {
 
+namespace {
+
+void AddSignal(SelectorItem& item, const TSurveyPoint& point)
+{
+    if (!HasSignal(point))
+        return;
+    item.BestSignal = item.HasSignal ? std::max(item.BestSignal, point.Signal) : point.Signal;
+    item.HasSignal = true;
+}
+
+}  // namespace
+
 void FillSelectorBox(SelectorList& list, const TSurveyPoint* table, std::int32_t count)
 {
     list.clear();
@@ -22,7 +34,7 @@ void FillSelectorBox(SelectorList& list, const TSurveyPoint* table, std::int32_t
             && (std::memcmp(point.MAC, itemPoint->MAC, sizeof point.MAC) == 0
                 || SameTextNoCase(point.MAC, itemPoint->MAC))) {
             ++current->RecordCount;
-            current->BestSignal = std::max(current->BestSignal, point.Signal);
+            AddSignal(*current, point);
             continue;
         }
         const int n = std::snprintf(text, sizeof text, "%s %2d %s", point.MAC, int(point.Channel), point.SSID);
@@ -30,7 +42,7 @@ void FillSelectorBox(SelectorList& list, const TSurveyPoint* table, std::int32_t
         current->Text.assign(text, static_cast<std::size_t>(n));
         current->FirstRecord = i;
         current->RecordCount = 1;
-        current->BestSignal = point.Signal;
+        AddSignal(*current, point);
         itemPoint = &point;
     }
 }

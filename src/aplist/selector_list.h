@@ -18,7 +18,8 @@ struct SelectorItem {
     // where they are (they are grouped by SSID and MAC), only their insides move.
     std::int32_t FirstRecord = 0;
     std::int32_t RecordCount = 0;
-    std::int32_t BestSignal = 0;  // the run's highest Signal
+    std::int32_t BestSignal = 0;  // the run's highest measured Signal
+    bool HasSignal = false;       // some record of the run has a measured signal
 };
 
 using SelectorList = std::vector<SelectorItem>;

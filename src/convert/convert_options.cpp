@@ -1,6 +1,7 @@
 #include "convert_options.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 namespace brisolde {
 
@@ -47,6 +48,7 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
         "Writes the access points of surveys (NetStumbler text exports, WiGLE CSV, either of them gzip-packed)\n"
         "as a Street Atlas, PCX5, KML or GPX map file. Several surveys are read as one, in the order given."));
     const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption list(QStringLiteral("list"),
                                   QStringLiteral("Print the access-point list instead of writing a map file."));
     const QCommandLineOption format(QStringLiteral("format"),
@@ -89,6 +91,12 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
     }
     if (parser.isSet(helpOption)) {
         helpRequested = true;
+        return false;
+    }
+    if (parser.isSet(versionOption)) {
+        helpRequested = true;
+        helpText = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion()
+                   + QLatin1Char('\n');
         return false;
     }
 

@@ -20,6 +20,8 @@ struct ConvertRequest {
 
 // Parses the arguments (program name first). On bad usage returns false and
 // sets `error` to a message for standard error; `helpText` is the usage text.
+// --help and --version return false with `helpRequested` set and `helpText`
+// the text to print ("brisolde-convert 0.8.1" for --version).
 bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request, QString& error,
                            QString& helpText, bool& helpRequested);
 

@@ -62,7 +62,8 @@ bool ReadSurveys(const std::vector<std::string>& names, SurveyFilesRead& read)
 {
     read = ReadSurveyFiles(names);
     if (read.Status != ReadStatus::Ok) {
-        PrintError(CannotOpenMessage(names[read.Failed], read.Status));
+        PrintError(CannotOpenMessage(names[read.Failed], read.Status,
+                                     read.Status == ReadStatus::CannotOpen ? read.Error : 0));
         return false;
     }
     return true;
@@ -158,6 +159,7 @@ int main(int argc, char* argv[])
 #endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brisolde-convert"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BRISOLDE_VERSION));
     ApplyTestHooks();
 
     ConvertRequest request;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "map_writer.h"
+#include "point_order.h"
 #include "point_details.h"
 #include "signal_codes.h"
 #include "text_writer.h"
@@ -44,10 +45,15 @@ constexpr std::array<std::string_view, kDefaultStyleClass + 1> kStyleNames = {
 // Bytes of a typical placemark, for the size of a job.
 constexpr std::size_t kPlacemarkSizeHint = 512;
 
-// An entry of the walk with a valid position; Position -1 for one without.
+// An entry of the walk: its position in the table, as -1 - Position when it
+// has no valid position (it is not written, but may still be its access
+// point's strongest observation).
 struct Placed {
     std::int32_t Position;
     std::int32_t Item;
+
+    bool Written() const { return Position >= 0; }
+    std::size_t Record() const { return static_cast<std::size_t>(Position >= 0 ? Position : -1 - Position); }
 };
 
 class KmlWriter final : public MapWriter {
@@ -74,19 +80,20 @@ public:
     bool WriteEntry(ChunkWriter&, const MapEntry& entry) const override
     {
         const bool valid = HasValidPosition(entry.Point);
-        kept_[entry.Ordinal] = {valid ? entry.Position : -1, entry.Item};
+        kept_[entry.Ordinal] = {valid ? entry.Position : -1 - entry.Position, entry.Item};
         return valid;
     }
 
     void WriteFooter(OrderedOutput& out, std::size_t entries) override
     {
+        FolderClasses(entries);
         std::array<std::size_t, kSecurityClasses> classCounts{};
         std::array<bool, kStyleCount> stylesUsed{};
         for (std::size_t i = 0; i < entries; ++i) {
-            if (kept_[i].Position < 0)
+            if (!kept_[i].Written())
                 continue;
             stylesUsed[StyleOf(Point(kept_[i]))] = true;
-            ++classCounts[ClassIndex(Point(kept_[i]))];
+            ++classCounts[folderClass_[i]];
         }
         for (std::size_t style = 0; style < kStyleCount; ++style) {
             if (stylesUsed[style])
@@ -100,8 +107,8 @@ public:
         std::array<std::size_t, kSecurityClasses> next{};
         std::copy_n(classStart_.begin(), kSecurityClasses, next.begin());
         for (std::size_t i = 0; i < entries; ++i) {
-            if (kept_[i].Position >= 0)
-                order_[next[ClassIndex(Point(kept_[i]))]++] = static_cast<std::int32_t>(i);
+            if (kept_[i].Written())
+                order_[next[folderClass_[i]]++] = static_cast<std::int32_t>(i);
         }
 
         // The placemarks, with the folders around them, a run at a time.
@@ -125,16 +132,39 @@ private:
         return styleClass * 2 + (wep ? 1 : 0);
     }
 
-    static std::size_t ClassIndex(const TSurveyPoint& point)
+    static std::uint8_t ClassIndex(const TSurveyPoint& point)
     {
         const auto c = static_cast<std::size_t>(point.Security);
-        return c < kSecurityClasses ? c : static_cast<std::size_t>(SecurityClass::Unknown);
+        return static_cast<std::uint8_t>(c < kSecurityClasses ? c : static_cast<std::size_t>(SecurityClass::Unknown));
     }
 
-    const TSurveyPoint& Point(const Placed& placed) const
+    // The security folder of each entry. With All, an access point's
+    // observations may differ in class (one survey tells WPA2, another only
+    // the privacy bit): they all go with its strongest observation, the one
+    // Strongest would write, so that each access point is one folder.
+    void FolderClasses(std::size_t entries)
     {
-        return context_.Survey.PointTable[static_cast<std::size_t>(placed.Position)];
+        folderClass_.resize(entries);
+        const bool everyObservation = context_.Options.PointSelection == 0;
+        for (std::size_t begin = 0; begin < entries;) {
+            std::size_t end = begin + 1;
+            if (everyObservation) {
+                while (end < entries && kept_[end].Item == kept_[begin].Item)
+                    ++end;
+            }
+            std::size_t strongest = begin;
+            for (std::size_t i = begin + 1; i < end; ++i) {
+                if (ComparePoints(Point(kept_[i]), Point(kept_[strongest]), SortMode::Signal) < 0)
+                    strongest = i;
+            }
+            const std::uint8_t c = ClassIndex(Point(kept_[strongest]));
+            std::fill(folderClass_.begin() + static_cast<std::ptrdiff_t>(begin),
+                      folderClass_.begin() + static_cast<std::ptrdiff_t>(end), c);
+            begin = end;
+        }
     }
+
+    const TSurveyPoint& Point(const Placed& placed) const { return context_.Survey.PointTable[placed.Record()]; }
 
     void WriteStyle(ChunkWriter& out, std::size_t style) const
     {
@@ -252,6 +282,8 @@ private:
     // One slot per entry of the walk, each written by the entry's own call.
     const std::unique_ptr<Placed[]> kept_;
     const std::size_t placemarksPerJob_;
+    // The security folder of each entry.
+    std::vector<std::uint8_t> folderClass_;
     // The kept entries with a position, by security class: those of class c
     // at [classStart_[c], classStart_[c + 1]).
     std::vector<std::int32_t> order_;

@@ -13,21 +13,23 @@ namespace brisolde {
 namespace {
 
 constexpr std::string_view kTextFilter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
+constexpr std::string_view kAtlasTitle = "Save Delorme LatLon File";
 
 constexpr std::array<OutputFormatInfo, 5> kOutputFormats = {{
-    {OutputFormat::OldAtlas, "old", "\"Old\" Street Atlas", kTextFilter, "txt", SignalCodeScope::AllSelection,
+    {OutputFormat::OldAtlas, "old", "\"Old\" Street Atlas", kTextFilter, kAtlasTitle, "txt", SignalCodeScope::AllSelection,
      "Plotted symbol will be a diamond if WEP is enabled, otherwise a circle.", kAtlasEntryMaxSize,
      MakeOldAtlasWriter},
-    {OutputFormat::NewAtlas, "new", "\"New\" Street Atlas", kTextFilter, "txt", SignalCodeScope::None,
+    {OutputFormat::NewAtlas, "new", "\"New\" Street Atlas", kTextFilter, kAtlasTitle, "txt", SignalCodeScope::None,
      "Plotted symbol will be a Red X if WEP is enabled, otherwise a Push Pin.", kAtlasEntryMaxSize,
      MakeNewAtlasWriter},
-    {OutputFormat::Pcx5, "pcx5", "Garmin MapSource PCX5", "PCX5 Files (*.wpt)|*.wpt|All Files (*.*)|*.*", "wpt",
+    {OutputFormat::Pcx5, "pcx5", "Garmin MapSource PCX5", "PCX5 Files (*.wpt)|*.wpt|All Files (*.*)|*.*",
+     "Save MapSource PCX5 File", "wpt",
      SignalCodeScope::None,
      "Plotted symbol will be a red diamond if WEP is enabled, otherwise a green diamond.",
      kWaypointEntryMaxSize, MakePcx5Writer},
-    {OutputFormat::Kml, "kml", "Google Earth KML", "KML files (*.kml)|*.kml", "kml",
+    {OutputFormat::Kml, "kml", "Google Earth KML", "KML files (*.kml)|*.kml", "Save Google Earth KML File", "kml",
      SignalCodeScope::EverySelection, "Give encrypted access points their own icon", 512, MakeKmlWriter},
-    {OutputFormat::Gpx, "gpx", "GPX waypoints", "GPX files (*.gpx)|*.gpx", "gpx", SignalCodeScope::None,
+    {OutputFormat::Gpx, "gpx", "GPX waypoints", "GPX files (*.gpx)|*.gpx", "Save GPX File", "gpx", SignalCodeScope::None,
      "Give encrypted access points the red navaid symbol", 384, MakeGpxWriter},
 }};
 

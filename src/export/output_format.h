@@ -30,6 +30,7 @@ struct OutputFormatInfo {
     std::string_view ConverterName;  // --format NAME
     std::string_view Caption;        // item of the format box
     std::string_view FileFilter;     // the save dialog's filter, "Description (*.ext)|*.ext|..."
+    std::string_view SaveTitle;      // the save dialog's title
     std::string_view Extension;      // of the files it writes
     SignalCodeScope SignalCodes;
     std::string_view WepHint;        // status hint of the WEP check box

@@ -151,8 +151,8 @@ void PutPointName(ChunkWriter& out, const TSurveyPoint& point, const ExportConte
 
 void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const ExportContext& context)
 {
-    // Details that are not known (a hidden network's SSID, channel 0, no
-    // date or time) are left out.
+    // Details that are not known (a hidden network's SSID, channel 0, a
+    // signal or SNR the survey did not measure, no date or time) are left out.
     const std::string_view ssid = FieldText(point.SSID);
     if (!ssid.empty()) {
         out.Put("SSID: ");
@@ -165,10 +165,10 @@ void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const Expo
         PutNumberLine(out, "\nChannel: ", point.Channel, "");
     out.Put("\nSecurity: ");
     out.Put(SecurityName(point.Security));
-    // The scanner writes a signal of dBm + 149.
-    const std::int64_t dbm = std::int64_t{point.Signal} - 149;
-    PutNumberLine(out, "\nSignal: ", static_cast<std::int32_t>(std::max<std::int64_t>(dbm, INT32_MIN)), " dBm");
-    PutNumberLine(out, "\nSNR: ", point.SNR, " dB");
+    if (HasSignal(point))
+        PutNumberLine(out, "\nSignal: ", SignalDbm(point.Signal), " dBm");
+    if (HasSnr(point))
+        PutNumberLine(out, "\nSNR: ", point.SNR, " dB");
     if (IsRealDay(point.Date)) {
         char* p = out.Room(kNumberLineSize);
         out.Commit(PutDate(Put(p, "\nDate: "), point.Date));

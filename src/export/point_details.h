@@ -35,7 +35,7 @@ void PutPointName(ChunkWriter& out, const TSurveyPoint& point, const ExportConte
 
 // One detail per line: SSID, MAC, channel, security, signal in dBm, SNR,
 // date and time, and the survey file when several are open; the SSID,
-// channel, date and time only where known. As XML text.
+// channel, signal, SNR, date and time only where known. As XML text.
 void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const ExportContext& context);
 
 // "2024-05-01T12:34:56Z" when the record has a valid date and time, else

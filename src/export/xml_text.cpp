@@ -57,7 +57,7 @@ char* PutXmlText(char* out, std::string_view bytes)
 {
     // Most survey texts are plain ASCII, copied as they are checked. A plain
     // start is the same characters whether the rest is read as UTF-8 or as
-    // Latin-1, so only what follows it is decoded.
+    // Windows-1252, so only what follows it is decoded.
     std::size_t plain = 0;
     for (; plain < bytes.size(); ++plain) {
         const auto c = static_cast<unsigned char>(bytes[plain]);

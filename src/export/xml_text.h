@@ -8,7 +8,7 @@ namespace brisolde {
 class ChunkWriter;
 
 // Survey bytes as XML text, UTF-8 encoded: the characters the bytes hold
-// (valid UTF-8 as it is, else each byte as Latin-1), where
+// (valid UTF-8 as it is, else each byte as Windows-1252), where
 // - & < > " ' are written as entity references (so the text is safe in
 //   element content and in attribute values, and "]]>" cannot appear);
 // - CR is written as "&#13;", which parsers keep, where a raw CR would be

@@ -4,25 +4,31 @@
 
 namespace brisolde {
 
-std::string CannotOpenMessage(const std::string& path, ReadStatus status)
+std::string CannotOpenMessage(const std::string& path, ReadStatus status, int errorNumber)
 {
     std::string text = "Cannot open file " + path;
     if (status == ReadStatus::OutOfMemory)
         text += ": out of memory";
-    return text;
+    return WithSystemReason(std::move(text), errorNumber);
 }
 
 std::string CannotCreateMessage(const std::string& path, int error)
 {
-    std::string text = "Cannot create file " + path;
-    if (error != 0)
-        text += '\n' + std::string(std::strerror(error));
-    return text;
+    return WithSystemReason("Cannot create file " + path, error);
 }
 
 std::string OutputOverSurveyMessage(const std::string& survey)
 {
     return "Cannot write the map file over the survey " + survey;
+}
+
+std::string WithSystemReason(std::string first, int errorNumber)
+{
+    if (errorNumber != 0) {
+        first += '\n';
+        first += std::strerror(errorNumber);
+    }
+    return first;
 }
 
 }  // namespace brisolde

@@ -456,12 +456,21 @@ bool FileSaver::GiveFinalAttributes()
     // The owner and group first: changing them clears the set-user-ID and
     // set-group-ID bits. Only root may give a file away; anyone else keeps
     // the group where they belong to it, and the file is theirs.
+    struct stat info;
+    if (fstat(fd_, &info) != 0)
+        return false;
+    bool ownerChanged = false;
     if (keptOwner_ >= 0) {
         const auto owner = static_cast<uid_t>(keptOwner_);
         const auto group = static_cast<gid_t>(keptGroup_);
-        if (fchown(fd_, owner, group) != 0)
-            (void)fchown(fd_, static_cast<uid_t>(-1), group);
+        if (info.st_uid != owner || info.st_gid != group) {
+            if (fchown(fd_, owner, group) != 0)
+                (void)fchown(fd_, static_cast<uid_t>(-1), group);
+            ownerChanged = true;
+        }
     }
+    if (!ownerChanged && static_cast<int>(info.st_mode & 07777) == finalMode_)
+        return true;
     // A file system without permission bits (vfat) keeps its own.
     if (fchmod(fd_, static_cast<mode_t>(finalMode_)) != 0 && errno != EPERM && errno != ENOTSUP
         && errno != EOPNOTSUPP)

@@ -222,6 +222,7 @@ SurveyFilesRead ReadSurveyFiles(const std::vector<std::string>& names, const std
         if (result.Status != ReadStatus::Ok) {
             read.Status = result.Status;
             read.Failed = file;
+            read.Error = result.Error;
             return read;
         }
         left -= result.Bytes.size();

@@ -42,6 +42,7 @@ ReadResult ReadWholeFile(const std::string& path, const ReadOptions& options = {
 struct SurveyFilesRead {
     ReadStatus Status = ReadStatus::Ok;
     std::size_t Failed = 0;  // the file that could not be read, when Status is not Ok
+    int Error = 0;           // and the system's error number, when it could not be opened
     std::vector<FileBytes> Inputs;
     std::vector<FileIdentity> Identities;  // of each file read, in order
 };

@@ -104,6 +104,14 @@ public:
         box.exec();
     }
 
+    bool AskYesNo(QWidget* parent, const QString& text) override
+    {
+        QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text,
+                        QMessageBox::Yes | QMessageBox::No, parent);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    }
+
     void ShowModal(QDialog& dialog) override { dialog.exec(); }
 };
 

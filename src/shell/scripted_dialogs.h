@@ -22,6 +22,11 @@ public:
     std::optional<QString> RunSaveDialog(QWidget*, const FileDialogSettings&) override { return std::nullopt; }
     void ShowMessage(QWidget*, const QString& text, const QString&) override { Report(text); }
     void ShowError(QWidget*, const QString& text) override { Report(text); }
+    bool AskYesNo(QWidget*, const QString& text) override
+    {
+        Report(text);
+        return false;
+    }
     void ShowModal(QDialog&) override {}
 
 private:

@@ -1,11 +1,16 @@
 #include "sdi_main.h"
 
+#include <QAction>
 #include <QButtonGroup>
+#include <QDir>
+#include <QKeySequence>
+#include <QMenu>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
@@ -31,6 +36,7 @@
 #include <utility>
 
 #include "about.h"
+#include "elided_label.h"
 #include "export_options.h"
 #include "file_io.h"
 #include "kept_ticks.h"
@@ -84,7 +90,6 @@ QString FromUtf8(std::string_view text)
 }
 
 constexpr int kProgressDelayMs = 500;   // opens shorter than this show no progress bar
-constexpr int kSavedMessageMs = 5000;   // how long the status bar tells what Save wrote
 
 // The local files among dropped URLs, in the order given.
 QStringList DroppedFiles(const QMimeData* data)
@@ -136,9 +141,14 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     setAcceptDrops(true);
     ui.FilterBox->setAcceptDrops(false);
 
-    summaryField_ = new QLabel(this);
+    // What the last save wrote stays on the left until something changes;
+    // the summary of the surveys is on the right. Neither widens the window.
+    savedField_ = new ElidedLabel(this);
+    savedField_->setObjectName(QStringLiteral("SavedField"));
+    ui.StatusBar->addWidget(savedField_, 1);
+    summaryField_ = new ElidedLabel(this);
     summaryField_->setObjectName(QStringLiteral("SummaryField"));
-    ui.StatusBar->addPermanentWidget(summaryField_);
+    ui.StatusBar->addPermanentWidget(summaryField_, 1);
     openProgress_ = new QProgressBar(this);
     openProgress_->setObjectName(QStringLiteral("OpenProgress"));
     openProgress_->setRange(0, 0);  // busy: the reader tells no fraction
@@ -163,7 +173,6 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     FitMinimumSizeToPanel();
 
     OpenDialog.Filter = kOpenFilter;
-    SaveDialog.Title = QStringLiteral("Save Delorme LatLon File");
     SaveDialog.DefaultExt = QStringLiteral("txt");
     SaveDialog.OverwritePrompt = true;
 
@@ -172,12 +181,24 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     connect(ui.FileSaveAs1, &QAction::triggered, this, &TSDIAppForm::FileSave1Execute);
     connect(ui.FileKeepNoFix1, &QAction::triggered, this, &TSDIAppForm::FileKeepNoFix1Execute);
     connect(ui.FileExit1, &QAction::triggered, this, &TSDIAppForm::FileExit1Execute);
+    // The platform's own keys: Ctrl+Q quits where that is the rule.
+    ui.FileExit1->setShortcuts(QKeySequence::Quit);
+    auto* findAction = new QAction(this);
+    findAction->setObjectName(QStringLiteral("FindFilter"));
+    findAction->setShortcuts(QKeySequence::Find);
+    addAction(findAction);
+    connect(findAction, &QAction::triggered, this, [this] {
+        ui.FilterBox->setFocus(Qt::ShortcutFocusReason);
+        ui.FilterBox->selectAll();
+    });
+    recentMenu_ = ui.RecentMenu;
     connect(ui.HelpAbout1, &QAction::triggered, this, &TSDIAppForm::HelpAbout1Execute);
     connect(ui.SelAllButton, &QToolButton::clicked, this, &TSDIAppForm::SelAllButtonClick);
     connect(ui.SelNoneButton, &QToolButton::clicked, this, &TSDIAppForm::SelNoneButtonClick);
     connect(ui.SelInvertButton, &QToolButton::clicked, this, &TSDIAppForm::SelInvertButtonClick);
     connect(ui.FilterBox, &QLineEdit::textChanged, selectorFilter_, &SelectorFilter::SetFilterText);
     connect(SelectorItems, &SelectorModel::TicksChanged, this, &TSDIAppForm::UpdateSummaryField);
+    connect(SelectorItems, &SelectorModel::TicksChanged, this, [this] { savedField_->setText(QString()); });
     // Runs whenever the selected item changes, from the user or the program.
     connect(PointSelButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
@@ -209,31 +230,124 @@ void TSDIAppForm::SetUpSelectorView()
     header->setSectionsMovable(false);
     header->setStretchLastSection(false);
 
-    // Columns sized for their widest usual content; the SSID takes the rest.
+    // Before a survey is open the columns are sized for the widest texts
+    // they usually hold; the SSID takes the rest.
     const QFontMetrics metrics(view->font());
-    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 10;
-    const int sortArrow = style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 6;
-    auto fit = [&](SelectorColumn column, std::initializer_list<const char*> samples) {
-        const int section = static_cast<int>(column);
-        int width = metrics.horizontalAdvance(SelectorItems->headerData(section, Qt::Horizontal).toString()) + sortArrow;
-        for (const char* sample : samples)
-            width = std::max(width, metrics.horizontalAdvance(QLatin1String(sample)));
-        header->resizeSection(section, width + padding);
-    };
+    QChar widestHex = QLatin1Char('0');
+    for (const char c : std::string_view("0123456789abcdefABCDEF")) {
+        if (metrics.horizontalAdvance(QLatin1Char(c)) > metrics.horizontalAdvance(widestHex))
+            widestHex = QLatin1Char(c);
+    }
+    const QString hex(2, widestHex);
+    const QString mac = QStringList(6, hex).join(QLatin1Char(':'));
     header->resizeSection(static_cast<int>(SelectorColumn::Tick),
-                          style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + padding);
-    fit(SelectorColumn::Mac, {"00:00:00:00:00:00"});
-    fit(SelectorColumn::Channel, {"165"});
-    fit(SelectorColumn::Security, {"Encrypted"});
-    fit(SelectorColumn::Observations, {"99999"});
-    fit(SelectorColumn::BestDbm, {"-100"});
-    ssidMinimumWidth_ = metrics.horizontalAdvance(QLatin1Char('x')) * 20 + padding;
+                          style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + ColumnPadding());
+    const std::pair<SelectorColumn, QStringList> samples[] = {
+        {SelectorColumn::Mac, {mac}},
+        {SelectorColumn::Channel, {QStringLiteral("165")}},
+        {SelectorColumn::Security, {SecurityText(SecurityClass::Encrypted), SecurityText(SecurityClass::Unknown)}},
+        {SelectorColumn::Observations, {QStringLiteral("99999")}},
+        {SelectorColumn::BestDbm, {QStringLiteral("-100")}},
+    };
+    for (const auto& [column, texts] : samples) {
+        int widest = 0;
+        for (const QString& text : texts)
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        FitColumn(column, widest);
+    }
+    ssidMinimumWidth_ = metrics.horizontalAdvance(QLatin1Char('x')) * 20 + ColumnPadding();
     header->resizeSection(static_cast<int>(SelectorColumn::Ssid), ssidMinimumWidth_);
 
     // Space ticks the current row, whichever column has the focus.
     view->installEventFilter(this);
     // The SSID column takes the width the others leave.
     view->viewport()->installEventFilter(this);
+}
+
+int TSDIAppForm::ColumnPadding() const
+{
+    return 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ui.SelectorBox) + 10;
+}
+
+void TSDIAppForm::FitColumn(SelectorColumn column, int textWidth)
+{
+    QHeaderView* header = ui.SelectorBox->header();
+    const int section = static_cast<int>(column);
+    const int sortArrow = style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 6;
+    const QFontMetrics metrics(ui.SelectorBox->font());
+    const int title = metrics.horizontalAdvance(SelectorItems->headerData(section, Qt::Horizontal).toString());
+    header->resizeSection(section, std::max(title + sortArrow, textWidth) + ColumnPadding());
+}
+
+void TSDIAppForm::FitColumnsToContents()
+{
+    // Each column as wide as the widest text it holds. A long list is
+    // measured a character at a time, each character's width looked up once.
+    const QFontMetrics metrics(ui.SelectorBox->font());
+    std::array<int, 128> ascii{};
+    for (std::size_t c = 0; c < ascii.size(); ++c)
+        ascii[c] = metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
+    QHash<char16_t, int> others;
+    const auto textWidth = [&](const QString& text) {
+        int width = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < ascii.size()) {
+                width += ascii[u];
+                continue;
+            }
+            auto found = others.find(u);
+            if (found == others.end())
+                found = others.insert(u, metrics.horizontalAdvance(c));
+            width += *found;
+        }
+        return width;
+    };
+    int mac = 0;
+    int channel = 0;
+    int observations = 0;
+    std::optional<std::int32_t> strongest;
+    std::optional<std::int32_t> weakest;
+    std::array<bool, static_cast<std::size_t>(SecurityClass::Unknown) + 1> classes{};
+    for (const SelectorRow& row : SelectorItems->Rows()) {
+        mac = std::max(mac, textWidth(row.Mac));
+        channel = std::max(channel, row.Channel);
+        observations = std::max(observations, row.Observations);
+        if (row.BestDbm) {
+            strongest = std::max(strongest.value_or(*row.BestDbm), *row.BestDbm);
+            weakest = std::min(weakest.value_or(*row.BestDbm), *row.BestDbm);
+        }
+        classes[static_cast<std::size_t>(row.Security)] = true;
+    }
+    int security = 0;
+    for (std::size_t c = 0; c < classes.size(); ++c) {
+        if (classes[c])
+            security = std::max(security, metrics.horizontalAdvance(SecurityText(static_cast<SecurityClass>(c))));
+    }
+    int dbm = 0;
+    for (const std::optional<std::int32_t>& value : {strongest, weakest}) {
+        if (value)
+            dbm = std::max(dbm, metrics.horizontalAdvance(QString::number(*value)));
+    }
+    FitColumn(SelectorColumn::Mac, mac);
+    FitColumn(SelectorColumn::Channel, channel > 0 ? metrics.horizontalAdvance(QString::number(channel)) : 0);
+    FitColumn(SelectorColumn::Security, security);
+    FitColumn(SelectorColumn::Observations, metrics.horizontalAdvance(QString::number(observations)));
+    FitColumn(SelectorColumn::BestDbm, dbm);
+    FitSsidColumn();
+}
+
+int TSDIAppForm::WidthForEveryColumn() const
+{
+    const QHeaderView* header = ui.SelectorBox->header();
+    int columns = 0;
+    for (int section = 0; section < kSelectorColumnCount; ++section)
+        columns += section == static_cast<int>(SelectorColumn::Ssid) ? ssidMinimumWidth_ : header->sectionSize(section);
+    const QMargins margins = ui.CentralLayout->contentsMargins();
+    const QMargins listMargins = ui.ListLayout->contentsMargins();
+    const int list = listMargins.left() + columns + 2 * ui.SelectorBox->frameWidth()
+                     + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ui.SelectorBox) + listMargins.right();
+    return margins.left() + ui.Panel1->sizeHint().width() + ui.CentralLayout->spacing() + list + margins.right();
 }
 
 void TSDIAppForm::FitSsidColumn()
@@ -313,22 +427,29 @@ bool TSDIAppForm::event(QEvent* event)
 
 void TSDIAppForm::closeEvent(QCloseEvent* event)
 {
-    // An open that waits for its file ends now, so that the program can.
+    // An open that waits for its file ends now, so that the program can; an
+    // open or a save ends first, so that no file is left half-written, and
+    // the window closes when it has.
     cancelOpen_ = true;
+    if (busy_) {
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
 
 void TSDIAppForm::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!opening_ && !DroppedFiles(event->mimeData()).isEmpty())
+    if (!busy_ && !DroppedFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TSDIAppForm::dropEvent(QDropEvent* event)
 {
     const QStringList files = DroppedFiles(event->mimeData());
-    if (opening_ || files.isEmpty())
+    if (busy_ || files.isEmpty())
         return;
     event->acceptProposedAction();
     // Opened once the drop has ended: its source waits for the answer.
@@ -354,7 +475,8 @@ bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
 
 void TSDIAppForm::FormCreate()
 {
-    const StoredSettings values = LoadSettings(FolderPart(QCoreApplication::applicationFilePath()));
+    // The first dialogs start in the user's home folder.
+    const StoredSettings values = LoadSettings(QDir::homePath() + QLatin1Char('/'));
     PlaceWindow(values);
 
     OpenDirectory = values.Directory;
@@ -381,6 +503,8 @@ void TSDIAppForm::FormCreate()
     }
 
     ui.FileKeepNoFix1->setChecked(values.KeepNoFix);
+    RecentSurveys = values.RecentSurveys;
+    FillRecentMenu();
 
     UpdateOutputControls();
     SizeCheckBoxClick();
@@ -392,7 +516,8 @@ void TSDIAppForm::PlaceWindow(const StoredSettings& values)
     WindowPlacement stored;
     if (values.Left || values.Top)
         stored.Position = QPoint(values.Left.value_or(x()), values.Top.value_or(y()));
-    stored.Size = QSize(values.Width.value_or(width()), values.Height.value_or(height()));
+    stored.Size = QSize(values.Width.value_or(std::max(width(), WidthForEveryColumn())),
+                        values.Height.value_or(height()));
     const WindowPlacement fitted = FitWindowPlacement(stored, minimumSize(), AvailableScreenAreas());
     if (fitted.Position)
         move(*fitted.Position);
@@ -427,6 +552,7 @@ void TSDIAppForm::FormClose()
     values.WepCode = ui.WEPCheckBox->isChecked();
     values.OutputFormat = OutputFormat;
     values.KeepNoFix = ui.FileKeepNoFix1->isChecked();
+    values.RecentSurveys = RecentSurveys;
     QString storeName;
     if (!StoreSettings(values, &storeName)) {
         // Closing goes ahead; the next start finds the previous settings.
@@ -444,7 +570,7 @@ void TSDIAppForm::FileOpen1Execute()
 
 void TSDIAppForm::OpenSurveyFiles(const QStringList& paths)
 {
-    if (paths.isEmpty() || opening_)
+    if (paths.isEmpty() || busy_)
         return;
     OpenDirectory = FolderPart(paths.constFirst());
     // The next dialog starts where this one ended, as the system dialog does.
@@ -454,13 +580,15 @@ void TSDIAppForm::OpenSurveyFiles(const QStringList& paths)
 
 void TSDIAppForm::FileKeepNoFix1Execute()
 {
-    // The item's check is the setting; the open surveys are read again under it.
-    if (surveyPaths_.isEmpty() || opening_)
+    // The item's check is the setting; the open surveys are read again under
+    // it. When they cannot be, the check goes back to what they were read with.
+    if (surveyPaths_.isEmpty() || busy_)
         return;
-    ReadSurveys(surveyPaths_, KeptTicks(Survey, SelectorItems->Items()));
+    if (!ReadSurveys(surveyPaths_, KeptTicks(Survey, SelectorItems->Items())))
+        ui.FileKeepNoFix1->setChecked(!ui.FileKeepNoFix1->isChecked());
 }
 
-void TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTicks)
+bool TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTicks)
 {
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(paths.size()));
@@ -470,13 +598,14 @@ void TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTic
     options.KeepNoFix = ui.FileKeepNoFix1->isChecked();
     const std::int32_t pointSelection = PointSelection;
 
-    // Every file is read before the survey changes, so that one that cannot
-    // be read changes nothing. Reading, parsing, ordering and describing run
-    // away from the GUI thread. Nothing on that thread reads Survey
-    // meanwhile: the list shows its own copies of the old items, and Save
-    // waits (its commands are disabled).
+    // Every file is read and judged before the survey changes, so that one
+    // that cannot be read or is not a survey changes nothing. Reading,
+    // parsing, ordering and describing run away from the GUI thread. Nothing
+    // on that thread reads Survey meanwhile: the list shows its own copies
+    // of the old items, and Save waits (its commands are disabled).
     // A read that waits (a FIFO nobody writes) ends when the window closes.
     qsizetype unreadable = -1;  // the file that could not be read
+    int readError = 0;          // and the system's error number
     bool cancelled = false;
     std::string outOfMemory;    // the message when memory ran out or the lines are too many
     SurveyOpenResult result;
@@ -484,7 +613,7 @@ void TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTic
     SelectorRows rows;
     std::vector<FileIdentity> files;
     cancelOpen_ = false;
-    BeginOpening();
+    BeginWork();
     RunAwayFromWindow([&] {
         try {
             SurveyFilesRead read = ReadSurveyFiles(names, &cancelOpen_);
@@ -494,6 +623,7 @@ void TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTic
             }
             if (read.Status == ReadStatus::CannotOpen) {
                 unreadable = static_cast<qsizetype>(read.Failed);
+                readError = read.Error;
                 return;
             }
             if (read.Status == ReadStatus::OutOfMemory) {
@@ -506,24 +636,31 @@ void TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTic
                 outOfMemory = SurveyOpenMessage(result, names);
                 return;
             }
+            if (result.Status == OpenStatus::NotASurvey)
+                return;
             keptTicks.ApplyTo(Survey, items);
             rows = DescribeSelectorItems(Survey, items);
         } catch (const std::bad_alloc&) {
             outOfMemory = CannotOpenMessage(names.back(), ReadStatus::OutOfMemory);
         }
     });
-    EndOpening();
+    EndWork();
 
     if (cancelled)
-        return;
+        return false;
     if (unreadable >= 0) {
-        dialogs_.ShowError(this, QString::fromStdString(CannotOpenMessage("%1")).arg(paths.at(unreadable)));
-        return;
+        dialogs_.ShowError(this, CannotOpenText(paths.at(unreadable), readError));
+        return false;
     }
     if (!outOfMemory.empty()) {
         ForgetSurvey();
         dialogs_.ShowError(this, FromNativeText(outOfMemory));
-        return;
+        return false;
+    }
+    if (result.Status == OpenStatus::NotASurvey) {
+        // The survey that was open stays, and so does the list.
+        dialogs_.ShowMessage(this, FromNativeText(SurveyOpenMessage(result, names)), QStringLiteral("Problem!"));
+        return false;
     }
 
     ui.ChannelCheckBox->setEnabled(true);
@@ -537,13 +674,19 @@ void TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTic
     // After a bad line the list holds the records read before it.
     surveyPaths_ = paths;
     surveyFiles_ = std::move(files);
-    surveySummary_ = FromNativeText(SurveySummaryText(Survey.Summary, Survey.FileNames));
+    surveySummary_ = FromNativeText(SurveySummaryText(Survey.Summary, Survey.FileNames, GroupedCount));
     SelectorItems->SetItems(std::move(items), std::move(rows));
+    FitColumnsToContents();
     UpdateCommands();
-    if (result.Status == OpenStatus::FormatError)
+    RememberRecentSurvey(paths);
+    ui.SelectorBox->setFocus(Qt::OtherFocusReason);
+    if (ui.SelectorBox->model()->rowCount() > 0 && !ui.SelectorBox->currentIndex().isValid())
+        ui.SelectorBox->setCurrentIndex(ui.SelectorBox->model()->index(0, static_cast<int>(SelectorColumn::Mac)));
+    if (result.Status != OpenStatus::Opened)
         ReportFormatError(result);
 
     setWindowTitle(SurveyCaption(BaseCaption, paths));
+    return true;
 }
 
 void TSDIAppForm::ForgetSurvey()
@@ -574,41 +717,72 @@ void TSDIAppForm::RunAwayFromWindow(const std::function<void()>& work)
     worker->wait();
 }
 
-void TSDIAppForm::BeginOpening()
+void TSDIAppForm::BeginWork()
 {
-    opening_ = true;
+    busy_ = true;
+    savedField_->setText(QString());
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     progressDelay_->start();
     UpdateCommands();
 }
 
-void TSDIAppForm::EndOpening()
+void TSDIAppForm::EndWork()
 {
     progressDelay_->stop();
     openProgress_->hide();
     QGuiApplication::restoreOverrideCursor();
-    opening_ = false;
+    busy_ = false;
     UpdateCommands();
+    // A close asked for meanwhile waited for the work; it goes ahead now.
+    if (closePending_) {
+        closePending_ = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
 }
 
 void TSDIAppForm::UpdateCommands()
 {
     const bool surveyOpen = !surveyPaths_.isEmpty();
-    ui.FileOpen1->setEnabled(!opening_);
-    ui.FileKeepNoFix1->setEnabled(!opening_);
-    ui.FileSave1->setEnabled(surveyOpen && !opening_);
-    ui.FileSaveAs1->setEnabled(surveyOpen && !opening_);
-    // The list is replaced at the end of an open; until then it is not used.
+    ui.FileOpen1->setEnabled(!busy_);
+    ui.RecentMenu->setEnabled(!busy_ && !RecentSurveys.isEmpty());
+    ui.FileKeepNoFix1->setEnabled(!busy_);
+    ui.FileSave1->setEnabled(surveyOpen && !busy_);
+    ui.FileSaveAs1->setEnabled(surveyOpen && !busy_);
+    // The list and the options are read by the work; until it ends they stay
+    // as they are.
     for (QWidget* widget : {static_cast<QWidget*>(ui.SelectorBox), static_cast<QWidget*>(ui.FilterBox),
-                            static_cast<QWidget*>(ui.SelAllButton), static_cast<QWidget*>(ui.SelNoneButton),
-                            static_cast<QWidget*>(ui.SelInvertButton)})
-        widget->setEnabled(!opening_);
+                            static_cast<QWidget*>(ui.Panel1), static_cast<QWidget*>(ui.OutputTypeBox)})
+        widget->setEnabled(!busy_);
 }
 
 void TSDIAppForm::UpdateSummaryField()
 {
     summaryField_->setText(SummaryFieldText(surveySummary_, SelectorItems->CheckedCount(),
                                             static_cast<std::size_t>(SelectorItems->rowCount())));
+}
+
+QString TSDIAppForm::SavedMessage() const
+{
+    return savedField_->text();
+}
+
+void TSDIAppForm::RememberRecentSurvey(const QStringList& paths)
+{
+    RecentSurveys = WithRecentSurvey(RecentSurveys, paths);
+    FillRecentMenu();
+}
+
+void TSDIAppForm::FillRecentMenu()
+{
+    ui.RecentMenu->clear();
+    for (qsizetype i = 0; i < RecentSurveys.size(); ++i) {
+        const QStringList files = RecentSurveys.at(i);
+        const QString text = QStringLiteral("&%1 %2").arg(i + 1).arg(SurveySetText(files));
+        QAction* action = ui.RecentMenu->addAction(text);
+        action->setStatusTip(QDir::toNativeSeparators(files.join(QStringLiteral(", "))));
+        connect(action, &QAction::triggered, this, [this, files] { OpenSurveyFiles(files); });
+    }
+    UpdateCommands();
 }
 
 void TSDIAppForm::ReportFormatError(std::int32_t lineIndex)
@@ -624,7 +798,11 @@ void TSDIAppForm::ReportFormatError(const SurveyOpenResult& result)
 
 void TSDIAppForm::FileSave1Execute()
 {
-    if (surveyPaths_.isEmpty() || opening_)
+    if (surveyPaths_.isEmpty() || busy_)
+        return;
+    savedField_->setText(QString());
+    if (SelectorItems->CheckedCount() == 0
+        && !dialogs_.AskYesNo(this, QStringLiteral("No access point is ticked. Save an empty map file?")))
         return;
     // Named after the first survey, with the chosen format's extension; never
     // a survey's name or a file that is there.
@@ -639,32 +817,50 @@ void TSDIAppForm::FileSave1Execute()
 
 void TSDIAppForm::WriteMapFile(const QString& fileName)
 {
-    // Streamed into the save a chunk at a time; the saver drops its
-    // temporary file on any failure, so the old file stays as it was.
+    // Streamed into the save a chunk at a time, away from the window's
+    // thread; the saver drops its temporary file on any failure, so the old
+    // file stays as it was.
+    const std::string path = NativePath(fileName);
+    const ExportOptions options = CurrentExportOptions();
     FileSaver saver;
-    if (!saver.Open(NativePath(fileName))) {
-        dialogs_.ShowError(this, CannotCreateText(fileName, saver.Error()));
-        return;
-    }
-    if (const std::optional<qsizetype> survey = OpenSurveyAt(saver.TargetIdentity())) {
-        dialogs_.ShowError(this, QString::fromStdString(OutputOverSurveyMessage("%1")).arg(surveyPaths_.at(*survey)));
-        return;
-    }
+    bool created = false;
+    std::optional<qsizetype> overSurvey;  // the open survey the target is
+    bool outOfMemory = false;
+    bool committed = false;
     MapFileResult written;
-    try {
-        written = brisolde::WriteMapFile(Survey, SelectorItems->Items(), CurrentExportOptions(), saver);
-    } catch (const std::bad_alloc&) {
+    BeginWork();
+    RunAwayFromWindow([&] {
+        if (!saver.Open(path))
+            return;
+        created = true;
+        overSurvey = OpenSurveyAt(saver.TargetIdentity());
+        if (overSurvey)
+            return;
+        try {
+            written = brisolde::WriteMapFile(Survey, SelectorItems->Items(), options, saver);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            return;
+        }
+        committed = !written.SinkFailed && saver.Commit();
+    });
+    EndWork();
+    if (overSurvey) {
+        dialogs_.ShowError(this, QString::fromStdString(OutputOverSurveyMessage("%1")).arg(surveyPaths_.at(*overSurvey)));
+        return;
+    }
+    if (outOfMemory) {
         dialogs_.ShowError(this, QStringLiteral("Out of memory"));
         return;
     }
-    if (written.SinkFailed || !saver.Commit()) {
+    if (!created || !committed) {
         dialogs_.ShowError(this, CannotCreateText(fileName, saver.Error()));
         return;
     }
     QString status = SavedText(static_cast<std::size_t>(written.AccessPointsWritten), fileName);
     if (const std::string leftOut = LeftOutMessage(written); !leftOut.empty())
         status += QStringLiteral("; ") + QString::fromStdString(leftOut);
-    ui.StatusBar->showMessage(status, kSavedMessageMs);
+    savedField_->setText(status);
 }
 
 std::optional<qsizetype> TSDIAppForm::OpenSurveyAt(const FileIdentity& file) const
@@ -787,6 +983,7 @@ void TSDIAppForm::UpdateOutputControls()
     ui.SizeCheckBox->setEnabled(codesApply);
     ui.WEPCheckBox->setStatusTip(FromUtf8(format->WepHint));
     SaveDialog.Filter = FromUtf8(format->FileFilter);
+    SaveDialog.Title = FromUtf8(format->SaveTitle);
 }
 
 std::int32_t TSDIAppForm::GetDefaultColor() const

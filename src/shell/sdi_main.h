@@ -24,10 +24,12 @@ class QLabel;
 class QProgressBar;
 class QRadioButton;
 class QTimer;
+class QMenu;
 
 namespace brisolde {
 
 struct ExportOptions;
+class ElidedLabel;
 class KeptTicks;
 class SelectorFilter;
 class TAboutBox;
@@ -60,6 +62,9 @@ public:
     FileDialogSettings OpenDialog;
     FileDialogSettings SaveDialog;
 
+    // The sets of survey files opened last, the latest first (File > Recent surveys).
+    QList<QStringList> RecentSurveys;
+
     void FormCreate();
     void FormClose();
     void FileOpen1Execute();
@@ -78,6 +83,16 @@ public:
     // parsing away from the GUI thread while the window keeps painting.
     // Returns once the list is filled.
     void OpenSurveyFiles(const QStringList& paths);
+
+    // The width at which every column of the list shows whole beside the
+    // option panel, at the window's font: the width of a first start.
+    int WidthForEveryColumn() const;
+
+    // What the status bar tells of the last save; empty once the surveys,
+    // the ticks or the file change.
+    QString SavedMessage() const;
+    // The summary field: its whole text, and what it shows at its width.
+    const ElidedLabel& SummaryField() const { return *summaryField_; }
 
     // The format error's box, for a single file's bad line or for the result
     // of an open (which names the file when several were opened).
@@ -110,6 +125,9 @@ private:
     void PaintColorButtons();
     void SetUpSelectorView();
     void FitSsidColumn();
+    int ColumnPadding() const;
+    // Sizes a column for texts of `textWidth` pixels, and its title.
+    void FitColumn(SelectorColumn column, int textWidth);
     void KeepColorFocusOnChoice();
     void FitMinimumSizeToPanel();
     void PlaceWindow(const StoredSettings& values);
@@ -117,24 +135,34 @@ private:
     // Runs `work` on a thread of its own; the event loop turns meanwhile.
     void RunAwayFromWindow(const std::function<void()>& work);
     // Reads the files and opens them as one survey, the ticks kept by MAC.
-    void ReadSurveys(const QStringList& paths, const KeptTicks& keptTicks);
+    // False when the surveys were not read (a file could not be read or is
+    // not a survey, or memory ran out).
+    bool ReadSurveys(const QStringList& paths, const KeptTicks& keptTicks);
     // Empties the list and drops the survey, after memory ran out.
     void ForgetSurvey();
     // Which open survey `file` is, by the file read or by its name now.
     std::optional<qsizetype> OpenSurveyAt(const FileIdentity& file) const;
-    void BeginOpening();
-    void EndOpening();
+    // Work away from the window (an open, a save): the busy pointer, and
+    // the commands, the list and the option controls disabled.
+    void BeginWork();
+    void EndWork();
     void UpdateCommands();
     void UpdateSummaryField();
+    void FitColumnsToContents();
+    void FillRecentMenu();
+    void RememberRecentSurvey(const QStringList& paths);
     void ChangeShownTicks(TickChange change);
 
     DialogService& dialogs_;
     SelectorFilter* selectorFilter_ = nullptr;  // what ui.SelectorBox shows of SelectorItems
-    QLabel* summaryField_ = nullptr;
+    ElidedLabel* summaryField_ = nullptr;
+    ElidedLabel* savedField_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
     QProgressBar* openProgress_ = nullptr;
     QTimer* progressDelay_ = nullptr;
     int ssidMinimumWidth_ = 0;
-    bool opening_ = false;
+    bool busy_ = false;         // an open or a save runs away from the window
+    bool closePending_ = false; // the window was closed while busy: it closes after
     QStringList surveyPaths_;  // the open surveys' files; empty before one is open
     std::vector<FileIdentity> surveyFiles_;  // the files read for them, in the same order
     std::atomic<bool> cancelOpen_{false};    // set to end a read that waits

@@ -1,8 +1,25 @@
 #include "selector_filter.h"
 
+#include <algorithm>
+
 #include "selector_model.h"
 
 namespace brisolde {
+
+QString FoldForSearch(const QString& text)
+{
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (plain)
+        return text;
+    QString folded;
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    folded.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            folded.append(c);
+    }
+    return folded;
+}
 
 SelectorFilter::SelectorFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
 
@@ -17,6 +34,7 @@ void SelectorFilter::SetFilterText(const QString& text)
     if (text == text_)
         return;
     text_ = text;
+    searchText_ = FoldForSearch(text);
     invalidateFilter();
 }
 
@@ -35,7 +53,8 @@ bool SelectorFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const
     if (text_.isEmpty() || !model_)
         return true;
     const SelectorRow& row = model_->Rows()[static_cast<std::size_t>(sourceRow)];
-    return row.Ssid.contains(text_, Qt::CaseInsensitive) || row.Mac.contains(text_, Qt::CaseInsensitive);
+    return row.SearchSsid.contains(searchText_, Qt::CaseInsensitive)
+           || row.Mac.contains(searchText_, Qt::CaseInsensitive);
 }
 
 bool SelectorFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const
@@ -60,6 +79,7 @@ bool SelectorFilter::lessThan(const QModelIndex& left, const QModelIndex& right)
     case SelectorColumn::Observations:
         return a.Observations < b.Observations;
     case SelectorColumn::BestDbm:
+        // An unknown signal sorts below every known one.
         return a.BestDbm < b.BestDbm;
     }
     return false;

@@ -9,8 +9,12 @@ namespace brisolde {
 
 class SelectorModel;
 
+// A text as the filter compares it: accents and other combining marks
+// dropped ("Café" gives "Cafe"); letter case is ignored where it compares.
+QString FoldForSearch(const QString& text);
+
 // What the list view shows of the access-point model: the rows whose SSID or
-// MAC holds the filter text (letter case ignored), sorted by the column whose
+// MAC holds the filter text (letter case and accents ignored), sorted by the column whose
 // header the user clicked. Rows that compare equal keep the list's order.
 // The model and its order, which the export walks, stay as they are.
 class SelectorFilter final : public QSortFilterProxyModel {
@@ -34,6 +38,7 @@ protected:
 private:
     const SelectorModel* model_ = nullptr;
     QString text_;
+    QString searchText_;  // text_ folded
 };
 
 }  // namespace brisolde

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "point_details.h"
+#include "selector_filter.h"
 #include "survey_text.h"
 
 namespace brisolde {
@@ -15,8 +16,6 @@ std::string_view FieldText(const char* field, std::size_t width)
 {
     return {field, strnlen(field, width)};
 }
-
-constexpr std::int32_t kSignalToDbm = 149;  // the scanner writes dBm + 149
 
 bool IsNumberColumn(SelectorColumn column)
 {
@@ -35,10 +34,12 @@ SelectorRows DescribeSelectorItems(const SurveyData& survey, const SelectorList&
         SelectorRow& row = rows.emplace_back();
         row.Mac = DecodeSurveyText(FieldText(first.MAC, sizeof first.MAC));
         row.Ssid = DecodeSurveyText(FieldText(first.SSID, sizeof first.SSID));
+        row.SearchSsid = FoldForSearch(row.Ssid);
         row.Channel = first.Channel;
         row.Security = first.Security;
         row.Observations = item.RecordCount;
-        row.BestDbm = item.BestSignal - kSignalToDbm;
+        if (item.HasSignal)
+            row.BestDbm = SignalDbm(item.BestSignal);
     }
     return rows;
 }
@@ -88,7 +89,7 @@ QVariant SelectorModel::data(const QModelIndex& index, int role) const
     case SelectorColumn::Observations:
         return row.Observations;
     case SelectorColumn::BestDbm:
-        return row.BestDbm;
+        return row.BestDbm ? QVariant(*row.BestDbm) : QVariant();
     }
     return {};
 }
@@ -126,6 +127,10 @@ QVariant SelectorModel::headerData(int section, Qt::Orientation orientation, int
     const auto column = static_cast<SelectorColumn>(section);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignVCenter | (IsNumberColumn(column) ? Qt::AlignRight : Qt::AlignLeft));
+    // Counts and signals are looked at largest first.
+    if (role == Qt::InitialSortOrderRole)
+        return column == SelectorColumn::Observations || column == SelectorColumn::BestDbm ? Qt::DescendingOrder
+                                                                                           : Qt::AscendingOrder;
     if (role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (column) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "selector_list.h"
@@ -28,10 +29,11 @@ inline constexpr int kSelectorColumnCount = 7;
 struct SelectorRow {
     QString Mac;
     QString Ssid;
+    QString SearchSsid;  // the SSID as the filter compares it (FoldForSearch)
     int Channel = 0;  // 0: not known
     SecurityClass Security = SecurityClass::Unknown;
     std::int32_t Observations = 0;
-    std::int32_t BestDbm = 0;
+    std::optional<std::int32_t> BestDbm;  // none where no observation has a signal
 };
 using SelectorRows = std::vector<SelectorRow>;
 

@@ -177,16 +177,16 @@ int Bounded(qint64 value, qint64 low, qint64 high)
 
 }  // namespace
 
-StoredSettings LoadSettings(const QString& programFolder)
+StoredSettings LoadSettings(const QString& defaultFolder)
 {
     StoredSettings values;
     if (!StoreFileIsUsable()) {
         WarnStoreUnusable();
-        values.Directory = values.SaveToDirectory = programFolder;
+        values.Directory = values.SaveToDirectory = defaultFolder;
         return values;
     }
     const std::unique_ptr<QSettings> opened = OpenStore();
-    const QSettings& store = *opened;
+    QSettings& store = *opened;
 
     values.Left = ReadInteger(store, QStringLiteral("Left"));
     values.Top = ReadInteger(store, QStringLiteral("Top"));
@@ -194,7 +194,7 @@ StoredSettings LoadSettings(const QString& programFolder)
     values.Width = ReadInteger(store, QStringLiteral("Width"));
     values.Maximized = ReadFlag(store, QStringLiteral("Maximized")).value_or(false);
 
-    values.Directory = ReadText(store, QStringLiteral("Directory")).value_or(programFolder);
+    values.Directory = ReadText(store, QStringLiteral("Directory")).value_or(defaultFolder);
     values.SaveToDirectory = ReadText(store, QStringLiteral("SaveToDirectory")).value_or(values.Directory);
 
     const std::int32_t size = ReadInteger(store, QStringLiteral("DefaultSize")).value_or(0);
@@ -216,7 +216,25 @@ StoredSettings LoadSettings(const QString& programFolder)
     values.SizeCode = ReadFlag(store, QStringLiteral("SizeCode"));
     values.WepCode = ReadFlag(store, QStringLiteral("WepCode"));
     values.KeepNoFix = ReadFlag(store, QStringLiteral("KeepNoFix")).value_or(false);
+
+    const int recent = store.beginReadArray(QStringLiteral("RecentSurveys"));
+    for (int i = 0; i < recent && values.RecentSurveys.size() < kRecentSurveysKept; ++i) {
+        store.setArrayIndex(i);
+        const QStringList files = store.value(QStringLiteral("Files")).toStringList();
+        if (!files.isEmpty())
+            values.RecentSurveys.append(files);
+    }
+    store.endArray();
     return values;
+}
+
+QList<QStringList> WithRecentSurvey(QList<QStringList> recent, const QStringList& files)
+{
+    recent.removeAll(files);
+    recent.prepend(files);
+    while (recent.size() > kRecentSurveysKept)
+        recent.removeLast();
+    return recent;
 }
 
 bool StoreSettings(const StoredSettings& values, QString* storeName)
@@ -245,6 +263,13 @@ bool StoreSettings(const StoredSettings& values, QString* storeName)
     store.setValue(QStringLiteral("WepCode"), flag(values.WepCode));
     store.setValue(QStringLiteral("OutputFormat"), static_cast<int>(values.OutputFormat));
     store.setValue(QStringLiteral("KeepNoFix"), values.KeepNoFix ? 1 : 0);
+    store.remove(QStringLiteral("RecentSurveys"));
+    store.beginWriteArray(QStringLiteral("RecentSurveys"), static_cast<int>(values.RecentSurveys.size()));
+    for (qsizetype i = 0; i < values.RecentSurveys.size(); ++i) {
+        store.setArrayIndex(static_cast<int>(i));
+        store.setValue(QStringLiteral("Files"), values.RecentSurveys.at(i));
+    }
+    store.endArray();
     store.sync();
     if (store.status() == QSettings::NoError)
         return true;

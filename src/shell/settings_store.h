@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -36,10 +37,20 @@ struct StoredSettings {
     std::optional<bool> SizeCode;
     std::optional<bool> WepCode;
     bool KeepNoFix = false;  // keep observations without a GPS fix
+
+    // The sets of survey files opened last, the latest first, at most
+    // kRecentSurveysKept of them (the array "RecentSurveys").
+    QList<QStringList> RecentSurveys;
 };
 
-// Reads the store. `programFolder` is the open folder when none is stored.
-StoredSettings LoadSettings(const QString& programFolder);
+inline constexpr int kRecentSurveysKept = 8;
+
+// `recent` with `files` in front, an equal set further down dropped, and no
+// more than kRecentSurveysKept sets.
+QList<QStringList> WithRecentSurvey(QList<QStringList> recent, const QStringList& files);
+
+// Reads the store. `defaultFolder` is the open folder when none is stored.
+StoredSettings LoadSettings(const QString& defaultFolder);
 
 // Writes every value; false when the store could not be written (its file
 // name then goes to `storeName`).

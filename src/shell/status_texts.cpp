@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -18,17 +19,32 @@ QString SummaryFieldText(const QString& surveySummary, std::size_t ticked, std::
 {
     if (items == 0)
         return surveySummary;
-    return surveySummary + QStringLiteral("; %1 of %2 ticked").arg(ticked).arg(items);
+    const QLocale locale;
+    return surveySummary
+           + QStringLiteral("; %1 of %2 ticked")
+                 .arg(locale.toString(static_cast<qulonglong>(ticked)), locale.toString(static_cast<qulonglong>(items)));
+}
+
+std::string GroupedCount(std::uint64_t count)
+{
+    return QLocale().toString(static_cast<qulonglong>(count)).toStdString();
+}
+
+QString SurveySetText(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return {};
+    QString text = QDir::toNativeSeparators(paths.constFirst());
+    if (paths.size() > 1)
+        text += QStringLiteral(" (+%1)").arg(paths.size() - 1);
+    return text;
 }
 
 QString SurveyCaption(const QString& baseCaption, const QStringList& paths)
 {
     if (paths.isEmpty())
         return baseCaption;
-    QString caption = baseCaption + QStringLiteral(" - ") + QDir::toNativeSeparators(paths.constFirst());
-    if (paths.size() > 1)
-        caption += QStringLiteral(" (+%1)").arg(paths.size() - 1);
-    return caption;
+    return baseCaption + QStringLiteral(" - ") + SurveySetText(paths);
 }
 
 QString SavedText(std::size_t accessPoints, const QString& fileName)
@@ -37,10 +53,15 @@ QString SavedText(std::size_t accessPoints, const QString& fileName)
         .arg(CountedText(accessPoints, "access point", "access points"), QFileInfo(fileName).fileName());
 }
 
+// The reason comes in the locale's encoding; the path is put in after it.
 QString CannotCreateText(const QString& path, int errorNumber)
 {
-    // The system's reason comes in the locale's encoding.
     return QString::fromLocal8Bit(CannotCreateMessage("%1", errorNumber)).arg(path);
+}
+
+QString CannotOpenText(const QString& path, int errorNumber)
+{
+    return QString::fromLocal8Bit(CannotOpenMessage("%1", ReadStatus::CannotOpen, errorNumber)).arg(path);
 }
 
 QString SuggestedSaveName(const QString& folder, const QStringList& surveyPaths, const QString& extension)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace brisolde {
 
@@ -12,8 +13,16 @@ namespace brisolde {
 QString CountedText(std::size_t count, const char* singular, const char* plural);
 
 // The summary field of the status bar: the survey's summary, then "K of N
-// ticked" when the list has items; empty before a survey is opened.
+// ticked" when the list has items; empty before a survey is opened. The
+// counts are grouped as the locale writes them.
 QString SummaryFieldText(const QString& surveySummary, std::size_t ticked, std::size_t items);
+
+// A count with the locale's digit grouping ("12,345"), as UTF-8.
+std::string GroupedCount(std::uint64_t count);
+
+// A set of survey files in a line: the first one's path and how many more,
+// "/data/a.txt (+2)".
+QString SurveySetText(const QStringList& paths);
 
 // The window's caption with surveys open: "Brisolde - /data/a.txt", and with
 // several the first one's path and how many more, "Brisolde - /data/a.txt (+2)".
@@ -25,6 +34,9 @@ QString SavedText(std::size_t accessPoints, const QString& fileName);
 // "Cannot create file %s", and the system's reason for `errorNumber` (an
 // errno value) on a second line; the first line alone when it is 0.
 QString CannotCreateText(const QString& path, int errorNumber);
+
+// "Cannot open file %s", and the reason likewise.
+QString CannotOpenText(const QString& path, int errorNumber);
 
 // The name a Save suggests in `folder` (which ends with its separator): the
 // first survey's base name with `extension` (no dot); where that is one of

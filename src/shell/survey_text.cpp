@@ -2,13 +2,17 @@
 
 #include "text_encoding.h"
 
-
 namespace brisolde {
 
 QString DecodeSurveyText(std::string_view bytes)
 {
-    const auto size = static_cast<qsizetype>(bytes.size());
-    return IsValidUtf8(bytes) ? QString::fromUtf8(bytes.data(), size) : QString::fromLatin1(bytes.data(), size);
+    if (IsValidUtf8(bytes))
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    // Windows-1252 has every character in the Basic Multilingual Plane.
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    ForEachCharacter(bytes, [&text](char32_t c) { text.append(QChar(static_cast<char16_t>(c))); });
+    return text;
 }
 
 }  // namespace brisolde

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <new>
+#include <string>
 
 
 namespace brisolde {
@@ -99,6 +100,32 @@ UnpackedText UnpackGzip(std::string_view bytes, std::size_t limit)
     }
     out.SetSize(size);
     return result;
+}
+
+std::string UnpackGzipHead(std::string_view bytes, std::size_t most)
+{
+    std::string head;
+    Inflater z;
+    z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z->avail_in = static_cast<uInt>(std::min<std::size_t>(bytes.size(), UINT_MAX));
+    constexpr std::size_t kStep = 4096;
+    while (head.size() < most) {
+        const std::size_t start = head.size();
+        const std::size_t room = std::min(kStep, most - start);
+        head.resize(start + room);
+        z->next_out = reinterpret_cast<Bytef*>(head.data() + start);
+        z->avail_out = static_cast<uInt>(room);
+        const int status = inflate(z.get(), Z_NO_FLUSH);
+        head.resize(start + room - z->avail_out);
+        if (status == Z_MEM_ERROR)
+            throw std::bad_alloc();
+        if (head.find_first_of(std::string_view("\r\n\0", 3), start) != std::string::npos)
+            break;
+        // The end of the first member, or damage: what came out is the head.
+        if (status != Z_OK || head.size() == start)
+            break;
+    }
+    return head;
 }
 
 }  // namespace brisolde

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "large_block.h"
@@ -20,5 +21,10 @@ struct UnpackedText {
 // content would not fit in memory or would take more than `limit` bytes (so
 // that a small bomb cannot exhaust it).
 UnpackedText UnpackGzip(std::string_view bytes, std::size_t limit);
+
+// The start of a gzip file's content, up to its first line break or NUL and
+// at most `most` bytes: enough to tell what the file holds without unpacking
+// it whole. Stops early, without an error, where the stream is damaged.
+std::string UnpackGzipHead(std::string_view bytes, std::size_t most);
 
 }  // namespace brisolde

@@ -10,9 +10,26 @@
 
 namespace brisolde {
 
-bool IsScannerText(std::string_view)
+// The scanner's export starts with a comment line (its header) or a record
+// line that reads; an empty text is an export without records.
+bool IsScannerText(std::string_view text)
 {
-    return true;
+    if (text.empty())
+        return true;
+    const std::size_t stop = text.find_first_of(std::string_view("\r\n\0", 3));
+    const std::string_view line = text.substr(0, stop);
+    switch (ClassifyLine(line)) {
+    case LineKind::Comment:
+        return true;
+    case LineKind::Record: {
+        TSurveyPoint point{};
+        bool readExtended = true;
+        return ParseRecordLine(line, point, readExtended);
+    }
+    case LineKind::Bad:
+        break;
+    }
+    return false;
 }
 
 std::size_t ScannerHeadSize(std::string_view)

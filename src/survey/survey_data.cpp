@@ -34,7 +34,25 @@ std::int32_t ClampLine(std::uint64_t line)
     return static_cast<std::int32_t>(line > INT32_MAX ? INT32_MAX : line);
 }
 
+// A first line longer than this is judged by its start.
+constexpr std::size_t kHeadBytes = std::size_t(1) << 20;
+
+bool IsSurveyInput(std::string_view bytes)
+{
+    if (!IsGzip(bytes))
+        return FindSurveyReader(bytes) != nullptr;
+    return FindSurveyReader(UnpackGzipHead(bytes, kHeadBytes)) != nullptr;
+}
+
 }  // namespace
+
+std::int32_t FindInputNotASurvey(const std::vector<SurveyInput>& inputs)
+{
+    for (std::size_t file = 0; file < inputs.size(); ++file)
+        if (!IsSurveyInput(inputs[file].Bytes.view()))
+            return static_cast<std::int32_t>(file);
+    return -1;
+}
 
 SurveyOpenResult LoadSurveys(SurveyData& survey, std::vector<SurveyInput> inputs, const LoadOptions& options)
 {
@@ -44,11 +62,14 @@ SurveyOpenResult LoadSurveys(SurveyData& survey, std::vector<SurveyInput> inputs
 SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> inputs, const LoadOptions& options,
                                  const ReadThreads& threads)
 {
-    Clear(survey);
-    survey.FileNames.clear();
     SurveyOpenResult result;
     std::size_t file = 0;
     try {
+        // Every file is judged before the survey changes.
+        if (const std::int32_t foreign = FindInputNotASurvey(inputs); foreign >= 0)
+            return {OpenStatus::NotASurvey, foreign, 0};
+        Clear(survey);
+        survey.FileNames.clear();
         // Every file's text counts against one limit: the packed files as
         // they were read, each unpacked one by the size it unpacks to.
         std::size_t held = 0;
@@ -71,7 +92,10 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
                 damaged = unpacked.Damaged;
             }
             const std::string_view text = damaged ? CompleteLines(bytes.view()) : bytes.view();
-            const SurveyReader& reader = PickSurveyReader(text);
+            // Judged by its head above; a damaged stream's text may have lost
+            // its first line, and the scanner's reader reports what it finds.
+            const SurveyReader* found = FindSurveyReader(text);
+            const SurveyReader& reader = found ? *found : *FindSurveyReader(std::string_view());
 
             // The table grows by this file's bound; earlier records stay.
             ReadContext context;
@@ -83,14 +107,16 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
                 Clear(survey);
                 return {OpenStatus::TooManyLines, static_cast<std::int32_t>(file), -1};
             }
-            if (outcome.ErrorLine < 0 && damaged)
-                outcome.ErrorLine = ClampLine(outcome.LineCount);
 
             survey.PointCount += outcome.RecordCount;
             survey.HasExtendedFields = survey.HasExtendedFields && outcome.HasExtendedFields;
             sequence += outcome.LineCount;
             if (outcome.ErrorLine >= 0) {
                 result = {OpenStatus::FormatError, static_cast<std::int32_t>(file), outcome.ErrorLine};
+                break;
+            }
+            if (damaged) {
+                result = {OpenStatus::PackedDataCut, static_cast<std::int32_t>(file), ClampLine(outcome.LineCount)};
                 break;
             }
         }
@@ -110,7 +136,7 @@ std::int32_t LoadSurvey(SurveyData& survey, ByteBuffer bytes)
     const SurveyOpenResult result = LoadSurveys(survey, std::move(inputs), LoadOptions());
     if (result.Status == OpenStatus::OutOfMemory || result.Status == OpenStatus::TooManyLines)
         throw std::bad_alloc();
-    return result.Status == OpenStatus::FormatError ? result.LineIndex : -1;
+    return result.Status == OpenStatus::Opened ? -1 : result.LineIndex;
 }
 
 std::string SurveyOpenMessage(const SurveyOpenResult& result, const std::vector<std::string>& fileNames)
@@ -125,6 +151,11 @@ std::string SurveyOpenMessage(const SurveyOpenResult& result, const std::vector<
             return FormatErrorMessage(result.LineIndex);
         return "Format error in input file " + name + " at line " + std::to_string(std::int64_t(result.LineIndex) + 1)
                + '.';
+    case OpenStatus::PackedDataCut:
+        return name + ": the packed data ends early, after line " + std::to_string(result.LineIndex)
+               + "; the lines before were read.";
+    case OpenStatus::NotASurvey:
+        return name + " is not a survey file. Brisolde reads " + SurveyKindsText() + ", also gzip-packed.";
     case OpenStatus::OutOfMemory:
         return "Cannot open file " + name + ": out of memory";
     case OpenStatus::TooManyLines:

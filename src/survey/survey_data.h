@@ -33,28 +33,47 @@ struct LoadOptions {
 
 enum class OpenStatus {
     Opened,
-    FormatError,
-    OutOfMemory,   // also when the texts together pass ReadLimit()
-    TooManyLines,  // the files together have more than LineLimit() lines
+    FormatError,     // a bad line: the records before it were read
+    PackedDataCut,   // a gzip stream ends early: the whole lines before were read
+    NotASurvey,      // a file's first line is no reader's: nothing was read
+    OutOfMemory,     // also when the texts together pass ReadLimit()
+    TooManyLines,    // the files together have more than LineLimit() lines
 };
 
 struct SurveyOpenResult {
     OpenStatus Status = OpenStatus::Opened;
     std::int32_t FileIndex = -1;  // the file of the error, index into FileNames
-    std::int32_t LineIndex = -1;  // zero-based line of a format error
+    // Zero-based line of a format error; for a cut gzip stream, how many
+    // whole lines it held.
+    std::int32_t LineIndex = -1;
 };
 
+// Whether the survey holds what was read before the error (and the files
+// before it).
+inline bool KeepsRecordsRead(OpenStatus status)
+{
+    return status == OpenStatus::FormatError || status == OpenStatus::PackedDataCut;
+}
+
 // Replaces the survey with the records of the files, read in order into one
-// table. Each file's reader is chosen by its first bytes (gzip is unpacked
-// first). The survey has the extended fields when every file has them. A
-// format error stops the load: the records read before it stay (earlier
-// files whole). When memory runs out, or the lines are more than LineLimit(),
-// the survey is left empty; that is found before the file is parsed.
+// table. Each file's reader is chosen by its first line (gzip is unpacked
+// first). When a file's first line is no reader's, the survey stays as it
+// was and nothing is read. The survey has the extended fields when every
+// file has them. A format error or a cut gzip stream stops the load: the
+// records read before it stay (earlier files whole). When memory runs out,
+// or the lines are more than LineLimit(), the survey is left empty; that is
+// found before the file is parsed.
 SurveyOpenResult LoadSurveys(SurveyData& survey, std::vector<SurveyInput> inputs, const LoadOptions& options);
 
+// Index of the first input that is not a survey (its first line is no
+// reader's), or -1. A gzip-packed input is unpacked only as far as its first
+// line. Throws std::bad_alloc.
+std::int32_t FindInputNotASurvey(const std::vector<SurveyInput>& inputs);
+
 // One unnamed file with the default options. Returns the zero-based index of
-// the bad line, or -1. Throws std::bad_alloc when memory runs out (or the
-// lines pass LineLimit()).
+// the bad line (0 for a text that is not a survey, which leaves the survey
+// as it was; the count of whole lines for a cut gzip stream), or -1. Throws
+// std::bad_alloc when memory runs out (or the lines pass LineLimit()).
 std::int32_t LoadSurvey(SurveyData& survey, ByteBuffer bytes);
 inline std::int32_t LoadSurvey(SurveyData& survey, std::string_view bytes)
 {
@@ -63,6 +82,8 @@ inline std::int32_t LoadSurvey(SurveyData& survey, std::string_view bytes)
 
 // The message for a failed open: "Format error in input file at line %d."
 // with one file, "Format error in input file %s at line %d." with several,
+// "%s: the packed data ends early, after line %d; the lines before were
+// read.", "%s is not a survey file. Brisolde reads ... also gzip-packed.",
 // "Cannot open file %s: out of memory", "Cannot open file %s: more than %d
 // lines". Empty when the surveys opened.
 std::string SurveyOpenMessage(const SurveyOpenResult& result, const std::vector<std::string>& fileNames);

@@ -200,6 +200,7 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
     point.Date = point.Sequence = 0;
     point.Channel = point.FileIndex = 0;
     point.Security = SecurityClass::Open;
+    point.Measured = 0;
 
     // Hemisphere letter, then one character that is never looked at.
     std::size_t sign = 0;
@@ -262,11 +263,15 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
         return false;
     const unsigned char* bracket = s.p;
 
-    // "[ %d %d %d ]": numbers the scan does not yield stay 0.
+    // "[ %d %d %d ]": numbers the scan does not yield stay 0, and 0 is the
+    // scanner's own word for no reading.
     point.SNR = point.Signal = point.Noise = 0;
     ++s.p;
     if (ScanDecimal(s, point.SNR) && ScanDecimal(s, point.Signal))
         ScanDecimal(s, point.Noise);
+    point.Measured = static_cast<std::uint8_t>((point.Signal != 0 ? kMeasuredSignal : 0)
+                                               | (point.Noise != 0 ? kMeasuredNoise : 0)
+                                               | (point.SNR != 0 ? kMeasuredSnr : 0));
 
     point.Date = point.Sequence = 0;
     point.FileIndex = 0;

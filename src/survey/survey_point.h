@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 namespace brisolde {
@@ -38,11 +39,37 @@ struct TSurveyPoint {
                                 // the order given, then lines): ties keep this order
     std::uint16_t Channel;      // true channel number in any band, 0 when unknown
     SecurityClass Security;
+    std::uint8_t Measured;      // which of Signal, Noise and SNR the survey measured (kMeasured...)
     std::uint32_t FileIndex;    // which of the opened survey files it came from
 };
 
 static_assert(sizeof(TSurveyPoint) == 148, "a survey record is 148 bytes");
 
 inline constexpr std::uint32_t kWepFlag = 0x10;
+
+// Bits of TSurveyPoint::Measured. A value without its bit was not measured:
+// the scanner writes 0 where it has no reading, and WiGLE files carry a
+// signal but no noise. Such a value still takes part in the ordering and the
+// signal codes as it stands, but is never shown.
+inline constexpr std::uint8_t kMeasuredSignal = 0x1;
+inline constexpr std::uint8_t kMeasuredNoise = 0x2;
+inline constexpr std::uint8_t kMeasuredSnr = 0x4;
+
+// The scanner writes a signal as dBm + 149.
+inline constexpr std::int32_t kSignalToDbm = 149;
+
+inline std::int32_t SignalDbm(std::int32_t signal)
+{
+    return signal < INT32_MIN + kSignalToDbm ? INT32_MIN : signal - kSignalToDbm;
+}
+
+inline bool HasSignal(const TSurveyPoint& point)
+{
+    return (point.Measured & kMeasuredSignal) != 0;
+}
+inline bool HasSnr(const TSurveyPoint& point)
+{
+    return (point.Measured & kMeasuredSnr) != 0;
+}
 
 }  // namespace brisolde

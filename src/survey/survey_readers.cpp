@@ -6,20 +6,32 @@ namespace brisolde {
 
 namespace {
 
-// Tried in order; the last one takes every text.
+// No two recognise the same first line.
 constexpr SurveyReader kReaders[] = {
-    {SurveyFormat::WigleCsv, IsWigleCsv, WigleHeadSize, SurveyWiglePart, ReadWigleCsv, true},
-    {SurveyFormat::ScannerText, IsScannerText, ScannerHeadSize, SurveyScannerPart, ReadScannerText, false},
+    {SurveyFormat::ScannerText, "the NetStumbler text export", IsScannerText, ScannerHeadSize, SurveyScannerPart,
+     ReadScannerText, false},
+    {SurveyFormat::WigleCsv, "WiGLE CSV", IsWigleCsv, WigleHeadSize, SurveyWiglePart, ReadWigleCsv, true},
 };
 
 }  // namespace
 
-const SurveyReader& PickSurveyReader(std::string_view text)
+const SurveyReader* FindSurveyReader(std::string_view text)
 {
     for (const SurveyReader& reader : kReaders)
         if (reader.Recognises(text))
-            return reader;
-    return kReaders[std::size(kReaders) - 1];
+            return &reader;
+    return nullptr;
+}
+
+std::string SurveyKindsText()
+{
+    std::string text;
+    for (std::size_t i = 0; i < std::size(kReaders); ++i) {
+        if (i > 0)
+            text += i + 1 == std::size(kReaders) ? " and " : ", ";
+        text += kReaders[i].Kind;
+    }
+    return text;
 }
 
 void PassedBytes::Give(std::size_t offset)

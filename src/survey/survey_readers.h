@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "survey_point.h"
@@ -57,6 +58,7 @@ struct PartSurvey {
 // holds when the part before it ends where the part begins.
 struct SurveyReader {
     SurveyFormat Format;
+    std::string_view Kind;  // what it reads, as the user knows it ("WiGLE CSV")
     bool (*Recognises)(std::string_view text);
     std::size_t (*HeadSize)(std::string_view text);
     PartSurvey (*SurveyPart)(std::string_view text, std::size_t begin, std::size_t end);
@@ -64,9 +66,14 @@ struct SurveyReader {
     bool RowsSpanLines;
 };
 
-// The first reader that recognises the text; the scanner's export takes
-// whatever no other reader does.
-const SurveyReader& PickSurveyReader(std::string_view text);
+// The reader that recognises the text by its first line, or nothing when no
+// reader does: the text is not a survey. An empty text is the scanner's
+// export without records.
+const SurveyReader* FindSurveyReader(std::string_view text);
+
+// What the readers read, in the table's order: "the NetStumbler text export
+// and WiGLE CSV".
+std::string SurveyKindsText();
 
 // The readers, each in its own file.
 bool IsScannerText(std::string_view text);

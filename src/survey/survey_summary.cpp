@@ -4,15 +4,20 @@ namespace brisolde {
 
 namespace {
 
-std::string Count(std::uint64_t n, const char* one, const char* many)
+std::string PlainCount(std::uint64_t n)
 {
-    return std::to_string(n) + ' ' + (n == 1 ? one : many);
+    return std::to_string(n);
 }
 
 }  // namespace
 
-std::vector<std::string> SurveySummaryParts(const SurveySummary& summary, const std::vector<std::string>& fileNames)
+std::vector<std::string> SurveySummaryParts(const SurveySummary& summary, const std::vector<std::string>& fileNames,
+                                            CountText countText)
 {
+    const CountText number = countText ? countText : PlainCount;
+    const auto Count = [number](std::uint64_t n, const char* one, const char* many) {
+        return number(n) + ' ' + (n == 1 ? one : many);
+    };
     std::vector<std::string> parts;
     parts.push_back(Count(summary.Observations, "observation", "observations") + ", "
                     + Count(summary.AccessPoints, "access point", "access points"));
@@ -32,10 +37,11 @@ std::vector<std::string> SurveySummaryParts(const SurveySummary& summary, const 
     return parts;
 }
 
-std::string SurveySummaryText(const SurveySummary& summary, const std::vector<std::string>& fileNames)
+std::string SurveySummaryText(const SurveySummary& summary, const std::vector<std::string>& fileNames,
+                              CountText countText)
 {
     std::string text;
-    for (const std::string& part : SurveySummaryParts(summary, fileNames)) {
+    for (const std::string& part : SurveySummaryParts(summary, fileNames, countText)) {
         if (!text.empty())
             text += "; ";
         text += part;

@@ -6,14 +6,18 @@ namespace brisolde {
 
 // Survey texts (SSIDs, MACs, file names) are bytes of unknown encoding. They
 // are read as UTF-8 when they are well-formed UTF-8, and otherwise each byte
-// as one Latin-1 character. Every place that turns such bytes into characters
-// goes through here.
+// as one character of Windows-1252, the code page the scanner ran on. Every
+// place that turns such bytes into characters goes through here.
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
 // code points above U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
 
-// Calls `put(char32_t)` for each character of `bytes`, read as above.
+// The character of a byte in Windows-1252: 0x80 to 0x9F as that code page
+// maps them (the euro sign, curly quotes, dashes...), the five bytes it
+// leaves undefined U+FFFD, every other byte the code point of its value.
+char32_t Windows1252Character(unsigned char byte);
+
 template <typename Put>
 void ForEachCharacter(std::string_view bytes, Put&& put)
 {
@@ -21,7 +25,7 @@ void ForEachCharacter(std::string_view bytes, Put&& put)
     const auto* const end = p + bytes.size();
     if (!IsValidUtf8(bytes)) {
         for (; p != end; ++p)
-            put(static_cast<char32_t>(*p));
+            put(Windows1252Character(*p));
         return;
     }
     while (p != end) {

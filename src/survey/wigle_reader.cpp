@@ -435,6 +435,8 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
         point.Signal = static_cast<std::int32_t>(signal);
         point.Noise = 49;
         point.SNR = static_cast<std::int32_t>(std::max<std::int64_t>(signal - 49, INT32_MIN));
+        // The file measures the signal (where it has the column) and never the noise.
+        point.Measured = columns.Rssi >= 0 && static_cast<std::size_t>(columns.Rssi) < fields.size() ? kMeasuredSignal : 0;
         point.Security = authModes.ClassOf(FieldOf(fields, columns.AuthMode));
         point.Flags = point.Security == SecurityClass::Open ? 0 : kWepFlag;
         point.ChannelBits = 0;

@@ -19,6 +19,9 @@ inline brisolde::TSurveyPoint MakeRecord(const char* latitude, const char* longi
     std::strncpy(p.Time, time, sizeof p.Time - 1);
     p.Signal = signal;
     p.SNR = snr;
+    // As the scanner's reader marks them: 0 is no reading.
+    p.Measured = static_cast<std::uint8_t>((signal != 0 ? brisolde::kMeasuredSignal : 0)
+                                           | (snr != 0 ? brisolde::kMeasuredSnr : 0));
     p.Flags = flags;
     p.ChannelBits = channelBits;
     p.Channel = static_cast<std::uint16_t>(brisolde::ChannelFromBits(channelBits));
@@ -40,6 +43,7 @@ struct RecordFields {
     unsigned Channel = 0;
     unsigned FileIndex = 0;
     brisolde::SecurityClass Security = brisolde::SecurityClass::Open;
+    int Measured = -1;  // kMeasured... bits; -1: as the scanner's reader marks them
 };
 
 // Record({.Latitude = "1.5", .Longitude = "2.5", .SSID = "net", .MAC = "0a:01", .Channel = 6})
@@ -51,5 +55,7 @@ inline brisolde::TSurveyPoint Record(const RecordFields& f)
     p.Channel = static_cast<std::uint16_t>(f.Channel);
     p.FileIndex = f.FileIndex;
     p.Security = f.Security;
+    if (f.Measured >= 0)
+        p.Measured = static_cast<std::uint8_t>(f.Measured);
     return p;
 }

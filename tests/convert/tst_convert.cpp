@@ -8,8 +8,9 @@
 #include <QTest>
 
 #include <algorithm>
-#include <csignal>
+#include <cerrno>
 #include <cstring>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include "full_file_system.h"
+#include "gzip_test_bytes.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define BRISOLDE_ASAN 1
@@ -55,6 +57,12 @@ Run Convert(const QStringList& arguments, const QByteArray& input = {}, const QS
     process.waitForFinished(30000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
             process.readAllStandardError()};
+}
+
+// The system's reason for an error number, as the converter's second line.
+QByteArray SystemReason(int errorNumber)
+{
+    return QByteArray(std::strerror(errorNumber)) + '\n';
 }
 
 QByteArray ReadFile(const QString& path)
@@ -174,9 +182,12 @@ public:
                 _exit(126);
             if (launch.Umask >= 0)
                 umask(static_cast<mode_t>(launch.Umask));
-            if (launch.AsNobody
-                && (!nobody.Known || setgroups(0, nullptr) != 0 || setresgid(nobody.Group, nobody.Group, nobody.Group) != 0
-                    || setresuid(nobody.User, nobody.User, nobody.User) != 0))
+            const auto becomeNobody = [&] {
+                return nobody.Known && setgroups(0, nullptr) == 0
+                       && setresgid(nobody.Group, nobody.Group, nobody.Group) == 0
+                       && setresuid(nobody.User, nobody.User, nobody.User) == 0;
+            };
+            if (launch.AsNobody && !becomeNobody())
                 _exit(125);
             execve(program.c_str(), argv.data(), envp.data());
             _exit(127);
@@ -227,19 +238,6 @@ private:
     pid_t pid_ = -1;
     int ended_ = -1;
 };
-
-// The bytes packed by gzip, as the WiGLE app writes its .csv.gz files.
-QByteArray Gzip(const QByteArray& bytes)
-{
-    QProcess gzip;
-    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c"), QStringLiteral("-n")});
-    gzip.waitForStarted();
-    gzip.write(bytes);
-    gzip.closeWriteChannel();
-    gzip.waitForFinished(30000);
-    return gzip.exitStatus() == QProcess::NormalExit && gzip.exitCode() == 0 ? gzip.readAllStandardOutput()
-                                                                              : QByteArray("<gzip failed>");
-}
 
 // The save layer's test hooks: a named temporary file, as on vfat or NFS;
 // the converter stopping itself before the commit (SIGCONT goes on).
@@ -309,6 +307,9 @@ private slots:
     void severalSurveys();
     void failuresLeaveOutputUntouched_data();
     void failuresLeaveOutputUntouched();
+    void surveysItCannotRead_data();
+    void surveysItCannotRead();
+    void version();
     void badUsage_data();
     void badUsage();
     void fileNamesAreBytes();
@@ -541,7 +542,7 @@ void TestConvert::severalSurveys_data()
         << QByteArray("Format error in input file bad-line-3.txt at line 3.\n") << missing;
     QTest::newRow("second file cannot be read")
         << QStringList{"small.txt", "no-such-file.csv", "OUT"} << QByteArray() << 1 << QByteArray()
-        << QByteArray("Cannot open file no-such-file.csv\n") << missing;
+        << "Cannot open file no-such-file.csv\n" + SystemReason(ENOENT) << missing;
 }
 
 // Surveys given together are read in order as one; what was left out or
@@ -574,7 +575,8 @@ void TestConvert::failuresLeaveOutputUntouched_data()
     QTest::newRow("format error") << kData + "/bad-line-3.txt" << false
                                   << QStringLiteral("Format error in input file at line 3.");
     QTest::newRow("unreadable survey") << kData + "/no-such-file.txt" << false
-                                       << QStringLiteral("Cannot open file %1").arg(kData + "/no-such-file.txt");
+                                       << QStringLiteral("Cannot open file %1\n%2")
+                                              .arg(kData + "/no-such-file.txt", QString::fromLocal8Bit(SystemReason(ENOENT)).chopped(1));
     QTest::newRow("output cannot be created") << kData + "/small.txt" << true
                                               << QStringLiteral("Cannot create file %OUT%\n") + Reason(ENOENT);
 }
@@ -602,6 +604,58 @@ void TestConvert::failuresLeaveOutputUntouched()
         QVERIFY(!QFile::exists(output));
     else
         QCOMPARE(ReadFile(output), QByteArray("previous contents\r\n"));
+}
+
+void TestConvert::surveysItCannotRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");  // of the survey, SURVEY in the messages
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("err");
+
+    const QByteArray notASurvey =
+        "SURVEY is not a survey file. Brisolde reads the NetStumbler text export and WiGLE CSV, also gzip-packed.\n";
+    const QByteArray header = "# $Creator: Network Stumbler Version 0.4.0\r\n";
+    const QByteArray record = "N 40.7000000\tW 73.9000000\t( cafe )\tBSS\t( 00:0a:00:00:00:01 )\t"
+                              "10:00:00 (GMT)\t[ 21 70 49 ]\t# (  )\t0011\t00000040\r\n";
+    QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << 1 << notASurvey;
+    QTest::newRow("random bytes") << QByteArray::fromHex("9f3ac4e1b2770d5a1ce38846f0b19d2e") << 1 << notASurvey;
+    QTest::newRow("a text file") << QByteArray("Shopping list\nmilk\n") << 1 << notASurvey;
+    QTest::newRow("blank first line") << "\r\n" + header + record << 1 << notASurvey;
+    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + header + record << 1 << notASurvey;
+    QTest::newRow("empty file: an empty map") << QByteArray() << 0 << QByteArray();
+    QTest::newRow("first record bad: a format error") << header + "N 40.7 garbage\r\n" << 1
+                                                      << QByteArray("Format error in input file at line 2.\n");
+    QTest::newRow("cut gzip") << GzipCut(header + record + record + record + "N 40.7") << 1
+                              << QByteArray("SURVEY: the packed data ends early, after line 4; "
+                                            "the lines before were read.\n");
+}
+
+// What the converter says of surveys it cannot read, naming the file.
+void TestConvert::surveysItCannotRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, err);
+
+    QTemporaryDir dir;
+    const QString survey = dir.filePath("survey.dat");
+    QFile file(survey);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    const QString output = dir.filePath("out.kml");
+    const Run run = Convert({"--format", "kml", survey, output});
+    QCOMPARE(run.err, err.replace("SURVEY", survey.toLocal8Bit()));
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(QFile::exists(output), exitCode == 0);
+}
+
+void TestConvert::version()
+{
+    const Run run = Convert({"--version"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray("brisolde-convert " BRISOLDE_VERSION "\n"));
+    QCOMPARE(run.err, QByteArray());
 }
 
 void TestConvert::badUsage_data()
@@ -655,7 +709,7 @@ void TestConvert::fileNamesAreBytes()
     const std::string missing = folder + "/gone\xe9.txt";
     ConverterProcess(Launch{{missing, output}, {}}).Finish(status, out, err);
     QCOMPARE(WEXITSTATUS(status), 1);
-    QCOMPARE(err, QByteArray::fromStdString("Cannot open file " + missing + "\n"));
+    QCOMPARE(err, QByteArray::fromStdString("Cannot open file " + missing + "\n") + SystemReason(ENOENT));
     // QTemporaryDir cannot remove names it cannot decode.
     unlink(survey.c_str());
     unlink(output.c_str());
@@ -1034,7 +1088,9 @@ void TestConvert::temporaryIsPrivateUntilCommit()
         QCOMPARE(chmod(Native(output).c_str(), static_cast<mode_t>(oldMode)), 0);
     }
     const std::vector<std::string> hooks = SaveHooks(namedTemporary, true);
-    ConverterProcess converter(Launch{{Native(kData + "/small.txt"), Native(output)}, hooks, -1, 0, -1, {}, false, 022});
+    Launch launch{{Native(kData + "/small.txt"), Native(output)}, hooks};
+    launch.Umask = 022;
+    ConverterProcess converter(launch);
     QVERIFY(converter.WaitForStop());
 
     // The temporary file: by its name in the folder, or, unnamed, among the

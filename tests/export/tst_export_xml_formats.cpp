@@ -14,6 +14,7 @@
 #include "export_test_support.h"
 #include "map_export.h"
 #include "open_survey.h"
+#include "point_details.h"
 #include "xml_text.h"
 
 using namespace brisolde;
@@ -305,6 +306,10 @@ private slots:
     void positions();
     void names_data();
     void names();
+    void unknownValuesLeftOut_data();
+    void unknownValuesLeftOut();
+    void kmlFolderPerAccessPoint_data();
+    void kmlFolderPerAccessPoint();
     void gpxTimeAndSymbol_data();
     void gpxTimeAndSymbol();
     void oneDateAndTimeRule_data();
@@ -384,12 +389,18 @@ void TestXmlFormats::xmlText_data()
                                           << QByteArray("caf\xc3\xa9 \xf0\x9f\x93\xb6");
     QTest::newRow("U+FFFE and U+FFFF") << QByteArray("\xef\xbf\xbe\xef\xbf\xbf")
                                        << QByteArray("\xef\xbf\xbd\xef\xbf\xbd");
-    QTest::newRow("Latin-1 byte") << QByteArray("caf\xe9") << QByteArray("caf\xc3\xa9");
-    QTest::newRow("invalid UTF-8: every byte Latin-1") << QByteArray("\xc3\xa9\xc3")
-                                                       << QByteArray("\xc3\x83\xc2\xa9\xc3\x83");
-    QTest::newRow("C1 range from Latin-1") << QByteArray("\x80\x9f") << QByteArray("\xc2\x80\xc2\x9f");
-    QTest::newRow("Latin-1 with markup and control") << QByteArray("\xff<\x02")
-                                                     << QByteArray("\xc3\xbf&lt;\xef\xbf\xbd");
+    QTest::newRow("Windows-1252 letter") << QByteArray("caf\xe9") << QByteArray("caf\xc3\xa9");
+    QTest::newRow("invalid UTF-8: every byte Windows-1252") << QByteArray("\xc3\xa9\xc3")
+                                                            << QByteArray("\xc3\x83\xc2\xa9\xc3\x83");
+    // No C1 control: a reader would show it raw or, for U+0085, break the line.
+    QTest::newRow("0x80 to 0x9F as the code page maps them") << QByteArray("Caf\xe9 \x93Gast\x94\x85 \x80")
+                                                             << QByteArray("Caf\xc3\xa9 \xe2\x80\x9cGast\xe2\x80\x9d"
+                                                                           "\xe2\x80\xa6 \xe2\x82\xac");
+    QTest::newRow("undefined in the code page") << QByteArray("\x81\x8d\x8f\x90\x9d")
+                                                << QByteArray("\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+                                                              "\xef\xbf\xbd");
+    QTest::newRow("Windows-1252 with markup and control") << QByteArray("\xff<\x02")
+                                                          << QByteArray("\xc3\xbf&lt;\xef\xbf\xbd");
     QTest::newRow("six quotes at the bound") << QByteArray("\"\"\"\"\"\"")
                                              << QByteArray("&quot;&quot;&quot;&quot;&quot;&quot;");
     QTest::newRow("empty") << QByteArray() << QByteArray();
@@ -517,6 +528,101 @@ void TestXmlFormats::names()
         const QByteArray indent = format == OutputFormat::Kml ? "      <name>" : "    <name>";
         QVERIFY2(file.contains(indent + name + "</name>\n"), file.constData());
     }
+}
+
+void TestXmlFormats::unknownValuesLeftOut_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("snr");
+    QTest::addColumn<int>("measured");  // -1: as the scanner's reader marks them
+    QTest::addColumn<QByteArray>("details");
+
+    QTest::newRow("scanner, full reading") << 94 << 45 << -1 << QByteArray("\nSignal: -55 dBm\nSNR: 45 dB");
+    QTest::newRow("scanner, no reading") << 0 << 0 << -1 << QByteArray();
+    QTest::newRow("scanner, one number [ 76 ]") << 0 << 76 << -1 << QByteArray("\nSNR: 76 dB");
+    QTest::newRow("WiGLE: a signal, no noise") << 94 << 45 << int(kMeasuredSignal)
+                                               << QByteArray("\nSignal: -55 dBm");
+    QTest::newRow("WiGLE without RSSI") << 49 << 0 << 0 << QByteArray();
+}
+
+// Only what the survey measured is described, in both formats.
+void TestXmlFormats::unknownValuesLeftOut()
+{
+    QFETCH(int, signal);
+    QFETCH(int, snr);
+    QFETCH(int, measured);
+    QFETCH(QByteArray, details);
+
+    SurveyData survey = MakeSurvey({Record({.Latitude = "1", .Longitude = "2", .SSID = "net",
+                                            .MAC = "00:0a:1b:2c:3d:4e", .Time = "10:00:00", .Signal = signal,
+                                            .SNR = snr, .Security = SecurityClass::WPA2, .Measured = measured})},
+                                   true);
+    const SelectorList list = OpenList(survey);
+    for (const OutputFormat format : {OutputFormat::Kml, OutputFormat::Gpx}) {
+        const QByteArray file = Build(survey, list, Options(format, 0, {"ssid"}));
+        const QByteArray description = "Security: WPA2" + details + "\nTime: 10:00:00<";
+        QVERIFY2(file.contains(description), file.constData());
+    }
+}
+
+void TestXmlFormats::kmlFolderPerAccessPoint_data()
+{
+    QTest::addColumn<QList<int>>("strengths");  // of one access point's observations, in time order
+    QTest::addColumn<QByteArrayList>("classes");
+    QTest::addColumn<QByteArray>("folder");     // the one security folder of the access point
+
+    using C = QByteArrayList;
+    QTest::newRow("WPA2 strongest") << QList<int>{60, 80} << C{"Encrypted", "WPA2"} << QByteArray("WPA2");
+    QTest::newRow("privacy bit strongest") << QList<int>{60, 80} << C{"WPA2", "Encrypted"}
+                                           << QByteArray("Encrypted");
+    QTest::newRow("tie: the earlier line") << QList<int>{70, 70} << C{"Encrypted", "WPA2"}
+                                           << QByteArray("Encrypted");
+    QTest::newRow("three classes") << QList<int>{50, 90, 70} << C{"WPA", "Open", "WEP"} << QByteArray("Open");
+    // The strongest has no valid position: it is not written, yet decides.
+    QTest::newRow("strongest without a position") << QList<int>{60, 99, 80} << C{"WPA2", "WPA3", "WPA2"}
+                                                  << QByteArray("WPA3");
+}
+
+// With All, an access point seen under several classes is one folder, in
+// the class of its strongest observation, as the list counts it.
+void TestXmlFormats::kmlFolderPerAccessPoint()
+{
+    QFETCH(QList<int>, strengths);
+    QFETCH(QByteArrayList, classes);
+    QFETCH(QByteArray, folder);
+
+    const auto classOf = [](const QByteArray& name) {
+        for (int c = 0; c <= int(SecurityClass::Unknown); ++c)
+            if (SecurityName(SecurityClass(c)) == name.toStdString())
+                return SecurityClass(c);
+        return SecurityClass::Unknown;
+    };
+    std::vector<TSurveyPoint> records;
+    const char* times[] = {"10:00:00", "10:00:01", "10:00:02"};
+    for (qsizetype i = 0; i < strengths.size(); ++i) {
+        TSurveyPoint p = Record({.Latitude = strengths.at(i) == 99 ? "95" : "1", .Longitude = "2", .SSID = "net",
+                                 .MAC = "00:0a:1b:2c:3d:4e", .Time = times[i], .Signal = strengths.at(i), .SNR = 20,
+                                 .Flags = 0x10, .Security = classOf(classes.at(i))});
+        p.Sequence = static_cast<std::uint32_t>(i);
+        records.push_back(p);
+    }
+    records.push_back(Record({.Latitude = "3", .Longitude = "4", .SSID = "other", .MAC = "00:0b:00:00:00:01",
+                              .Time = "10:00:00", .Signal = 50, .SNR = 20, .Security = SecurityClass::Open}));
+    SurveyData survey = MakeSurvey(records, true);
+    const SelectorList list = OpenList(survey);
+    MapFileResult result;
+    const QByteArray file = Build(survey, list, Options(OutputFormat::Kml, 0, {"ssid"}), &result);
+
+    const QByteArray apFolder = "    <Folder>\n      <name>net (00:0a:1b:2c:3d:4e)</name>\n";
+    QCOMPARE(file.count(apFolder), 1);
+    // Every folder of an access point: as many as the count of those saved.
+    QCOMPARE(file.count("    <Folder>\n      <name>"), int(result.AccessPointsWritten));
+    const qsizetype at = file.indexOf(apFolder);
+    const QByteArray classFolder = "  <Folder>\n    <name>";
+    const qsizetype classAt = file.lastIndexOf(classFolder, at);
+    QCOMPARE(file.mid(classAt + classFolder.size(), folder.size() + 7), folder + "</name>");
+    const int written = int(std::count_if(strengths.begin(), strengths.end(), [](int s) { return s != 99; }));
+    QCOMPARE(int(result.ObservationsWritten), written + 1);
 }
 
 void TestXmlFormats::gpxTimeAndSymbol_data()

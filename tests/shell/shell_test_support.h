@@ -37,6 +37,8 @@ public:
     QList<brisolde::FileDialogSettings> OpenCalls;
     QList<brisolde::FileDialogSettings> SaveCalls;
     QList<Message> Messages;
+    std::deque<bool> YesNoAnswers;  // empty: No, the default
+    QStringList Questions;
     QList<QDialog*> ModalDialogs;
     std::function<void(QDialog&)> OnModal;  // plays the user's part while a dialog is up
 
@@ -62,6 +64,16 @@ public:
     }
 
     void ShowError(QWidget*, const QString& text) override { Messages.append({text, QString(), true}); }
+
+    bool AskYesNo(QWidget*, const QString& text) override
+    {
+        Questions.append(text);
+        if (YesNoAnswers.empty())
+            return false;
+        const bool answer = YesNoAnswers.front();
+        YesNoAnswers.pop_front();
+        return answer;
+    }
 
     void ShowModal(QDialog& dialog) override
     {

@@ -66,9 +66,12 @@ private slots:
         QTest::addColumn<QString>("shown");
 
         QTest::newRow("UTF-8") << QByteArray("Caf\xc3\xa9") << QStringLiteral("Caf\u00e9");
-        QTest::newRow("Latin-1") << QByteArray("Caf\xe9") << QStringLiteral("Caf\u00e9");
-        // Valid UTF-8 wins, even where Latin-1 would read too.
-        QTest::newRow("UTF-8 that is also Latin-1") << QByteArray("\xc3\xa9t\xc3\xa9") << QStringLiteral("\u00e9t\u00e9");
+        QTest::newRow("Windows-1252") << QByteArray("Caf\xe9") << QStringLiteral("Caf\u00e9");
+        QTest::newRow("Windows-1252 quotes, ellipsis, euro")
+            << QByteArray("Caf\xe9 \x93Gast\x94\x85 \x80") << QStringLiteral("Caf\u00e9 \u201cGast\u201d\u2026 \u20ac");
+        QTest::newRow("undefined in Windows-1252") << QByteArray("a\x81") << QStringLiteral("a\ufffd");
+        // Valid UTF-8 wins, even where Windows-1252 would read too.
+        QTest::newRow("UTF-8 that is also Windows-1252") << QByteArray("\xc3\xa9t\xc3\xa9") << QStringLiteral("\u00e9t\u00e9");
         QTest::newRow("ASCII") << QByteArray("linksys") << QStringLiteral("linksys");
         QTest::newRow("empty") << QByteArray() << QString();
     }
@@ -78,6 +81,22 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, shown);
         QCOMPARE(DecodeSurveyText(View(bytes)), shown);
+    }
+
+    // Every byte from 0x80 up in a name that is not UTF-8: the list shows
+    // what the map files write, and never a C1 control.
+    void everyHighByteShownAsTheFilesWriteIt()
+    {
+        for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+            const char bytes[] = {'x', static_cast<char>(byte)};
+            const QString shown = DecodeSurveyText(std::string_view(bytes, 2));
+            QString written;
+            ForEachCharacter(std::string_view(bytes, 2),
+                             [&written](char32_t c) { written.append(QChar(static_cast<char16_t>(c))); });
+            QCOMPARE(shown, written);
+            QCOMPARE(shown.size(), 2);
+            QVERIFY2(shown.at(1).unicode() >= 0xA0, qPrintable(QString::number(byte, 16)));
+        }
     }
 
     void qtFileFilter_data()

@@ -122,13 +122,19 @@ private slots:
     {
         auto form = Start();
         const auto& ui = form->ui;
-        const QString programFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+        // The first dialogs start in the home folder, not the program's.
+        const QString homeFolder = QDir::homePath() + QLatin1Char('/');
 
-        QCOMPARE(form->size(), QSize(500, 480));
-        QCOMPARE(form->OpenDirectory, programFolder);
-        QCOMPARE(form->SaveDirectory, programFolder);
-        QCOMPARE(form->OpenDialog.InitialDir, programFolder);
-        QCOMPARE(form->SaveDialog.InitialDir, programFolder);
+        // Wide enough for every column of the list beside the panel, within
+        // a 1024-pixel screen.
+        QVERIFY(form->WidthForEveryColumn() <= 1024);
+        QCOMPARE(form->size(), QSize(std::max(500, form->WidthForEveryColumn()), 480));
+        QCOMPARE(form->OpenDirectory, homeFolder);
+        QCOMPARE(form->SaveDirectory, homeFolder);
+        QCOMPARE(form->OpenDialog.InitialDir, homeFolder);
+        QCOMPARE(form->SaveDialog.InitialDir, homeFolder);
+        QCOMPARE(form->RecentSurveys, QList<QStringList>());
+        QVERIFY(!form->ui.RecentMenu->isEnabled());
         QCOMPARE(ui.SizeBox->currentIndex(), 0);
         QCOMPARE(CheckedColorButton(*form), 1);  // red, not the layout's blue
         QCOMPARE(form->PointSelection, 0);
@@ -151,11 +157,12 @@ private slots:
         QStringList names = stored.keys();
         names.sort();
         QStringList expectedNames = kValueNames;
+        expectedNames << "RecentSurveys/size";
         expectedNames.sort();
         QCOMPARE(names, expectedNames);
-        const QVariantMap expected{{"Height", 480},        {"Width", 500},        {"Maximized", 0},
-                                   {"Directory", programFolder},
-                                   {"SaveToDirectory", programFolder},            {"DefaultSize", 0},
+        const QVariantMap expected{{"Height", 480},        {"Maximized", 0},
+                                   {"Directory", homeFolder},
+                                   {"SaveToDirectory", homeFolder},            {"DefaultSize", 0},
                                    {"DefaultColor", 1},    {"Points", 0},         {"OutputFormat", 0},
                                    {"IncludeChannel", 0},  {"IncludeSSID", 1},    {"IncludeMAC", 0},
                                    {"ColorCode", 1},       {"SizeCode", 1},       {"WepCode", 0},
@@ -336,18 +343,18 @@ private slots:
     void foldersAndSize_data()
     {
         QTest::addColumn<QVariantMap>("stored");
-        QTest::addColumn<QString>("openFolder");  // empty: the program's folder
+        QTest::addColumn<QString>("openFolder");  // empty: the home folder
         QTest::addColumn<QString>("saveFolder");
-        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("size");  // width 0: a first start's
 
         QTest::newRow("open folder only") << QVariantMap{{"Directory", "/data/surveys/"}} << "/data/surveys/"
-                                          << "/data/surveys/" << QSize(500, 480);
+                                          << "/data/surveys/" << QSize(0, 480);
         QTest::newRow("both folders") << QVariantMap{{"Directory", "/data/in/"}, {"SaveToDirectory", "/data/out/"}}
-                                      << "/data/in/" << "/data/out/" << QSize(500, 480);
+                                      << "/data/in/" << "/data/out/" << QSize(0, 480);
         QTest::newRow("save folder only") << QVariantMap{{"SaveToDirectory", "/data/out/"}} << "" << "/data/out/"
-                                          << QSize(500, 480);
+                                          << QSize(0, 480);
         QTest::newRow("folder as a list takes the default")
-            << QVariantMap{{"Directory", QStringList{"/a/", "/b/"}}} << "" << "" << QSize(500, 480);
+            << QVariantMap{{"Directory", QStringList{"/a/", "/b/"}}} << "" << "" << QSize(0, 480);
         QTest::newRow("size below the minimum") << QVariantMap{{"Width", 300}, {"Height", 200}} << "" << ""
                                                 << QSize(500, 480);
         QTest::newRow("larger size") << QVariantMap{{"Width", 720}, {"Height", 560}} << "" << "" << QSize(720, 560);
@@ -360,9 +367,9 @@ private slots:
         QFETCH(QString, openFolder);
         QFETCH(QString, saveFolder);
         QFETCH(QSize, size);
-        const QString programFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+        const QString homeFolder = QDir::homePath() + QLatin1Char('/');
         if (openFolder.isEmpty())
-            openFolder = programFolder;
+            openFolder = homeFolder;
         if (saveFolder.isEmpty())
             saveFolder = openFolder;
 
@@ -372,6 +379,8 @@ private slots:
         QCOMPARE(form->OpenDialog.InitialDir, openFolder);
         QCOMPARE(form->SaveDirectory, saveFolder);
         QCOMPARE(form->SaveDialog.InitialDir, saveFolder);
+        if (size.width() == 0)
+            size.setWidth(std::max(500, form->WidthForEveryColumn()));
         QCOMPARE(form->size(), size);
     }
 

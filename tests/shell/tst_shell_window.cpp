@@ -47,6 +47,7 @@
 #endif
 
 #include "about.h"
+#include "elided_label.h"
 #include "command_line.h"
 #include "export_options.h"
 #include "file_io.h"
@@ -209,6 +210,9 @@ const QString kScannerSample = QStringLiteral(BRISOLDE_SHARED_FIXTURES "/survey-
 const char* const kFormatNames[] = {"old", "new", "pcx5", "kml", "gpx"};
 const char* const kFormatExtensions[] = {"txt", "txt", "wpt", "kml", "gpx"};
 const QString kSaveFilters[] = {kTextFilter, kTextFilter, kPcx5Filter, kKmlFilter, kGpxFilter};
+// The save dialog's title follows the format.
+const QString kSaveTitles[] = {"Save Delorme LatLon File", "Save Delorme LatLon File", "Save MapSource PCX5 File",
+                               "Save Google Earth KML File", "Save GPX File"};
 const char* const kPointNames[] = {"all", "first", "strongest", "best-snr"};
 const char* const kColorNames[] = {"black", "red", "blue", "green", "yellow"};
 
@@ -232,7 +236,7 @@ private:
         form_->ui.FileOpen1->trigger();
     }
 
-    QString SummaryText() const { return form_->findChild<QLabel*>("SummaryField")->text(); }
+    QString SummaryText() const { return form_->SummaryField().text(); }
 
     // Drags URLs onto the window and drops them; whether the window took them.
     bool Drop(const QList<QUrl>& urls)
@@ -359,9 +363,12 @@ private slots:
     void menusAndToolBar()
     {
         const auto& ui = form_->ui;
-        const QList<QAction*> file = ui.FileMenu->actions();
-        QCOMPARE(file.size(), 7);
+        QList<QAction*> file = ui.FileMenu->actions();
+        QCOMPARE(file.size(), 8);
         QCOMPARE(file.at(0), ui.FileOpen1);
+        QCOMPARE(file.at(1), ui.RecentMenu->menuAction());
+        QCOMPARE(ui.RecentMenu->title(), QStringLiteral("Recent surveys"));
+        file.removeAt(1);
         QCOMPARE(file.at(1), ui.FileSave1);
         QCOMPARE(file.at(2), ui.FileSaveAs1);
         QVERIFY(file.at(3)->isSeparator());
@@ -408,15 +415,16 @@ private slots:
         auto& ui = form_->ui;
         QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde"));
         QCOMPARE(form_->minimumSize(), QSize(500, 480));
-        QCOMPARE(form_->size(), QSize(500, 480));
+        QCOMPARE(form_->size(), QSize(std::max(500, form_->WidthForEveryColumn()), 480));
         QVERIFY(ui.SelectorBox->x() > ui.Panel1->x());
         Open(TestSurvey("extended.txt"));
 
         // The list takes every pixel the window gains; the panel keeps its size.
         const QSize list = ui.SelectorBox->size();
         const int panelWidth = ui.Panel1->width();
+        const int startWidth = form_->width();
         form_->resize(900, 700);
-        QTRY_COMPARE(ui.SelectorBox->size(), list + QSize(400, 220));
+        QTRY_COMPARE(ui.SelectorBox->size(), list + QSize(900 - startWidth, 220));
         QCOMPARE(ui.Panel1->width(), panelWidth);
         // The columns fill the list; the SSID column takes what the window gains.
         const QHeaderView* header = ui.SelectorBox->header();
@@ -858,7 +866,7 @@ private slots:
         QVERIFY(saved.endsWith('\n'));
 
         const brisolde::FileDialogSettings& asked = dialogs_->SaveCalls.constLast();
-        QCOMPARE(asked.Title, QStringLiteral("Save Delorme LatLon File"));
+        QCOMPARE(asked.Title, kSaveTitles[format]);
         QCOMPARE(asked.DefaultExt, QStringLiteral("txt"));
         QVERIFY(asked.OverwritePrompt);
         QCOMPARE(asked.Filter, kSaveFilters[format]);
@@ -912,7 +920,7 @@ private slots:
         ChooseOutputFormat(*form_, 4);
         const QByteArray saved = Save(work_->filePath("map.gpx"));
         QCOMPARE(saved.count("<wpt "), 1);
-        QCOMPARE(form_->ui.StatusBar->currentMessage(),
+        QCOMPARE(form_->SavedMessage(),
                  QStringLiteral("Saved 1 access point to map.gpx; 2 observations without a valid position left out"));
     }
 
@@ -1210,7 +1218,8 @@ private slots:
         OpenAll(paths);
         // Nothing is opened: the readable file is not read alone.
         QCOMPARE(dialogs_->Messages.size(), 1);
-        QCOMPARE(dialogs_->Messages.at(0).Text, QStringLiteral("Cannot open file ") + work_->filePath("gone/survey.txt"));
+        QCOMPARE(dialogs_->Messages.at(0).Text, QStringLiteral("Cannot open file ") + work_->filePath("gone/survey.txt")
+                                                    + QLatin1Char('\n') + QString::fromLocal8Bit(std::strerror(ENOENT)));
         QVERIFY(dialogs_->Messages.at(0).IsError);
         QCOMPARE(Texts(form_->SelectorItems->Items()), texts);
         QCOMPARE(form_->windowTitle(), caption);
@@ -1265,7 +1274,7 @@ private slots:
         QVERIFY(dialogs_->Messages.at(0).IsError);
         QVERIFY(!QFile::exists(out));
         QCOMPARE(form_->SaveDirectory, FolderPart(out));
-        QVERIFY(!form_->ui.StatusBar->currentMessage().startsWith(QStringLiteral("Saved")));
+        QVERIFY(form_->SavedMessage().isEmpty());
 
         // The window still works.
         QVERIFY(!Save(work_->filePath("map.txt")).isEmpty());
@@ -1294,8 +1303,8 @@ private slots:
         QVERIFY(QFile::copy(TestSurvey("extended.txt"), trip));
         QVERIFY(QFile::copy(TestSurvey("wigle-extra.csv"), day2));
         QVERIFY(QFile::link("trip.txt", work_->filePath("link.txt")));
-        QCOMPARE(::link(QFile::encodeName(trip).constData(), QFile::encodeName(work_->filePath("hard.txt")).constData()),
-                 0);
+        const QByteArray hard = QFile::encodeName(work_->filePath("hard.txt"));
+        QCOMPARE(::link(QFile::encodeName(trip).constData(), hard.constData()), 0);
         OpenAll({trip, day2});
         const QStringList names = QDir(work_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
 
@@ -1352,7 +1361,8 @@ private slots:
         QVERIFY(sinceClose.isValid());
         // A second is the aim; sanitizers and a busy machine get more.
         QVERIFY2(sinceClose.elapsed() < 2000 * kSlowdown, qPrintable(QString::number(sinceClose.elapsed())));
-        QVERIFY(!form_->isVisible());
+        // The close waited for the open to end and goes ahead from the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 1000);
         QVERIFY(dialogs_->Messages.isEmpty());
         QCOMPARE(form_->SelectorItems->rowCount(), rows);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
@@ -1564,18 +1574,48 @@ private slots:
         QVERIFY(!cell(SelectorColumn::Ssid).data(Qt::CheckStateRole).isValid());
     }
 
+    // Best dBm stays empty where no observation of the access point has a
+    // signal (the scanner's 0, a one-number bracket); the others show the
+    // strongest they have.
+    void bestDbmOnlyWhereMeasured()
+    {
+        const QString path = work_->filePath("readings.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const char* rows[] = {"00:0a:00:00:00:01 )\t01:00:00 (GMT)\t[ 0 0 0 ]",
+                              "00:0a:00:00:00:02 )\t01:00:00 (GMT)\t[ 76 ]",
+                              "00:0a:00:00:00:03 )\t01:00:00 (GMT)\t[ 0 0 0 ]",
+                              "00:0a:00:00:00:03 )\t01:00:01 (GMT)\t[ 21 70 49 ]"};
+        for (const char* row : rows)
+            file.write(QByteArray("N 47.7111183\tW 91.0121750\t( net )\tBSS\t( ") + row
+                       + "\t# (  )\t0011\t00000040\r\n");
+        file.close();
+        Open(path);
+        const QAbstractItemModel* shown = form_->ui.SelectorBox->model();
+        QStringList best;
+        for (int row = 0; row < shown->rowCount(); ++row)
+            best << shown->index(row, int(SelectorColumn::BestDbm)).data().toString();
+        QCOMPARE(best, (QStringList{"", "", "-79"}));
+    }
+
     void headerClickSortsTheViewOnly_data()
     {
         QTest::addColumn<QString>("survey");
         QTest::addColumn<int>("column");
         QTest::addColumn<int>("clicks");
+        QTest::addColumn<bool>("descending");
 
-        QTest::newRow("MAC") << kScannerSample << int(SelectorColumn::Mac) << 1;
-        QTest::newRow("SSID, descending") << kScannerSample << int(SelectorColumn::Ssid) << 2;
-        QTest::newRow("Ch") << kScannerSample << int(SelectorColumn::Channel) << 1;
-        QTest::newRow("Obs., descending") << TestSurvey("extended.txt") << int(SelectorColumn::Observations) << 2;
-        QTest::newRow("Best dBm") << kScannerSample << int(SelectorColumn::BestDbm) << 1;
-        QTest::newRow("tick") << kScannerSample << int(SelectorColumn::Tick) << 1;
+        QTest::newRow("MAC") << kScannerSample << int(SelectorColumn::Mac) << 1 << false;
+        QTest::newRow("SSID, descending") << kScannerSample << int(SelectorColumn::Ssid) << 2 << true;
+        QTest::newRow("Ch") << kScannerSample << int(SelectorColumn::Channel) << 1 << false;
+        // Counts and signals: the largest first, then the smallest.
+        QTest::newRow("Obs., largest first") << TestSurvey("extended.txt") << int(SelectorColumn::Observations) << 1
+                                             << true;
+        QTest::newRow("Obs., then smallest first") << TestSurvey("extended.txt") << int(SelectorColumn::Observations)
+                                                   << 2 << false;
+        QTest::newRow("Best dBm, largest first") << kScannerSample << int(SelectorColumn::BestDbm) << 1 << true;
+        QTest::newRow("Best dBm, then smallest first") << kScannerSample << int(SelectorColumn::BestDbm) << 2 << false;
+        QTest::newRow("tick") << kScannerSample << int(SelectorColumn::Tick) << 1 << false;
     }
 
     void headerClickSortsTheViewOnly()
@@ -1583,6 +1623,7 @@ private slots:
         QFETCH(QString, survey);
         QFETCH(int, column);
         QFETCH(int, clicks);
+        QFETCH(bool, descending);
         if (!QFile::exists(survey))
             QSKIP("the shared fixtures are not there");
         form_->resize(1000, 600);
@@ -1596,7 +1637,7 @@ private slots:
         for (int i = 0; i < clicks; ++i)
             ClickHeader(view, key);
         QCOMPARE(view->header()->sortIndicatorSection(), column);
-        const bool descending = clicks == 2;
+        QCOMPARE(view->header()->sortIndicatorOrder(), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 
         // Each row against the next: in order, and ties in the list's order.
         const SelectorModel& model = *form_->SelectorItems;
@@ -1618,7 +1659,7 @@ private slots:
             case SelectorColumn::Observations:
                 return x.Observations - y.Observations;
             case SelectorColumn::BestDbm:
-                return x.BestDbm - y.BestDbm;
+                return x.BestDbm < y.BestDbm ? -1 : y.BestDbm < x.BestDbm ? 1 : 0;
             }
             return 0;
         };
@@ -1712,8 +1753,7 @@ private slots:
 
     void statusTexts()
     {
-        QLabel* summary = form_->findChild<QLabel*>("SummaryField");
-        QVERIFY(summary);
+        const ElidedLabel* summary = &form_->SummaryField();
         QVERIFY(summary->text().isEmpty());
 
         Open(TestSurvey("extended.txt"));
@@ -1724,12 +1764,22 @@ private slots:
         QTest::keyClick(view, Qt::Key_Space);
         QCOMPARE(summary->text(), QStringLiteral("11 observations, 6 access points; 5 of 6 ticked"));
 
-        // Save tells what it wrote, for a while; hints do not wipe the summary.
+        // Save tells what it wrote until the ticks, the surveys or the file
+        // change; hints pass over it and wipe neither it nor the summary.
         Save(work_->filePath("status.txt"));
-        QCOMPARE(form_->ui.StatusBar->currentMessage(), QStringLiteral("Saved 5 access points to status.txt"));
+        QCOMPARE(form_->SavedMessage(), QStringLiteral("Saved 5 access points to status.txt"));
         QTest::mouseMove(form_->ui.SizeCheckBox);
         QTRY_COMPARE(form_->ui.StatusBar->currentMessage(), form_->ui.SizeCheckBox->statusTip());
+        form_->ui.StatusBar->clearMessage();
+        QCOMPARE(form_->SavedMessage(), QStringLiteral("Saved 5 access points to status.txt"));
+        QVERIFY(form_->findChild<ElidedLabel*>("SavedField")->isVisible());
+        QTest::qWait(50);
+        QCOMPARE(form_->SavedMessage(), QStringLiteral("Saved 5 access points to status.txt"));
         QCOMPARE(summary->text(), QStringLiteral("11 observations, 6 access points; 5 of 6 ticked"));
+        QTest::keyClick(view, Qt::Key_Space);
+        QVERIFY(form_->SavedMessage().isEmpty());
+        Save(work_->filePath("status.txt"));
+        QVERIFY(!form_->SavedMessage().isEmpty());
 
         // A file without records.
         const QString empty = work_->filePath("empty.txt");
@@ -1759,6 +1809,261 @@ private slots:
         QVERIFY(ui.FileSave1->isEnabled());
         QVERIFY(ui.FileSaveAs1->isEnabled());
     }
+
+    void notASurveyKeepsTheOpenSurvey_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+        QTest::newRow("random bytes") << QByteArray::fromHex("c1d2e3f40516a7b8c9dae0f1a2b3c4d5");
+        QTest::newRow("a text file") << QByteArray("Dear diary,\nno Wi-Fi today.\n");
+    }
+
+    // The window names the file and what it reads; the survey that was open
+    // stays, and so does Save.
+    void notASurveyKeepsTheOpenSurvey()
+    {
+        QFETCH(QByteArray, bytes);
+        Open(TestSurvey("extended.txt"));
+        const QList<QByteArray> texts = Texts(form_->SelectorItems->Items());
+        const QString caption = form_->windowTitle();
+        const QString summary = SummaryText();
+        const QString path = work_->filePath("picture.png");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+
+        Open(path);
+        QCOMPARE(dialogs_->Messages.size(), 1);
+        QCOMPARE(dialogs_->Messages.at(0).Text,
+                 path + " is not a survey file. Brisolde reads the NetStumbler text export and WiGLE CSV, also "
+                        "gzip-packed.");
+        QCOMPARE(dialogs_->Messages.at(0).Caption, QStringLiteral("Problem!"));
+        QCOMPARE(Texts(form_->SelectorItems->Items()), texts);
+        QCOMPARE(form_->windowTitle(), caption);
+        QCOMPARE(SummaryText(), summary);
+        QVERIFY(form_->ui.FileSave1->isEnabled());
+        QVERIFY(Save(work_->filePath("map.txt")).contains("\r\n"));
+        QCOMPARE(form_->RecentSurveys, QList<QStringList>{{TestSurvey("extended.txt")}});
+    }
+
+    // When the surveys cannot be read again, the switch shows what they were
+    // read with, and that is what is stored.
+    void keepSwitchRollsBackWhenTheRereadFails()
+    {
+        const QString path = work_->filePath("survey.txt");
+        QVERIFY(QFile::copy(TestSurvey("extended.txt"), path));
+        Open(path);
+        const QList<QByteArray> texts = Texts(form_->SelectorItems->Items());
+        QVERIFY(QFile::remove(path));
+        QAction* keep = form_->ui.FileKeepNoFix1;
+        QVERIFY(!keep->isChecked());
+        keep->trigger();
+        QCOMPARE(dialogs_->Messages.size(), 1);
+        QCOMPARE(dialogs_->Messages.at(0).Text,
+                 "Cannot open file " + path + "\n" + QString::fromLocal8Bit(std::strerror(ENOENT)));
+        QVERIFY(!keep->isChecked());
+        QCOMPARE(Texts(form_->SelectorItems->Items()), texts);
+        form_->close();
+        QSettings store(QStringLiteral("Quilda"), QStringLiteral("Orvane"));
+        QCOMPARE(store.value("KeepNoFix").toInt(), 0);
+    }
+
+    void emptySaveAsks_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("No, the default") << false;
+        QTest::newRow("Yes") << true;
+    }
+
+    void emptySaveAsks()
+    {
+        QFETCH(bool, yes);
+        Open(TestSurvey("extended.txt"));
+        form_->ui.SelNoneButton->click();
+        if (yes)
+            dialogs_->YesNoAnswers.push_back(true);
+        const QString out = work_->filePath("empty.txt");
+        Save(out);
+        QCOMPARE(dialogs_->Questions, QStringList{"No access point is ticked. Save an empty map file?"});
+        QCOMPARE(dialogs_->SaveCalls.size(), yes ? 1 : 0);
+        QCOMPARE(QFile::exists(out), yes);
+        QCOMPARE(form_->SavedMessage(), yes ? QStringLiteral("Saved 0 access points to empty.txt") : QString());
+        // With a tick there is nothing to ask.
+        form_->ui.SelAllButton->click();
+        Save(out);
+        QCOMPARE(dialogs_->Questions.size(), 1);
+    }
+
+    // A long path is cut in the middle where the window is narrower, never
+    // widening it; the whole text is the tool tip. Also run at a scale
+    // factor of 2.
+    void summaryFieldNeverWidensTheWindow()
+    {
+        QString folder = work_->path();
+        while (folder.size() < 230)
+            folder += QStringLiteral("/a-rather-long-folder-name");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/" + QString(250 - folder.size() - 5, QLatin1Char('s')) + ".txt";
+        QCOMPARE(path.size(), 250);
+        QVERIFY(QFile::copy(TestSurvey("extended.txt"), path));
+        const int width = form_->width();
+        const ElidedLabel& field = form_->SummaryField();
+        for (int i = 0; i < 2; ++i) {
+            Open(path);
+            form_->ui.SelectorBox->model()->setData(form_->ui.SelectorBox->model()->index(0, 0), Qt::Unchecked,
+                                                    Qt::CheckStateRole);
+            QCoreApplication::processEvents();
+            QCOMPARE(form_->width(), width);
+            QVERIFY(form_->minimumWidth() <= 500);
+        }
+        OpenAll({path, path, path});
+        QCoreApplication::processEvents();
+        const QString whole = field.text();
+        QVERIFY(whole.endsWith(QStringLiteral("ticked")));
+        QCOMPARE(field.toolTip(), whole);
+        QCOMPARE(form_->width(), width);
+        QVERIFY(field.geometry().right() <= form_->ui.StatusBar->width());
+        if (field.fontMetrics().horizontalAdvance(whole) > field.contentsRect().width()) {
+            QVERIFY(field.shownText().contains(QChar(0x2026)));
+            QVERIFY(field.fontMetrics().horizontalAdvance(field.shownText()) <= field.contentsRect().width());
+            QVERIFY(field.shownText().endsWith(QStringLiteral("ticked")));
+        }
+        // Given room, it shows the whole text.
+        form_->resize(field.sizeHint().width() + 600, form_->height());
+        QTRY_COMPARE(field.shownText(), whole);
+    }
+
+    void keysUsersMissed()
+    {
+        Open(TestSurvey("extended.txt"));
+        // After an open the list has the focus.
+        QTRY_VERIFY(form_->ui.SelectorBox->hasFocus());
+        QTest::keyClick(form_.get(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(form_->ui.FilterBox->hasFocus());
+        QCOMPARE(form_->ui.FileExit1->shortcuts(), QKeySequence::keyBindings(QKeySequence::Quit));
+        if (!form_->ui.FileExit1->shortcuts().isEmpty()) {
+            QTest::keySequence(form_.get(), form_->ui.FileExit1->shortcuts().constFirst());
+            QTRY_VERIFY(!form_->isVisible());
+        }
+    }
+
+    void filterIgnoresAccents_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("without the accent") << "cafe" << 1;
+        QTest::newRow("with it") << "caf\u00e9" << 1;
+        QTest::newRow("capitals") << "CAFE" << 1;
+        QTest::newRow("no match") << "cafes" << 0;
+    }
+
+    void filterIgnoresAccents()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, shown);
+        Open(TestSurvey("latin1.txt"));
+        form_->ui.FilterBox->setText(typed);
+        QCOMPARE(ShownRows(form_->ui.SelectorBox).size(), shown);
+    }
+
+    // The window's summary groups digits as the locale does; the converter's
+    // counts stay plain.
+    void summaryGroupsDigits()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 1234; ++i)
+            bytes += QStringLiteral("N 47.%1\tW 91.0121750\t( net%2 )\tBSS\t( 00:0a:00:00:%3:%4 )\t01:22:09 (GMT)\t"
+                                    "[ 30 79 49 ]\t# (  )\t0011\t00000040\r\n")
+                         .arg(1000000 + i)
+                         .arg(i)
+                         .arg(i / 256, 2, 16, QLatin1Char('0'))
+                         .arg(i % 256, 2, 16, QLatin1Char('0'))
+                         .toLatin1();
+        const QString path = work_->filePath("many.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        Open(path);
+        QLocale::setDefault(before);
+        QCOMPARE(SummaryText(), QStringLiteral("1.234 observations, 1.234 access points; 1.234 of 1.234 ticked"));
+    }
+
+    // File > Recent surveys: the sets opened last, the latest first, each
+    // opening again as it was opened.
+    void recentSurveys()
+    {
+        const QString a = TestSurvey("extended.txt");
+        const QString b = TestSurvey("plain.txt");
+        QVERIFY(!form_->ui.RecentMenu->isEnabled());
+        Open(a);
+        OpenAll({b, a});
+        QCOMPARE(form_->RecentSurveys, (QList<QStringList>{{b, a}, {a}}));
+        const QList<QAction*> entries = form_->ui.RecentMenu->actions();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(0)->text(), "&1 " + QDir::toNativeSeparators(b) + " (+1)");
+        QCOMPARE(entries.at(1)->text(), "&2 " + QDir::toNativeSeparators(a));
+        entries.at(1)->trigger();
+        QCOMPARE(form_->windowTitle(), "Brisolde - " + QDir::toNativeSeparators(a));
+        QCOMPARE(form_->RecentSurveys, (QList<QStringList>{{a}, {b, a}}));
+        for (int i = 0; i < 9; ++i) {
+            const QString copy = work_->filePath(QStringLiteral("s%1.txt").arg(i));
+            QVERIFY(QFile::copy(b, copy));
+            Open(copy);
+        }
+        QCOMPARE(form_->RecentSurveys.size(), 8);
+        QCOMPARE(form_->RecentSurveys.constFirst(), QStringList{work_->filePath("s8.txt")});
+        form_->close();
+        TSDIAppForm again(*dialogs_);
+        QCOMPARE(again.RecentSurveys.size(), 8);
+        QCOMPARE(again.ui.RecentMenu->actions().size(), 8);
+    }
+
+#ifdef Q_OS_UNIX
+    // The save runs away from the window: it keeps painting, with the busy
+    // pointer and what the open disables disabled. A close meanwhile waits
+    // for the save; the file is whole and nothing else is left.
+    void saveRunsAwayFromTheWindow()
+    {
+        Open(TestSurvey("extended.txt"));
+        const QString pipe = work_->filePath("map.txt");
+        QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        auto& ui = form_->ui;
+        int turns = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+        ticker.start(10);
+        struct Seen {
+            bool Busy = false, Enabled = true, StillOpen = false;
+            int Turns = 0;
+        } seen;
+        QByteArray read;
+        QTimer::singleShot(200, [&] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            seen.Busy = cursor && cursor->shape() == Qt::BusyCursor;
+            seen.Enabled = ui.FileOpen1->isEnabled() || ui.FileSave1->isEnabled() || ui.FileKeepNoFix1->isEnabled()
+                           || ui.SelectorBox->isEnabled() || ui.Panel1->isEnabled() || ui.OutputTypeBox->isEnabled();
+            seen.Turns = turns;
+            form_->close();
+            seen.StillOpen = form_->isVisible();
+            read = ReadBytes(pipe);
+        });
+        dialogs_->SaveAnswers.push_back(pipe);
+        ui.FileSave1->trigger();
+        QVERIFY(seen.Busy);
+        QVERIFY(!seen.Enabled);
+        QVERIFY(seen.Turns >= 5);
+        QVERIFY(seen.StillOpen);
+        QVERIFY(read.endsWith("\r\n"));
+        QCOMPARE(read.count("\r\n"), 11);
+        QTRY_VERIFY(!form_->isVisible());
+        QCOMPARE(QDir(work_->path()).entryList(QDir::Files | QDir::System | QDir::Hidden),
+                 QStringList{"map.txt"});
+    }
+#endif
 
     void openReadsAwayFromTheWindow()
     {

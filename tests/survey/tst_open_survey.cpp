@@ -53,7 +53,6 @@ void TestOpenSurvey::slotsAndCounts_data()
         << QByteArray("# x\r\n" + rec.repeated(4) + "# y\r\n" + rec.repeated(3) + "# z\r\n") << 7 << 7 << -1;
     QTest::newRow("end-of-file mark line") << QByteArray(rec + "\x1A") << 1 << 1 << -1;
     QTest::newRow("two breaks at the end") << QByteArray(rec + "\r\n") << 1 << 1 << 1;
-    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" + rec) << 0 << 0 << 0;
 }
 
 void TestOpenSurvey::slotsAndCounts()

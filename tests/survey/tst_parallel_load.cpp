@@ -241,7 +241,8 @@ void Compare(const Opened& one, const Opened& many, const std::string& where)
     for (std::size_t i = 0; sameList && i < one.List.size(); ++i)
         sameList = one.List[i].Text == many.List[i].Text && one.List[i].FirstRecord == many.List[i].FirstRecord
                    && one.List[i].RecordCount == many.List[i].RecordCount
-                   && one.List[i].BestSignal == many.List[i].BestSignal;
+                   && one.List[i].BestSignal == many.List[i].BestSignal
+                   && one.List[i].HasSignal == many.List[i].HasSignal;
     Check(sameList, "list", where);
 }
 

@@ -3,51 +3,16 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstring>
 
+#include "gzip_test_bytes.h"
 #include "open_survey.h"
 #include "survey_records.h"
 
 using namespace brisolde;
 
 namespace {
-
-// A gzip member of the bytes, made as gzip(1) would.
-QByteArray Gzip(const QByteArray& bytes)
-{
-    z_stream z{};
-    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return QByteArray();
-    QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(bytes.size()))), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    const int status = deflate(&z, Z_FINISH);
-    out.resize(static_cast<qsizetype>(z.total_out));
-    deflateEnd(&z);
-    return status == Z_STREAM_END ? out : QByteArray();
-}
-
-// A gzip stream that breaks off after the bytes (flushed, never finished),
-// as a cut download leaves it.
-QByteArray GzipCut(const QByteArray& bytes)
-{
-    z_stream z{};
-    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return QByteArray();
-    QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(bytes.size())) + 64), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_SYNC_FLUSH);
-    out.resize(static_cast<qsizetype>(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
 
 // A line of the scanner's export; `tail` holds the flags and channel-bits
 // words (channel 6), or nothing for an export without them.
@@ -131,6 +96,8 @@ private slots:
     void errorInSecondFile();
     void gzip_data();
     void gzip();
+    void notASurvey_data();
+    void notASurvey();
     void messages_data();
     void messages();
     void summaryText_data();
@@ -279,36 +246,113 @@ void TestSurveyLoad::gzip_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("records");
-    QTest::addColumn<int>("errorLine");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("line");
 
     const QByteArray scanner = "# $Creator\r\n" + ScannerLine("N 10.5", "E 20.5", "home", "00:11", "10:00:00", 70)
                                + ScannerLine("N 10.5", "E 20.5", "cafe", "00:22", "10:00:01", 60);
     const QByteArray wigle = SurveyTestFile("wigle-1.6.csv");
     const QByteArray packed = Gzip(scanner);
-    QTest::newRow("scanner export") << packed << 2 << -1;
-    QTest::newRow("WiGLE CSV") << Gzip(wigle) << 5 << -1;
-    QTest::newRow("two members") << Gzip(scanner.left(40)) + Gzip(scanner.mid(40)) << 2 << -1;
-    QTest::newRow("zero padding after the end") << packed + QByteArray(16, '\0') << 2 << -1;
-    QTest::newRow("empty content") << Gzip(QByteArray()) << 0 << -1;
-    // A cut or corrupt stream is a format error at the line where it breaks
-    // off; the lines before it are read.
-    QTest::newRow("cut short") << GzipCut(scanner.repeated(2) + "N 10.5\tE 2") << 4 << 6;
-    QTest::newRow("garbage after the end") << packed + "junk" << 2 << 3;
-    QTest::newRow("only the magic bytes") << QByteArray("\x1F\x8B") << 0 << 0;
+    const int opened = int(OpenStatus::Opened);
+    const int cut = int(OpenStatus::PackedDataCut);
+    QTest::newRow("scanner export") << packed << 2 << opened << -1;
+    QTest::newRow("WiGLE CSV") << Gzip(wigle) << 5 << opened << -1;
+    QTest::newRow("two members") << Gzip(scanner.left(40)) + Gzip(scanner.mid(40)) << 2 << opened << -1;
+    QTest::newRow("zero padding after the end") << packed + QByteArray(16, '\0') << 2 << opened << -1;
+    QTest::newRow("empty content") << Gzip(QByteArray()) << 0 << opened << -1;
+    // A cut or corrupt stream says after which whole line it breaks off;
+    // the lines before it are read.
+    QTest::newRow("cut short") << GzipCut(scanner.repeated(2) + "N 10.5\tE 2") << 4 << cut << 6;
+    QTest::newRow("cut inside the WiGLE rows")
+        << GzipCut(kWigleHeader + WigleRow("00:11", "home", "2024-05-01 09:00:00", -60)
+                   + WigleRow("00:33", "shop", "2024-05-01 09:00:01", -70) + "00:44,pa")
+        << 2 << cut << 4;
+    QTest::newRow("garbage after the end") << packed + "junk" << 2 << cut << 3;
+    QTest::newRow("only the magic bytes") << QByteArray("\x1F\x8B") << 0 << cut << 0;
+    // A bad line before the cut is the format error it always was.
+    QTest::newRow("bad line before the cut") << GzipCut(scanner + "X bad\r\n" + scanner) << 2
+                                             << int(OpenStatus::FormatError) << 3;
 }
 
 void TestSurveyLoad::gzip()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, records);
-    QFETCH(int, errorLine);
+    QFETCH(int, status);
+    QFETCH(int, line);
 
     SurveyData survey;
     SelectorList list;
     const SurveyOpenResult result = OpenFiles({{"s.gz", bytes}}, survey, list);
-    QCOMPARE(int(result.Status), int(errorLine < 0 ? OpenStatus::Opened : OpenStatus::FormatError));
-    QCOMPARE(result.LineIndex, errorLine);
+    QCOMPARE(int(result.Status), status);
+    QCOMPARE(result.LineIndex, line);
     QCOMPARE(survey.PointCount, records);
+}
+
+void TestSurveyLoad::notASurvey_data()
+{
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<int>("badFile");  // -1: a survey after all
+
+    const QByteArray record = ScannerLine("N 10.5", "E 20.5", "home", "00:11", "10:00:00", 70);
+    const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24);
+    QByteArray noise(512, '\0');
+    quint32 x = 2463534242u;  // xorshift: the same bytes every run
+    for (char& c : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    const QByteArray text = "Notes from the drive to Springfield\nN of the river the signal was weak\n";
+    QTest::newRow("PNG") << Files{{"map.png", png}} << 0;
+    QTest::newRow("random bytes") << Files{{"noise.bin", noise}} << 0;
+    QTest::newRow("a text file starting with N") << Files{{"notes.txt", text}} << 0;
+    QTest::newRow("blank first line") << Files{{"a.txt", "\r\n" + record}} << 0;
+    QTest::newRow("byte-order mark") << Files{{"a.txt", "\xEF\xBB\xBF" + record}} << 0;
+    QTest::newRow("starts with NUL") << Files{{"a.txt", QByteArray(1, '\0') + record}} << 0;
+    QTest::newRow("packed PNG") << Files{{"map.png.gz", Gzip(png)}} << 0;
+    QTest::newRow("second of two") << Files{{"a.txt", record}, {"b.txt", text}} << 1;
+    // What is a survey, though it may hold nothing or fail further on.
+    QTest::newRow("empty file") << Files{{"a.txt", ""}} << -1;
+    QTest::newRow("a record without a header") << Files{{"a.txt", record}} << -1;
+    QTest::newRow("end-of-file mark") << Files{{"a.txt", "\x1A"}} << -1;
+    QTest::newRow("WiGLE header") << Files{{"a.csv", kWigleHeader}} << -1;
+    QTest::newRow("bare WiGLE header") << Files{{"a.csv", "MAC,SSID,AuthMode\n"}} << -1;
+    QTest::newRow("scanner file whose first record is bad") << Files{{"a.txt", "# $Creator\r\nN bad\r\n"}} << -1;
+    QTest::newRow("packed scanner export") << Files{{"a.txt.gz", Gzip("# $Creator\r\n" + record)}} << -1;
+}
+
+// A file whose first line no reader takes is named with what is read; the
+// survey that was open stays as it was.
+void TestSurveyLoad::notASurvey()
+{
+    QFETCH(Files, files);
+    QFETCH(int, badFile);
+
+    SurveyData survey;
+    SelectorList list;
+    const QByteArray before = "# $Creator\r\n" + ScannerLine("N 1.5", "E 2.5", "old", "00:99", "09:00:00", 60);
+    QCOMPARE(int(OpenFiles({{"before.txt", before}}, survey, list).Status), int(OpenStatus::Opened));
+
+    const SurveyOpenResult result = OpenFiles(files, survey, list);
+    std::vector<std::string> names;
+    for (const auto& file : files)
+        names.push_back(file.first.toStdString());
+    if (badFile < 0) {
+        QVERIFY(result.Status != OpenStatus::NotASurvey);
+        QCOMPARE(survey.FileNames, names);
+        return;
+    }
+    QCOMPARE(int(result.Status), int(OpenStatus::NotASurvey));
+    QCOMPARE(result.FileIndex, badFile);
+    QCOMPARE(SurveyOpenMessage(result, names),
+             names[static_cast<std::size_t>(badFile)]
+                 + " is not a survey file. Brisolde reads the NetStumbler text export and WiGLE CSV, also gzip-packed.");
+    QCOMPARE(survey.FileNames, std::vector<std::string>{"before.txt"});
+    QCOMPARE(survey.PointCount, 1);
+    QCOMPARE(QByteArray(survey.PointTable[0].SSID), QByteArray("old"));
+    QCOMPARE(int(list.size()), 1);
 }
 
 void TestSurveyLoad::messages_data()
@@ -325,6 +369,15 @@ void TestSurveyLoad::messages_data()
     QTest::newRow("format error, several files")
         << int(OpenStatus::FormatError) << 1 << 6 << QStringList{"/data/a.txt", "/data/b.txt"}
         << QByteArray("Format error in input file /data/b.txt at line 7.");
+    QTest::newRow("packed data cut") << int(OpenStatus::PackedDataCut) << 0 << 138 << QStringList{"/data/a.csv.gz"}
+                                     << QByteArray("/data/a.csv.gz: the packed data ends early, after line 138; "
+                                                   "the lines before were read.");
+    QTest::newRow("packed data cut, second file")
+        << int(OpenStatus::PackedDataCut) << 1 << 0 << QStringList{"a.txt", "b.gz"}
+        << QByteArray("b.gz: the packed data ends early, after line 0; the lines before were read.");
+    QTest::newRow("not a survey") << int(OpenStatus::NotASurvey) << 0 << 0 << QStringList{"/data/map.png"}
+                                  << QByteArray("/data/map.png is not a survey file. Brisolde reads the NetStumbler "
+                                                "text export and WiGLE CSV, also gzip-packed.");
     QTest::newRow("out of memory") << int(OpenStatus::OutOfMemory) << 0 << -1 << QStringList{"big.csv.gz"}
                                    << QByteArray("Cannot open file big.csv.gz: out of memory");
     QTest::newRow("out of memory, second file") << int(OpenStatus::OutOfMemory) << 1 << -1

@@ -31,6 +31,8 @@ private slots:
     void lineKinds();
     void securityAndChannel_data();
     void securityAndChannel();
+    void measuredValues_data();
+    void measuredValues();
     void dateLines_data();
     void dateLines();
     void extendedFieldsSwitchOff();
@@ -251,6 +253,41 @@ void TestSurveyParser::securityAndChannel()
     QCOMPARE(p.Date, 0u);
     QCOMPARE(p.Sequence, 0u);
     QCOMPARE(int(p.FileIndex), 0);
+}
+
+void TestSurveyParser::measuredValues_data()
+{
+    QTest::addColumn<QByteArray>("bracket");
+    QTest::addColumn<uint>("measured");  // kMeasured... bits
+    QTest::addColumn<int>("signal");     // kept as read, measured or not
+    QTest::addColumn<int>("snr");
+
+    const uint all = kMeasuredSignal | kMeasuredNoise | kMeasuredSnr;
+    QTest::newRow("a full reading") << QByteArray("[ 25 74 49 ]") << all << 74 << 25;
+    QTest::newRow("the scanner's zeros: no reading") << QByteArray("[ 0 0 0 ]") << 0u << 0 << 0;
+    QTest::newRow("one number: SNR only") << QByteArray("[ 76 ]") << uint(kMeasuredSnr) << 0 << 76;
+    QTest::newRow("two numbers") << QByteArray("[ 20 69 ]") << uint(kMeasuredSnr | kMeasuredSignal) << 69 << 20;
+    QTest::newRow("signal without noise") << QByteArray("[ 0 60 0 ]") << uint(kMeasuredSignal) << 60 << 0;
+    QTest::newRow("empty bracket") << QByteArray("[ ]") << 0u << 0 << 0;
+    QTest::newRow("negative SNR") << QByteArray("[ -3 46 49 ]") << all << 46 << -3;
+}
+
+void TestSurveyParser::measuredValues()
+{
+    QFETCH(QByteArray, bracket);
+    QFETCH(uint, measured);
+    QFETCH(int, signal);
+    QFETCH(int, snr);
+    const QByteArray line = "N 1.0\tE 2.0\t( x )\tBSS\t( m )\t01:02:03 (GMT)\t" + bracket + "\t# (  )\t0001\t00000040";
+    TSurveyPoint p;
+    std::memset(&p, 0x5A, sizeof p);
+    bool readExtended = true;
+    QVERIFY(ParseRecordLine(line.toStdString(), p, readExtended));
+    QCOMPARE(uint(p.Measured), measured);
+    QCOMPARE(p.Signal, signal);
+    QCOMPARE(p.SNR, snr);
+    QCOMPARE(HasSignal(p), (measured & kMeasuredSignal) != 0);
+    QCOMPARE(HasSnr(p), (measured & kMeasuredSnr) != 0);
 }
 
 void TestSurveyParser::dateLines_data()

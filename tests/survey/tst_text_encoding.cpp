@@ -25,19 +25,23 @@ private slots:
                                                    << C{0xE9, 0x20AC, 0x1F4F6};
         QTest::newRow("highest code point") << QByteArray("\xf4\x8f\xbf\xbf") << true << C{0x10FFFF};
         QTest::newRow("NUL and controls") << QByteArray("\0\x1f\x7f", 3) << true << C{0, 0x1F, 0x7F};
-        QTest::newRow("Latin-1 byte") << QByteArray("caf\xe9") << false << C{'c', 'a', 'f', 0xE9};
-        QTest::newRow("lone continuation byte") << QByteArray("\x80x") << false << C{0x80, 'x'};
+        QTest::newRow("Windows-1252 letter") << QByteArray("caf\xe9") << false << C{'c', 'a', 'f', 0xE9};
+        QTest::newRow("lone continuation byte") << QByteArray("\x80x") << false << C{0x20AC, 'x'};
         QTest::newRow("sequence cut at the end") << QByteArray("\xc3\xa9\xe2\x82") << false
-                                                 << C{0xC3, 0xA9, 0xE2, 0x82};
+                                                 << C{0xC3, 0xA9, 0xE2, 0x201A};
         QTest::newRow("overlong form") << QByteArray("\xc0\xaf") << false << C{0xC0, 0xAF};
-        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false << C{0xED, 0xA0, 0x80};
-        QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false << C{0xF4, 0x90, 0x80, 0x80};
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false << C{0xED, 0xA0, 0x20AC};
+        QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false
+                                        << C{0xF4, 0xFFFD, 0x20AC, 0x20AC};
         QTest::newRow("five-byte lead") << QByteArray("\xf8\x88\x80\x80\x80") << false
-                                        << C{0xF8, 0x88, 0x80, 0x80, 0x80};
+                                        << C{0xF8, 0x02C6, 0x20AC, 0x20AC, 0x20AC};
+        QTest::newRow("curly quotes, ellipsis, euro") << QByteArray("Caf\xe9 \x93Gast\x94\x85 \x80") << false
+                                                      << C{'C', 'a', 'f', 0xE9, ' ', 0x201C, 'G', 'a', 's', 't',
+                                                           0x201D, 0x2026, ' ', 0x20AC};
         QTest::newRow("empty") << QByteArray() << true << C{};
     }
 
-    // Valid UTF-8 is read as it is; anything else, every byte as Latin-1.
+    // Valid UTF-8 is read as it is; anything else, every byte as Windows-1252.
     void characters()
     {
         QFETCH(QByteArray, bytes);
@@ -49,6 +53,27 @@ private slots:
         QList<uint> read;
         ForEachCharacter(view, [&read](char32_t c) { read << static_cast<uint>(c); });
         QCOMPARE(read, characters);
+    }
+
+    // Every byte from 0x80 up, alone after an ASCII letter (never valid
+    // UTF-8): the code page's own table, no C1 control left.
+    void everyHighByteAsWindows1252()
+    {
+        // 0x80 to 0x9F; 0 where the code page defines nothing.
+        const char32_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+        for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+            const char bytes[] = {'x', static_cast<char>(byte)};
+            QList<uint> read;
+            ForEachCharacter(std::string_view(bytes, 2), [&read](char32_t c) { read << static_cast<uint>(c); });
+            char32_t expected = byte >= 0xA0 ? byte : high[byte - 0x80];
+            if (expected == 0)
+                expected = 0xFFFD;
+            QCOMPARE(read, (QList<uint>{'x', static_cast<uint>(expected)}));
+            QVERIFY(read.at(1) >= 0xA0);
+        }
     }
 };
 

@@ -19,6 +19,8 @@ private slots:
     void formatErrors();
     void rowTypes_data();
     void rowTypes();
+    void signalIsMeasuredNoiseNever_data();
+    void signalIsMeasuredNoiseNever();
     void channelFromFrequency_data();
     void channelFromFrequency();
     void securityFromAuthMode_data();
@@ -292,6 +294,39 @@ void TestWigleReader::rowTypes()
     QCOMPARE(survey.PointCount, observations);
     QCOMPARE(int(survey.Summary.OtherRadioRows), otherRows);
     QCOMPARE(int(survey.Summary.UnreadableRows), 0);
+}
+
+void TestWigleReader::signalIsMeasuredNoiseNever_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<uint>("measured");
+    QTest::addColumn<int>("signal");  // on the scanner's scale, dBm + 149
+
+    QTest::newRow("RSSI column") << QByteArray("MAC,SSID,RSSI,CurrentLatitude,CurrentLongitude\nm,s,-55,1,2\n")
+                                 << uint(kMeasuredSignal) << 94;
+    QTest::newRow("no RSSI column") << QByteArray("MAC,SSID,CurrentLatitude,CurrentLongitude\nm,s,1,2\n") << 0u
+                                    << 49;
+    QTest::newRow("row stops before the RSSI")
+        << QByteArray("MAC,SSID,CurrentLatitude,CurrentLongitude,RSSI\nm,s,1,2\n") << 0u << 49;
+}
+
+// WiGLE files carry no noise figure: the SNR is never shown, though its
+// value (signal - 49) still orders Best SNR as before.
+void TestWigleReader::signalIsMeasuredNoiseNever()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(uint, measured);
+    QFETCH(int, signal);
+    SurveyData survey;
+    std::vector<SurveyInput> inputs;
+    inputs.push_back(Input("a.csv", text));
+    QCOMPARE(int(LoadSurveys(survey, std::move(inputs), LoadOptions()).Status), int(OpenStatus::Opened));
+    QCOMPARE(survey.PointCount, 1);
+    const TSurveyPoint& p = survey.PointTable[0];
+    QCOMPARE(uint(p.Measured), measured);
+    QCOMPARE(p.Signal, signal);
+    QCOMPARE(p.SNR, signal - 49);
+    QVERIFY(!HasSnr(p));
 }
 
 void TestWigleReader::channelFromFrequency_data()
