@@ -174,8 +174,6 @@ bool DateKey(std::uint32_t date, std::uint64_t& key)
         return true;
     }
     const std::uint32_t year = date / 10000, month = date / 100 % 100, day = date % 100;
-    if (year > 9999 || month < 1 || month > 12 || day < 1 || day > 31)
-        return false;
     key = 1 + (year * 12 + month - 1) * 31 + (day - 1);
     return true;
 }
