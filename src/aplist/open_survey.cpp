@@ -14,7 +14,7 @@ SurveyOpenResult OpenSurveys(SurveyData& survey, SelectorList& list, std::vector
     list.clear();
     const auto lastFile = static_cast<std::int32_t>(inputs.size()) - 1;
     SurveyOpenResult result = LoadSurveys(survey, std::move(inputs), options);
-    if (result.Status == OpenStatus::OutOfMemory)
+    if (result.Status == OpenStatus::OutOfMemory || result.Status == OpenStatus::DatabaseError)
         return result;
     SortPoints(survey.PointTable.get(), survey.PointCount, pointSelection);
     try {
@@ -25,7 +25,7 @@ SurveyOpenResult OpenSurveys(SurveyData& survey, SelectorList& list, std::vector
         survey.SlotCount = 0;
         survey.PointCount = 0;
         survey.Summary = SurveySummary();
-        return {OpenStatus::OutOfMemory, result.Status == OpenStatus::FormatError ? result.FileIndex : lastFile, -1};
+        return {OpenStatus::OutOfMemory, result.Status == OpenStatus::FormatError ? result.FileIndex : lastFile, -1, {}};
     }
     survey.Summary.AccessPoints = list.size();
     return result;

@@ -13,6 +13,7 @@
 #include "file_io.h"
 #include "map_export.h"
 #include "open_survey.h"
+#include "survey_file.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -61,12 +62,12 @@ bool ReadSurveys(const std::vector<std::string>& names, std::vector<SurveyInput>
 {
     inputs.reserve(names.size());
     for (const std::string& name : names) {
-        ReadResult read = ReadWholeFile(name);
-        if (read.Status != ReadStatus::Ok) {
-            PrintError(CannotOpenMessage(name, read.Status));
+        SurveyFileRead read = ReadSurveyFile(name);
+        if (read.Status != SurveyFileStatus::Ok) {
+            PrintError(SurveyFileMessage(name, read));
             return false;
         }
-        inputs.push_back({name, std::move(read.Bytes)});
+        inputs.push_back(std::move(read.Input));
     }
     return true;
 }

@@ -61,13 +61,15 @@ namespace {
 // The open dialog offers every survey format first. Its last entry matches
 // every file: "*.*" would hide files without an extension where names need
 // not have one.
+#define BRISOLDE_SURVEY_FILTER                                                                  \
+    "Survey files (*.txt *.csv *.gz *.kismet *.sqlite *.log.csv)|*.txt;*.csv;*.gz;*.kismet;*.sqlite;*.log.csv|" \
+    "Text Files (*.txt)|*.txt|"
 #ifdef Q_OS_WIN
-const QString kOpenFilter = QStringLiteral(
-    "Survey files (*.txt *.csv *.gz)|*.txt;*.csv;*.gz|Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
+const QString kOpenFilter = QStringLiteral(BRISOLDE_SURVEY_FILTER "All Files (*.*)|*.*");
 #else
-const QString kOpenFilter =
-    QStringLiteral("Survey files (*.txt *.csv *.gz)|*.txt;*.csv;*.gz|Text Files (*.txt)|*.txt|All Files (*)|*");
+const QString kOpenFilter = QStringLiteral(BRISOLDE_SURVEY_FILTER "All Files (*)|*");
 #endif
+#undef BRISOLDE_SURVEY_FILTER
 const QString kTextFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
 
 // The colours of the default-colour buttons, by colour index.
@@ -474,7 +476,8 @@ void TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTic
     // meanwhile: the list shows its own copies of the old items, and Save
     // waits (its commands are disabled).
     qsizetype unreadable = -1;  // the file that could not be read
-    std::string outOfMemory;    // the message when memory ran out
+    std::string outOfMemory;    // the message when memory ran out or a database was found damaged
+    std::string refused;        // why a file could not be opened at all
     SurveyOpenResult result;
     SelectorList items;
     SelectorRows rows;
@@ -485,19 +488,23 @@ void TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTic
             std::vector<SurveyInput> inputs;
             inputs.reserve(names.size());
             for (; file < names.size(); ++file) {
-                ReadResult read = ReadWholeFile(names[file]);
-                if (read.Status == ReadStatus::CannotOpen) {
+                SurveyFileRead read = ReadSurveyFile(names[file]);
+                if (read.Status == SurveyFileStatus::CannotOpen) {
                     unreadable = static_cast<qsizetype>(file);
                     return;
                 }
-                if (read.Status == ReadStatus::OutOfMemory) {
-                    outOfMemory = CannotOpenMessage(names[file], read.Status);
+                if (read.Status == SurveyFileStatus::Refused) {
+                    refused = read.Message;
                     return;
                 }
-                inputs.push_back({names[file], std::move(read.Bytes)});
+                if (read.Status == SurveyFileStatus::OutOfMemory) {
+                    outOfMemory = SurveyFileMessage(names[file], read);
+                    return;
+                }
+                inputs.push_back(std::move(read.Input));
             }
             result = OpenSurveys(Survey, items, std::move(inputs), pointSelection, options);
-            if (result.Status == OpenStatus::OutOfMemory) {
+            if (result.Status == OpenStatus::OutOfMemory || result.Status == OpenStatus::DatabaseError) {
                 outOfMemory = SurveyOpenMessage(result, names);
                 return;
             }
@@ -511,6 +518,10 @@ void TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTic
 
     if (unreadable >= 0) {
         dialogs_.ShowError(this, QString::fromStdString(CannotOpenMessage("%1")).arg(paths.at(unreadable)));
+        return;
+    }
+    if (!refused.empty()) {
+        dialogs_.ShowError(this, FromNativeText(refused));
         return;
     }
     if (!outOfMemory.empty()) {

@@ -117,4 +117,18 @@ UnpackedText UnpackGzip(std::string_view bytes)
     return result;
 }
 
+std::string UnpackGzipStart(std::string_view bytes, std::size_t count)
+{
+    std::string start(count, '\0');
+    Inflater z;
+    z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z->avail_in = static_cast<uInt>(std::min<std::size_t>(bytes.size(), UINT_MAX));
+    z->next_out = reinterpret_cast<Bytef*>(start.data());
+    z->avail_out = static_cast<uInt>(count);
+    while (z->avail_out > 0 && inflate(z.get(), Z_NO_FLUSH) == Z_OK) {
+    }
+    start.resize(count - z->avail_out);
+    return start;
+}
+
 }  // namespace brisolde

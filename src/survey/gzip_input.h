@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "large_block.h"
@@ -20,5 +21,9 @@ struct UnpackedText {
 // content would not fit in memory (also when it would be larger than the
 // machine's physical memory, so that a small bomb cannot exhaust it).
 UnpackedText UnpackGzip(std::string_view bytes);
+
+// The first `count` bytes the gzip file unpacks to (fewer when it is shorter
+// or damaged), without unpacking the rest.
+std::string UnpackGzipStart(std::string_view bytes, std::size_t count);
 
 }  // namespace brisolde

@@ -6,6 +6,7 @@
 
 #include "gzip_input.h"
 #include "parallel_read.h"
+#include "survey_database.h"
 #include "survey_readers.h"
 
 namespace brisolde {
@@ -52,6 +53,21 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
             survey.FileNames.push_back(input.Name);
         std::uint64_t sequence = 0;
         for (; file < inputs.size(); ++file) {
+            ReadContext context;
+            context.FileIndex = static_cast<std::uint16_t>(file > 0xFFFF ? 0xFFFF : file);
+            context.FirstSequence = static_cast<std::uint32_t>(sequence);
+            context.KeepNoFix = options.KeepNoFix;
+            context.EveryPacket = options.EveryPacket;
+            if (const std::shared_ptr<const SurveyDatabase> database = std::move(inputs[file].Database)) {
+                const DatabaseRead read = ReadSurveyDatabase(survey, *database, context);
+                if (!read.Error.empty()) {
+                    Clear(survey);
+                    return {OpenStatus::DatabaseError, static_cast<std::int32_t>(file), -1, read.Error};
+                }
+                survey.PointCount += read.Outcome.RecordCount;
+                sequence += read.Outcome.LineCount;
+                continue;
+            }
             ByteBuffer bytes = std::move(inputs[file].Bytes);
             bool damaged = false;
             if (IsGzip(bytes.view())) {
@@ -63,26 +79,24 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
             const SurveyReader& reader = PickSurveyReader(text);
 
             // The table grows by this file's bound; earlier records stay.
-            ReadContext context;
-            context.FileIndex = static_cast<std::uint16_t>(file > 0xFFFF ? 0xFFFF : file);
-            context.FirstSequence = static_cast<std::uint32_t>(sequence);
-            context.KeepNoFix = options.KeepNoFix;
             ReadOutcome outcome = ReadSurveyText(survey, reader, text, context, &bytes, threads);
             if (outcome.ErrorLine < 0 && damaged)
                 outcome.ErrorLine = ClampLine(outcome.LineCount);
+            if (reader.Finish)
+                reader.Finish(survey.PointTable.get() + survey.PointCount, static_cast<std::size_t>(outcome.RecordCount));
 
             survey.PointCount += outcome.RecordCount;
             survey.HasExtendedFields = survey.HasExtendedFields && outcome.HasExtendedFields;
             sequence += outcome.LineCount;
             if (outcome.ErrorLine >= 0) {
-                result = {OpenStatus::FormatError, static_cast<std::int32_t>(file), outcome.ErrorLine};
+                result = {OpenStatus::FormatError, static_cast<std::int32_t>(file), outcome.ErrorLine, {}};
                 break;
             }
         }
     } catch (const std::bad_alloc&) {
         Clear(survey);
         const std::size_t last = inputs.empty() ? 0 : inputs.size() - 1;
-        return {OpenStatus::OutOfMemory, static_cast<std::int32_t>(file < last ? file : last), -1};
+        return {OpenStatus::OutOfMemory, static_cast<std::int32_t>(file < last ? file : last), -1, {}};
     }
     survey.Summary.Observations = static_cast<std::uint64_t>(survey.PointCount);
     return result;
@@ -112,6 +126,8 @@ std::string SurveyOpenMessage(const SurveyOpenResult& result, const std::vector<
                + '.';
     case OpenStatus::OutOfMemory:
         return "Cannot open file " + name + ": out of memory";
+    case OpenStatus::DatabaseError:
+        return "Cannot open file " + name + ": " + result.Reason;
     }
     return std::string();
 }

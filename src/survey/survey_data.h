@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "large_block.h"
@@ -22,30 +24,40 @@ struct SurveyData {
     SurveySummary Summary;
 };
 
-// One survey file: its name as the user gave it and its bytes (the scanner's
-// text export or WiGLE CSV, either of them possibly gzip-packed).
+class SurveyDatabase;
+
+// One survey file: its name as the user gave it and either its bytes (the
+// scanner's text export, WiGLE CSV or airodump-ng's log, possibly
+// gzip-packed) or, for an SQLite survey, the database opened where it lies.
 struct SurveyInput {
+    SurveyInput() = default;
+    SurveyInput(std::string name, ByteBuffer bytes) : Name(std::move(name)), Bytes(std::move(bytes)) {}
+
     std::string Name;
     ByteBuffer Bytes;
+    std::shared_ptr<const SurveyDatabase> Database;
 };
 
 struct LoadOptions {
-    bool KeepNoFix = false;  // keep observations without a GPS fix
+    bool KeepNoFix = false;    // keep observations without a GPS fix
+    bool EveryPacket = false;  // keep every packet of a Kismet log, not one per second
 };
 
-enum class OpenStatus { Opened, FormatError, OutOfMemory };
+enum class OpenStatus { Opened, FormatError, OutOfMemory, DatabaseError };
 
 struct SurveyOpenResult {
     OpenStatus Status = OpenStatus::Opened;
     std::int32_t FileIndex = -1;  // the file of the error, index into FileNames
     std::int32_t LineIndex = -1;  // zero-based line of a format error
+    std::string Reason;           // SQLite's text for a database found damaged while it was read
 };
 
 // Replaces the survey with the records of the files, read in order into one
 // table. Each file's reader is chosen by its first bytes (gzip is unpacked
 // first). The survey has the extended fields when every file has them. A
 // format error stops the load: the records read before it stay (earlier
-// files whole). When memory runs out the survey is left empty.
+// files whole). When memory runs out, or a database turns out damaged, the
+// survey is left empty.
 SurveyOpenResult LoadSurveys(SurveyData& survey, std::vector<SurveyInput> inputs, const LoadOptions& options);
 
 // One unnamed file with the default options. Returns the zero-based index of
@@ -58,7 +70,8 @@ inline std::int32_t LoadSurvey(SurveyData& survey, std::string_view bytes)
 
 // The message for a failed open: "Format error in input file at line %d."
 // with one file, "Format error in input file %s at line %d." with several,
-// "Cannot open file %s: out of memory". Empty when the surveys opened.
+// "Cannot open file %s: out of memory", "Cannot open file %s: " and SQLite's
+// reason. Empty when the surveys opened.
 std::string SurveyOpenMessage(const SurveyOpenResult& result, const std::vector<std::string>& fileNames);
 
 // Bad-line message of a single file, with the line index + 1 as the line number.

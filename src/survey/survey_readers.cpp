@@ -8,8 +8,10 @@ namespace {
 
 // Tried in order; the last one takes every text.
 constexpr SurveyReader kReaders[] = {
-    {SurveyFormat::WigleCsv, IsWigleCsv, WigleHeadSize, SurveyWiglePart, ReadWigleCsv, true},
-    {SurveyFormat::ScannerText, IsScannerText, ScannerHeadSize, SurveyScannerPart, ReadScannerText, false},
+    {SurveyFormat::WigleCsv, IsWigleCsv, WigleHeadSize, SurveyWiglePart, ReadWigleCsv, true, nullptr},
+    {SurveyFormat::AirodumpLog, IsAirodumpLog, AirodumpHeadSize, SurveyAirodumpPart, ReadAirodumpLog, false,
+     FillAirodumpFirstRows},
+    {SurveyFormat::ScannerText, IsScannerText, ScannerHeadSize, SurveyScannerPart, ReadScannerText, false, nullptr},
 };
 
 }  // namespace
