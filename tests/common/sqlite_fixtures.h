@@ -81,13 +81,13 @@ private:
     bool failed_ = false;
 };
 
-struct KismetDevice {
+struct LogDevice {
     std::string Mac;
     std::string Json;  // the device record
     std::string Phy = "IEEE802.11";
 };
 
-struct KismetPacket {
+struct LogPacket {
     std::string Mac;
     std::int64_t Second;
     double Latitude;
@@ -116,8 +116,8 @@ inline std::string DeviceJson(const std::string& type, const std::string& channe
 
 // A Kismet log as Kismet makes it: db_version 4 stores positions as whole
 // 1/100000 degrees, later versions as degrees.
-inline bool MakeKismetLog(const std::string& path, int version, const std::vector<KismetDevice>& devices,
-                          const std::vector<KismetPacket>& packets)
+inline bool MakeKismetLog(const std::string& path, int version, const std::vector<LogDevice>& devices,
+                          const std::vector<LogPacket>& packets)
 {
     Db db(path);
     const bool real = version >= 5;
@@ -136,11 +136,11 @@ inline bool MakeKismetLog(const std::string& path, int version, const std::vecto
     db.Exec("CREATE TABLE data (ts_sec INT, ts_usec INT, phyname TEXT, devmac TEXT, lat REAL, lon REAL, "
             "alt REAL, speed REAL, heading REAL, datasource TEXT, type TEXT, json BLOB)");
     db.Exec("BEGIN");
-    for (const KismetDevice& device : devices)
+    for (const LogDevice& device : devices)
         db.Insert("INSERT INTO devices (first_time, last_time, devkey, phyname, devmac, type, device) "
                   "VALUES (1700000000, 1700000100, '4202770D00000000_0', ?, ?, 'Wi-Fi AP', CAST(? AS BLOB))",
                   {device.Phy, device.Mac, device.Json});
-    for (const KismetPacket& packet : packets) {
+    for (const LogPacket& packet : packets) {
         const Db::Value lat = real ? Db::Value(packet.Latitude)
                                    : Db::Value(static_cast<std::int64_t>(std::llround(packet.Latitude * 100000)));
         const Db::Value lon = real ? Db::Value(packet.Longitude)

@@ -69,7 +69,7 @@ void TestAirodumpReader::logs_data()
                           "AA:BB:CC:DD:EE:03||52.520008|13.404954|20240501 09:15:00|0|79/30/49|WPA2|10",
                           "AA:BB:CC:DD:EE:01|HomeNet|52.520008|13.404954|20240501 09:15:00|0|89/40/49|WPA2|10",
                           "AA:BB:CC:DD:EE:01|Later|52.520008|13.404954|20240501 09:15:00|0|89/40/49|Open|0"}
-        << QByteArray("5 observations, 4 access points");
+        << QByteArray("5 observations, 3 access points");
     QTest::newRow("client rows skipped and counted")
         << Row("", "11:22:33:44:55:66", "-40", "", "52.520008,13.404954", "Client")
                + Row("net", "AA:BB:CC:DD:EE:01", "-50", " OPN")

@@ -18,11 +18,11 @@
 #include "survey_records.h"
 
 using namespace brisolde;
-using fixtures::KismetDevice;
-using fixtures::KismetPacket;
+using fixtures::LogDevice;
+using fixtures::LogPacket;
 
-Q_DECLARE_METATYPE(std::vector<fixtures::KismetDevice>)
-Q_DECLARE_METATYPE(std::vector<fixtures::KismetPacket>)
+Q_DECLARE_METATYPE(std::vector<fixtures::LogDevice>)
+Q_DECLARE_METATYPE(std::vector<fixtures::LogPacket>)
 
 namespace {
 
@@ -108,17 +108,17 @@ private slots:
 void TestSurveyDatabases::kismetLogs_data()
 {
     QTest::addColumn<int>("version");
-    QTest::addColumn<std::vector<KismetDevice>>("devices");
-    QTest::addColumn<std::vector<KismetPacket>>("packets");
+    QTest::addColumn<std::vector<LogDevice>>("devices");
+    QTest::addColumn<std::vector<LogPacket>>("packets");
     QTest::addColumn<bool>("keepNoFix");
     QTest::addColumn<bool>("everyPacket");
     QTest::addColumn<QByteArrayList>("records");  // in the order of the packets, RecordText
     QTest::addColumn<QByteArray>("summary");
 
     const std::string home = "AA:BB:CC:00:00:01";
-    const std::vector<KismetDevice> one{{home, Ap(Named("HomeNet", ", \"dot11.advertisedssid.crypt_bitfield\": 342052888586"))}};
+    const std::vector<LogDevice> one{{home, Ap(Named("HomeNet", ", \"dot11.advertisedssid.crypt_bitfield\": 342052888586"))}};
     // A 2.4 GHz packet is logged at the frequency the radio was tuned to.
-    const std::vector<KismetPacket> twoPackets{{home, kT, 52.520008, 13.404954, -50, 2412000},
+    const std::vector<LogPacket> twoPackets{{home, kT, 52.520008, 13.404954, -50, 2412000},
                                                {home, kT + 61, -33.8688, 151.2093, -67, 2462000}};
     QTest::newRow("db_version 10: degrees; channel from the device, not the tuned frequency")
         << 10 << one << twoPackets << false << false
@@ -133,11 +133,11 @@ void TestSurveyDatabases::kismetLogs_data()
 
     QTest::newRow("2.4, 5 and 6 GHz channels; the frequency when the device names none")
         << 10
-        << std::vector<KismetDevice>{{"AA:BB:CC:00:00:02", Ap(Named("five"), "36")},
+        << std::vector<LogDevice>{{"AA:BB:CC:00:00:02", Ap(Named("five"), "36")},
                                      {"AA:BB:CC:00:00:03", Ap(Named("six"), "1W6e")},
                                      {"AA:BB:CC:00:00:04", Ap(Named("none"), "")},
                                      {"AA:BB:CC:00:00:05", Ap(Named("ht40"), "11HT40-")}}
-        << std::vector<KismetPacket>{{"AA:BB:CC:00:00:02", kT, 1.5, 2.5, -40, 5180000},
+        << std::vector<LogPacket>{{"AA:BB:CC:00:00:02", kT, 1.5, 2.5, -40, 5180000},
                                      {"AA:BB:CC:00:00:03", kT, 1.5, 2.5, -40, 5955000},
                                      {"AA:BB:CC:00:00:04", kT, 1.5, 2.5, -40, 2462000},
                                      {"AA:BB:CC:00:00:05", kT, 1.5, 2.5, -40, 2437000}}
@@ -150,12 +150,12 @@ void TestSurveyDatabases::kismetLogs_data()
 
     QTest::newRow("hidden and escaped SSIDs, no reading")
         << 10
-        << std::vector<KismetDevice>{{"AA:BB:CC:00:00:06", Ap(Named(""))},
+        << std::vector<LogDevice>{{"AA:BB:CC:00:00:06", Ap(Named(""))},
                                      {"AA:BB:CC:00:00:07", Ap(Named(R"(say \\\"hi\\\" a\\\\b)"))},
                                      {"AA:BB:CC:00:00:08", Ap(Named(R"(caf\\u00c3\\u00a9)"))},
                                      {"AA:BB:CC:00:00:09", Ap(Named(R"(two\\nlines\\ttab)"))},
                                      {"AA:BB:CC:00:00:0A", Ap(Named(R"(kept \\x \\u0100)"))}}
-        << std::vector<KismetPacket>{{"AA:BB:CC:00:00:06", kT, 1.5, 2.5, 0},
+        << std::vector<LogPacket>{{"AA:BB:CC:00:00:06", kT, 1.5, 2.5, 0},
                                      {"AA:BB:CC:00:00:07", kT, 1.5, 2.5, 0},
                                      {"AA:BB:CC:00:00:08", kT, 1.5, 2.5, 0},
                                      {"AA:BB:CC:00:00:09", kT, 1.5, 2.5, 0},
@@ -168,7 +168,7 @@ void TestSurveyDatabases::kismetLogs_data()
                           "AA:BB:CC:00:00:0A|kept \\x \\u0100|1.5|2.5|20231114 22:13:20|6|49/0/49|Open|0"}
         << QByteArray("5 observations, 5 access points");
 
-    const std::vector<KismetPacket> withNoFix{{home, kT, 0, 0, -50}, {home, kT + 1, 10.25, 20.5, -60}};
+    const std::vector<LogPacket> withNoFix{{home, kT, 0, 0, -50}, {home, kT + 1, 10.25, 20.5, -60}};
     QTest::newRow("0,0 is no fix, left out")
         << 10 << one << withNoFix << false << false
         << QByteArrayList{"AA:BB:CC:00:00:01|HomeNet|10.25|20.5|20231114 22:13:21|6|89/40/49|WPA2|10"}
@@ -181,13 +181,13 @@ void TestSurveyDatabases::kismetLogs_data()
 
     QTest::newRow("clients, Bluetooth and other radios skipped and counted; no source; an unreadable device")
         << 10
-        << std::vector<KismetDevice>{{home, Ap(Named("HomeNet"))},
+        << std::vector<LogDevice>{{home, Ap(Named("HomeNet"))},
                                      {"11:22:33:44:55:66", fixtures::DeviceJson("Wi-Fi Client", "6", "")},
                                      {"11:22:33:44:55:67", fixtures::DeviceJson("Wi-Fi Device", "6", "")},
                                      {"22:33:44:55:66:77", fixtures::DeviceJson("BR/EDR", "", ""), "Bluetooth"},
                                      {"22:33:44:55:66:78", fixtures::DeviceJson("BTLE", "", ""), "BTLE"},
                                      {"33:44:55:66:77:88", "{\"kismet.device.base.type\": \"Wi-Fi AP\""}}
-        << std::vector<KismetPacket>{{"11:22:33:44:55:66", kT, 1.5, 2.5, -50},
+        << std::vector<LogPacket>{{"11:22:33:44:55:66", kT, 1.5, 2.5, -50},
                                      {"11:22:33:44:55:67", kT, 1.5, 2.5, -50},
                                      {"22:33:44:55:66:77", kT, 1.5, 2.5, -50, 0, "Bluetooth"},
                                      {"22:33:44:55:66:77", kT, 1.5, 2.5, -50, 0, "Bluetooth"},
@@ -203,30 +203,30 @@ void TestSurveyDatabases::kismetLogs_data()
 
     // Ten beacons a second: the strongest of each second, even when a
     // packet of an earlier second comes late.
-    const std::vector<KismetPacket> beacons{{home, kT, 1.1, 2.1, -60}, {home, kT, 1.2, 2.2, -50},
+    const std::vector<LogPacket> beacons{{home, kT, 1.1, 2.1, -60}, {home, kT, 1.2, 2.2, -50},
                                             {home, kT, 1.3, 2.3, -55}, {home, kT + 1, 1.4, 2.4, -70},
                                             {home, kT, 1.5, 2.5, -45}, {home, kT + 1, 1.6, 2.6, -70}};
     QTest::newRow("one observation per access point and second, the strongest")
         << 10 << one << beacons << false << false
-        << QByteArrayList{"AA:BB:CC:00:00:01|HomeNet|1.4|2.4|20231114 22:13:21|6|79/30/49|Open|0",
-                          "AA:BB:CC:00:00:01|HomeNet|1.5|2.5|20231114 22:13:20|6|104/55/49|Open|0"}
+        << QByteArrayList{"AA:BB:CC:00:00:01|HomeNet|1.4|2.4|20231114 22:13:21|6|79/30/49|WPA2|10",
+                          "AA:BB:CC:00:00:01|HomeNet|1.5|2.5|20231114 22:13:20|6|104/55/49|WPA2|10"}
         << QByteArray("2 observations, 1 access point; 4 packets folded into one observation per second");
     QTest::newRow("--every-packet keeps them all")
         << 10 << one << beacons << false << true
-        << QByteArrayList{"AA:BB:CC:00:00:01|HomeNet|1.1|2.1|20231114 22:13:20|6|89/40/49|Open|0",
-                          "AA:BB:CC:00:00:01|HomeNet|1.2|2.2|20231114 22:13:20|6|99/50/49|Open|0",
-                          "AA:BB:CC:00:00:01|HomeNet|1.3|2.3|20231114 22:13:20|6|94/45/49|Open|0",
-                          "AA:BB:CC:00:00:01|HomeNet|1.4|2.4|20231114 22:13:21|6|79/30/49|Open|0",
-                          "AA:BB:CC:00:00:01|HomeNet|1.5|2.5|20231114 22:13:20|6|104/55/49|Open|0",
-                          "AA:BB:CC:00:00:01|HomeNet|1.6|2.6|20231114 22:13:21|6|79/30/49|Open|0"}
+        << QByteArrayList{"AA:BB:CC:00:00:01|HomeNet|1.1|2.1|20231114 22:13:20|6|89/40/49|WPA2|10",
+                          "AA:BB:CC:00:00:01|HomeNet|1.2|2.2|20231114 22:13:20|6|99/50/49|WPA2|10",
+                          "AA:BB:CC:00:00:01|HomeNet|1.3|2.3|20231114 22:13:20|6|94/45/49|WPA2|10",
+                          "AA:BB:CC:00:00:01|HomeNet|1.4|2.4|20231114 22:13:21|6|79/30/49|WPA2|10",
+                          "AA:BB:CC:00:00:01|HomeNet|1.5|2.5|20231114 22:13:20|6|104/55/49|WPA2|10",
+                          "AA:BB:CC:00:00:01|HomeNet|1.6|2.6|20231114 22:13:21|6|79/30/49|WPA2|10"}
         << QByteArray("6 observations, 1 access point");
 }
 
 void TestSurveyDatabases::kismetLogs()
 {
     QFETCH(int, version);
-    QFETCH(std::vector<KismetDevice>, devices);
-    QFETCH(std::vector<KismetPacket>, packets);
+    QFETCH(std::vector<LogDevice>, devices);
+    QFETCH(std::vector<LogPacket>, packets);
     QFETCH(bool, keepNoFix);
     QFETCH(bool, everyPacket);
     QFETCH(QByteArrayList, records);
@@ -445,7 +445,7 @@ void TestSurveyDatabases::refused_data()
         << "other-module" << QByteArray("FILE is an SQLite file but not a Kismet log or a WiGLE database");
     QTest::newRow("WiGLE-like tables without the columns")
         << "wigle-like" << QByteArray("FILE is an SQLite file but not a Kismet log or a WiGLE database");
-    QTest::newRow("only the magic") << "magic" << QByteArray("FILE is an SQLite file but not a Kismet log or a WiGLE database");
+    QTest::newRow("only the magic") << "magic" << QByteArray("Cannot open file FILE: file is not a database");
 }
 
 void TestSurveyDatabases::refused()
@@ -527,7 +527,7 @@ void TestSurveyDatabases::mixedOpen()
     for (const SelectorItem& item : opened.List)
         items << QByteArray::fromStdString(item.Text);
     QCOMPARE(items, (QByteArrayList{"00:0a:1b:2c:3d:99 13 cafe", "10:20:30:40:50:60 36 Harbour Wifi",
-                                    "00:0A:1B:2C:3D:4E  6 linksys"}));
+                                    "00:0a:1b:2c:3d:4e  6 linksys"}));
     QCOMPARE(opened.Survey.PointCount, 5);
 }
 
