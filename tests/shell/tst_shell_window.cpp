@@ -65,11 +65,12 @@ namespace {
 const QString kTextFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
 // Every survey format first; the last entry matches files without an
 // extension too.
+const QString kSurveyFilter = QStringLiteral(
+    "Survey files (*.txt *.csv *.gz *.kismet *.sqlite *.log.csv)|*.txt;*.csv;*.gz;*.kismet;*.sqlite;*.log.csv|");
 #ifdef Q_OS_WIN
-const QString kOpenFilter = QStringLiteral("Survey files (*.txt *.csv *.gz)|*.txt;*.csv;*.gz|") + kTextFilter;
+const QString kOpenFilter = kSurveyFilter + kTextFilter;
 #else
-const QString kOpenFilter = QStringLiteral(
-    "Survey files (*.txt *.csv *.gz)|*.txt;*.csv;*.gz|Text Files (*.txt)|*.txt|All Files (*)|*");
+const QString kOpenFilter = kSurveyFilter + QStringLiteral("Text Files (*.txt)|*.txt|All Files (*)|*");
 #endif
 const QString kPcx5Filter = QStringLiteral("PCX5 Files (*.wpt)|*.wpt|All Files (*.*)|*.*");
 const QString kDiamondHint = QStringLiteral("Plotted symbol will be a diamond if WEP is enabled, otherwise a circle.");
