@@ -53,6 +53,7 @@
 #include "open_survey.h"
 #include "sdi_main.h"
 #include "shell_test_support.h"
+#include "sqlite_fixtures.h"
 
 using namespace brisolde;
 using shelltest::ChooseOutputFormat;
@@ -1204,6 +1205,38 @@ private slots:
         QCOMPARE(SummaryText(), summary);
         QVERIFY(form_->Survey.HasExtendedFields);
         QCOMPARE(form_->OpenDirectory, work_->filePath(folder));
+    }
+
+    // A Kismet log opens like any survey; an SQLite file that cannot be read
+    // as one is refused before anything changes, also beside a good one.
+    void sqliteSurveysOpenOrChangeNothing()
+    {
+        const std::string log = QFile::encodeName(work_->filePath("a.kismet")).toStdString();
+        const std::string ap = "AA:BB:CC:00:00:01";
+        QVERIFY(fixtures::MakeKismetLog(
+            log, 10,
+            {{ap, fixtures::DeviceJson("Wi-Fi AP", "36", "\"dot11.advertisedssid.ssid\": \"HomeNet\"")}},
+            {{ap, 1700000000, 1.5, 2.5, -60}, {ap, 1700000000, 1.5, 2.5, -50}}));
+        Open(work_->filePath("a.kismet"));
+        QCOMPARE(dialogs_->Messages.size(), 0);
+        QCOMPARE(Texts(form_->SelectorItems->Items()), QList<QByteArray>{"AA:BB:CC:00:00:01 36 HomeNet"});
+        QVERIFY(SummaryText().startsWith(
+            QStringLiteral("1 observation, 1 access point; 1 packet folded into one observation per second")));
+        const QString caption = form_->windowTitle();
+        const QString summary = SummaryText();
+
+        {
+            fixtures::Db notes(QFile::encodeName(work_->filePath("notes.sqlite")).toStdString());
+            QVERIFY(notes.Exec("CREATE TABLE notes (text TEXT)"));
+        }
+        OpenAll({TestSurvey("extended.txt"), work_->filePath("notes.sqlite")});
+        QCOMPARE(dialogs_->Messages.size(), 1);
+        QCOMPARE(dialogs_->Messages.at(0).Text,
+                 work_->filePath("notes.sqlite") + " is an SQLite file but not a Kismet log or a WiGLE database");
+        QVERIFY(dialogs_->Messages.at(0).IsError);
+        QCOMPARE(Texts(form_->SelectorItems->Items()), QList<QByteArray>{"AA:BB:CC:00:00:01 36 HomeNet"});
+        QCOMPARE(form_->windowTitle(), caption);
+        QCOMPARE(SummaryText(), summary);
     }
 
     void surveyTooLargeEmptiesTheList()
