@@ -12,29 +12,51 @@ namespace {
 constexpr std::string_view kWifiPhy = "IEEE802.11";
 constexpr std::string_view kAccessPoint = "Wi-Fi AP";
 
-// The JSON paths, in the order of the columns.
+// The JSON paths of the fields, in the order json_extract gives them.
 constexpr std::string_view kSsidRecord = "$.\"dot11.device\".\"dot11.device.last_beaconed_ssid_record\".";
-struct DeviceField {
-    std::string_view Operator;  // ->> for an SQL value, -> for JSON text
-    std::string_view Path;
-    bool InSsidRecord;
+constexpr std::string_view kPaths[] = {
+    "$.\"kismet.device.base.type\"",
+    "\"dot11.advertisedssid.ssid\"",
+    "\"dot11.advertisedssid.crypt_bitfield\"",
+    "\"dot11.advertisedssid.crypt_set\"",
+    "$.\"kismet.device.base.crypt\"",
+    "$.\"kismet.device.base.channel\"",
 };
-constexpr DeviceField kFields[] = {
-    {"->>", "\"kismet.device.base.type\"", false},
-    {"->>", "\"dot11.advertisedssid.ssid\"", true},
-    {"->", "\"dot11.advertisedssid.crypt_bitfield\"", true},
-    {"->", "\"dot11.advertisedssid.crypt_set\"", true},
-    {"->>", "\"kismet.device.base.crypt\"", false},
-    {"->>", "\"kismet.device.base.channel\"", false},
-};
-enum Column { Valid, Type, Ssid, CryptBitfield, CryptSet, CryptText, Channel };
-static_assert(std::size(kFields) + 1 == kKismetDeviceColumns);
+enum Field { Type, Ssid, CryptBitfield, CryptSet, CryptText, Channel, kFields };
+static_assert(std::size(kPaths) == kFields);
 
 std::string_view Text(sqlite3_stmt* statement, int column)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
                 : std::string_view();
+}
+
+std::string StringField(const std::vector<std::string_view>& fields, Field field)
+{
+    std::string text;
+    if (!ReadJsonString(fields[field], text))
+        text.clear();
+    return text;
+}
+
+void AppendUtf8(std::string& text, std::uint32_t code)
+{
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xC0 | code >> 6);
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        text += static_cast<char>(0xE0 | code >> 12);
+        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | code >> 18);
+        text += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
 }
 
 // A JSON number written as plain decimal digits.
@@ -102,32 +124,142 @@ SecurityClass FromCryptSet(std::uint64_t bits)
 std::string KismetDeviceColumnsSql(std::string_view json)
 {
     const std::string valid = "json_valid(" + std::string(json) + ")";
-    std::string sql = valid;
-    for (const DeviceField& field : kFields) {
-        sql += ", CASE WHEN " + valid + " THEN " + std::string(json) + ' ' + std::string(field.Operator) + " '";
-        sql += field.InSsidRecord ? std::string(kSsidRecord) : std::string("$.");
-        sql += std::string(field.Path) + "' END";
+    std::string sql = valid + ", CASE WHEN " + valid + " THEN json_extract(" + std::string(json);
+    for (std::string_view path : kPaths) {
+        sql += ", '";
+        if (path[0] != '$')
+            sql += kSsidRecord;
+        sql += std::string(path) + "'";
     }
-    return sql;
+    return sql + ") END";
 }
 
 KismetDevice ReadKismetDevice(sqlite3_stmt* statement, int column, std::string_view phyname)
 {
     KismetDevice device;
-    if (sqlite3_column_int(statement, column + Valid) == 0)
+    std::vector<std::string_view> fields;
+    if (sqlite3_column_int(statement, column) == 0 || !SplitJsonArray(Text(statement, column + 1), fields)
+        || fields.size() != kFields)
         return device;
     if (phyname != kWifiPhy) {
         device.Role = KismetRole::OtherRadio;
         return device;
     }
-    device.Role = Text(statement, column + Type) == kAccessPoint ? KismetRole::AccessPoint : KismetRole::Client;
+    device.Role = StringField(fields, Type) == kAccessPoint ? KismetRole::AccessPoint : KismetRole::Client;
     if (device.Role != KismetRole::AccessPoint)
         return device;
-    device.Ssid = UndoKismetEscapes(Text(statement, column + Ssid));
-    device.Security = KismetSecurity(Text(statement, column + CryptBitfield), Text(statement, column + CryptSet),
-                                     Text(statement, column + CryptText));
-    device.Channel = KismetChannel(Text(statement, column + Channel));
+    device.Ssid = UndoKismetEscapes(StringField(fields, Ssid));
+    device.Security = KismetSecurity(fields[CryptBitfield], fields[CryptSet], StringField(fields, CryptText));
+    device.Channel = KismetChannel(StringField(fields, Channel));
     return device;
+}
+
+bool SplitJsonArray(std::string_view array, std::vector<std::string_view>& elements)
+{
+    elements.clear();
+    const auto space = [&](std::size_t& i) {
+        while (i < array.size() && (array[i] == ' ' || array[i] == '\t' || array[i] == '\n' || array[i] == '\r'))
+            ++i;
+    };
+    std::size_t i = 0;
+    space(i);
+    if (i >= array.size() || array[i++] != '[')
+        return false;
+    space(i);
+    if (i < array.size() && array[i] == ']')
+        return true;
+    for (;;) {
+        space(i);
+        const std::size_t start = i;
+        int depth = 0;
+        bool inString = false;
+        for (; i < array.size(); ++i) {
+            const char c = array[i];
+            if (inString) {
+                if (c == '\\')
+                    ++i;
+                else if (c == '"')
+                    inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (c == ',' && depth == 0) {
+                break;
+            }
+        }
+        if (i >= array.size() || inString)
+            return false;
+        std::size_t end = i;
+        while (end > start && (array[end - 1] == ' ' || array[end - 1] == '\n' || array[end - 1] == '\r'
+                               || array[end - 1] == '\t'))
+            --end;
+        elements.push_back(array.substr(start, end - start));
+        if (array[i++] == ']')
+            break;
+    }
+    space(i);
+    return i == array.size();
+}
+
+bool ReadJsonString(std::string_view element, std::string& text)
+{
+    text.clear();
+    if (element.size() < 2 || element.front() != '"' || element.back() != '"')
+        return false;
+    const std::string_view body = element.substr(1, element.size() - 2);
+    const auto hex4 = [&](std::size_t at, std::uint32_t& value) {
+        if (at + 4 > body.size())
+            return false;
+        value = 0;
+        for (std::size_t k = at; k < at + 4; ++k) {
+            const int digit = HexDigit(body[k]);
+            if (digit < 0)
+                return false;
+            value = value << 4 | static_cast<std::uint32_t>(digit);
+        }
+        return true;
+    };
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] != '\\') {
+            text += body[i];
+            continue;
+        }
+        if (++i >= body.size())
+            return false;
+        std::uint32_t code = 0;
+        switch (body[i]) {
+        case '"': text += '"'; break;
+        case '\\': text += '\\'; break;
+        case '/': text += '/'; break;
+        case 'b': text += '\b'; break;
+        case 'f': text += '\f'; break;
+        case 'n': text += '\n'; break;
+        case 'r': text += '\r'; break;
+        case 't': text += '\t'; break;
+        case 'u':
+            if (!hex4(i + 1, code))
+                return false;
+            i += 4;
+            // A surrogate pair is one character.
+            if (code >= 0xD800 && code < 0xDC00 && i + 2 < body.size() && body[i + 1] == '\\' && body[i + 2] == 'u') {
+                std::uint32_t low = 0;
+                if (hex4(i + 3, low) && low >= 0xDC00 && low < 0xE000) {
+                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    i += 6;
+                }
+            }
+            AppendUtf8(text, code);
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string UndoKismetEscapes(std::string_view text)

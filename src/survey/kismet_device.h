@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "survey_point.h"
 
@@ -26,16 +27,25 @@ struct KismetDevice {
 };
 
 // The columns that read a device's fields out of its JSON (the text the SQL
-// expression `json` gives), for a SELECT: KismetDeviceColumns of them, which
+// expression `json` gives), for a SELECT: kKismetDeviceColumns of them, which
 // ReadKismetDevice takes from `column` on. SQLite's own JSON functions do
-// the reading; the 64-bit security fields come as JSON text, so that no bit
-// is lost to a floating-point value.
+// the reading, all fields in one pass over the record; they come back as
+// JSON text, so that no bit of the 64-bit security fields is lost to a
+// floating-point value.
 std::string KismetDeviceColumnsSql(std::string_view json);
-inline constexpr int kKismetDeviceColumns = 7;
+inline constexpr int kKismetDeviceColumns = 2;
 
 // The device of a row of such a statement; `phyname` is the device's phy
 // ("IEEE802.11" for Wi-Fi).
 KismetDevice ReadKismetDevice(sqlite3_stmt* statement, int column, std::string_view phyname);
+
+// The elements of a JSON array as written (strings with their quotes),
+// or false when the text is not one.
+bool SplitJsonArray(std::string_view array, std::vector<std::string_view>& elements);
+
+// A JSON string element ("\"caf\\u00e9\"") as its text: JSON's escapes
+// undone, \u escapes as UTF-8. False for any other element.
+bool ReadJsonString(std::string_view element, std::string& text);
 
 // Kismet escapes an SSID once more before it writes its JSON: after JSON
 // decoding, \" \\ \n \t and \u00XX (the byte XX) are Kismet's own and are

@@ -186,16 +186,12 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
             continue;
         }
 
-        if (degreesTimes100000) {
-            WriteHundredThousandths(point.Latitude, sqlite3_column_int64(s, 4));
-            WriteHundredThousandths(point.Longitude, sqlite3_column_int64(s, 5));
-        } else {
-            WriteDegrees(point.Latitude, sqlite3_column_double(s, 4));
-            WriteDegrees(point.Longitude, sqlite3_column_double(s, 5));
-        }
-        const PositionKind position = ClassifyPosition(point.Latitude, point.Longitude);
-        if (position == PositionKind::NotNumbers
-            || (sqlite3_column_type(s, 4) == SQLITE_NULL || sqlite3_column_type(s, 5) == SQLITE_NULL)) {
+        const bool hasPosition = sqlite3_column_type(s, 4) != SQLITE_NULL && sqlite3_column_type(s, 5) != SQLITE_NULL;
+        const double scale = degreesTimes100000 ? 1e-5 : 1;
+        const PositionKind position =
+            hasPosition ? ClassifyPosition(sqlite3_column_double(s, 4) * scale, sqlite3_column_double(s, 5) * scale)
+                        : PositionKind::NotNumbers;
+        if (position == PositionKind::NotNumbers) {
             summary.AddUnreadable(context.FileIndex, static_cast<std::uint64_t>(sqlite3_column_int64(s, 0)), true);
             continue;
         }
@@ -231,6 +227,14 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
                 table = ReserveRecords(survey, filled, capacity);
             }
             ++count;
+        }
+        // The texts are made only for what is kept.
+        if (degreesTimes100000) {
+            WriteHundredThousandths(point.Latitude, sqlite3_column_int64(s, 4));
+            WriteHundredThousandths(point.Longitude, sqlite3_column_int64(s, 5));
+        } else {
+            WriteDegrees(point.Latitude, sqlite3_column_double(s, 4));
+            WriteDegrees(point.Longitude, sqlite3_column_double(s, 5));
         }
         std::memcpy(point.SSID, device.Ssid, sizeof point.SSID);
         std::memcpy(point.MAC, device.Mac, sizeof point.MAC);

@@ -203,14 +203,14 @@ DatabaseOpening SurveyDatabase::Open(std::unique_ptr<SurveyDatabase> database, c
     // immutable, so that SQLite makes no shared-memory file beside it. With
     // the log beside it, both are read from a private copy.
     std::string uri;
-    int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     if (IsWalFile(path)) {
         if (Exists(path + "-wal") && database->privateFolder_.empty()) {
             const std::string copy = CopyPrivately(path, "-wal", database->privateFolder_);
             if (copy.empty())
                 return {nullptr, CannotOpen(name, "cannot make a private copy")};
             uri = FileUri(copy, "");
-            flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI;
+            flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
         } else {
             uri = FileUri(path, "immutable=1");
         }
@@ -237,7 +237,7 @@ DatabaseOpening SurveyDatabase::Open(std::unique_ptr<SurveyDatabase> database, c
             if (copy.empty())
                 return {nullptr, CannotOpen(name, "cannot make a private copy")};
             uri = FileUri(copy, "");
-            flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI;
+            flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
             database->recovered_ = true;
             continue;
         }
