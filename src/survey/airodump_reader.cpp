@@ -1,10 +1,15 @@
 // airodump-ng's log (PREFIX-NN.log.csv, written with --gpsd): a header line,
 // then one line per access point or client heard, never quoted.
 
+#include <bit>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ascii.h"
 #include "coordinate.h"
@@ -55,6 +60,36 @@ SecurityClass SecurityFromWords(std::string_view field)
         pos = end;
     }
     return found ? strongest : SecurityClass::Unknown;
+}
+
+// The fields of a line between its commas, sixteen bytes looked at a time.
+void SplitAtCommas(std::string_view line, std::vector<std::string_view>& fields)
+{
+    fields.clear();
+    const char* const begin = line.data();
+    const std::size_t size = line.size();
+    std::size_t start = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    for (; i + 16 <= size; i += 16) {
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + i)), comma)));
+        while (mask) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+            fields.emplace_back(begin + start, at - start);
+            start = at + 1;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        if (begin[i] == ',') {
+            fields.emplace_back(begin + start, i - start);
+            start = i + 1;
+        }
+    }
+    fields.emplace_back(begin + start, size - start);
 }
 
 bool ReadPower(std::string_view text, std::int64_t& dbm)
@@ -135,14 +170,7 @@ ReadOutcome ReadAirodumpLog(std::string_view text, const ReadContext& context)
         if (index == 0 || line.empty())
             continue;  // the header, a blank line
 
-        fields.clear();
-        for (std::size_t start = 0;;) {
-            const std::size_t comma = line.find(',', start);
-            fields.push_back(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-            if (comma == std::string_view::npos)
-                break;
-            start = comma + 1;
-        }
+        SplitAtCommas(line, fields);
         if (fields.size() < kMinFields) {
             summary.AddUnreadable(context.FileIndex, index + 1);
             continue;

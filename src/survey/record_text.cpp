@@ -12,12 +12,30 @@ bool WriteDegrees(char (&field)[20], double degrees)
         return false;
     if (degrees == 0)
         degrees = 0;  // no "-0"
-    const auto [end, error] = std::to_chars(field, field + sizeof field - 1, degrees, std::chars_format::fixed);
-    if (error != std::errc()) {
+    char* const last = field + sizeof field - 1;
+    std::to_chars_result written = std::to_chars(field, last, degrees, std::chars_format::fixed);
+    // Where the shortest text is too long ("-0.11999000000000001"), the most
+    // decimals that fit, trailing zeros dropped.
+    if (written.ec != std::errc() && std::fabs(degrees) < 1e15) {
+        int whole = 1;
+        for (double magnitude = std::fabs(degrees); magnitude >= 10; magnitude /= 10)
+            ++whole;
+        const int decimals = static_cast<int>(sizeof field) - 2 - whole - (degrees < 0 ? 1 : 0);
+        if (decimals > 0)
+            written = std::to_chars(field, last, degrees, std::chars_format::fixed, decimals);
+    }
+    char* end = written.ptr;
+    if (written.ec != std::errc()) {
         std::memset(field, 0, sizeof field);
         return false;
     }
-    *end = '\0';
+    if (std::memchr(field, '.', static_cast<std::size_t>(end - field))) {
+        while (end[-1] == '0')
+            --end;
+        if (end[-1] == '.')
+            --end;
+    }
+    std::memset(end, 0, static_cast<std::size_t>(field + sizeof field - end));
     return true;
 }
 

@@ -42,9 +42,9 @@ void CopyCleanText(char (&field)[N], std::string_view text, bool octalEscapes = 
 }
 
 // A coordinate in degrees as decimal text ("-33.8688", "0"): the shortest
-// text that reads back as the same double, never with an exponent. False
-// when it does not fit in a coordinate field (not a finite number of
-// degrees); the field is then empty.
+// text that reads back as the same double, never with an exponent, or where
+// that does not fit the field, as many decimals as fit. False when no text
+// fits (not a finite number of degrees); the field is then empty.
 bool WriteDegrees(char (&field)[20], double degrees);
 
 // A coordinate stored as a whole number of 1/100000 degrees ("4071277" is

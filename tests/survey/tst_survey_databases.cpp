@@ -339,15 +339,18 @@ void TestSurveyDatabases::wigleDatabase()
          {"de:ad:be:ef:00:00", -60, 51.5, -0.12, t},
          {"310260_56_1234", -90, 51.5, -0.12, t},
          {"00:11:22:33:44:55", -50, 0, 0, t + 2000},
-         {"0a:0b:0c:0d:0e:0f", -65, 51.50021, -0.12021, t + 2500}}));
+         {"0a:0b:0c:0d:0e:0f", -65, 51.50021, -0.12021, t + 2500},
+         // Shortest as "-0.11999000000000001", too long for the field.
+         {"0a:0b:0c:0d:0e:0f", -65, 51.50021, -0.12 + 1e-5, t + 3000}}));
     Opened opened;
     OpenFiles(opened, {path});
     QCOMPARE(opened.Error, QByteArray());
     QCOMPARE(RecordsInFileOrder(opened.Survey),
              (QByteArrayList{"00:11:22:33:44:55|Cafe|51.5|-0.12|20240501 09:15:00|6|94/45/49|WPA2|10",
                              "66:77:88:99:aa:bb||51.5001|-0.1201|20240501 09:15:01|36|79/30/49|Open|0",
-                             "0a:0b:0c:0d:0e:0f|Lab|51.50021|-0.12021|20240501 09:15:02|1|84/35/49|WPA3|10"}));
-    QCOMPARE(opened.Summary(), QByteArray("3 observations, 3 access points; 1 observation without a GPS fix left out; "
+                             "0a:0b:0c:0d:0e:0f|Lab|51.50021|-0.12021|20240501 09:15:02|1|84/35/49|WPA3|10",
+                             "0a:0b:0c:0d:0e:0f|Lab|51.50021|-0.11999|20240501 09:15:03|1|84/35/49|WPA3|10"}));
+    QCOMPARE(opened.Summary(), QByteArray("4 observations, 3 access points; 1 observation without a GPS fix left out; "
                                           "2 Bluetooth and cell rows skipped; 1 unreadable row skipped (first at row 4)"));
 }
 

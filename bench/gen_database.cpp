@@ -1,9 +1,12 @@
-// Writes a Kismet log (.kismet) with the tables Kismet creates (db_version
-// 10), for the benchmarks: access points beaconing about ten times a second
-// while in reach, some clients and Bluetooth devices, packet payloads of 60
-// to 400 bytes and device JSON of 2 to 8 KB.
+// Writes an SQLite survey for the benchmarks. "kismet": a Kismet log
+// (.kismet) with the tables Kismet creates (db_version 10): access points
+// beaconing about ten times a second while in reach, some clients and
+// Bluetooth devices, packet payloads of 60 to 400 bytes and device JSON of 2
+// to 8 KB. "wigle": the WiGLE app's database with its network and location
+// tables, a few Bluetooth and cell networks among the Wi-Fi ones.
 //
-//   brisolde-gen-kismet-log PACKETS ACCESS_POINTS OUT.kismet
+//   brisolde-gen-database kismet PACKETS ACCESS_POINTS OUT.kismet
+//   brisolde-gen-database wigle LOCATIONS NETWORKS OUT.sqlite
 
 #include <sqlite3.h>
 
@@ -63,22 +66,91 @@ std::string DeviceJson(const std::string& mac, const char* type, unsigned index,
 
 }  // namespace
 
+int WriteWigleDatabase(sqlite3* db, long locations, long networks)
+{
+    if (!Exec(db, "CREATE TABLE android_metadata (locale TEXT);"
+                  "CREATE TABLE network (bssid text primary key not null, ssid text not null, frequency int not null, "
+                  "capabilities text not null, lasttime long not null, lastlat double not null, lastlon double not "
+                  "null, type text not null default 'W', bestlevel integer not null default 0, bestlat double not "
+                  "null default 0, bestlon double not null default 0, rcois text not null default '', mfgrid integer "
+                  "not null default 0, service text not null default '');"
+                  "CREATE TABLE location (_id integer primary key autoincrement, bssid text not null, level integer "
+                  "not null, lat double not null, lon double not null, altitude double not null, accuracy float not "
+                  "null, time long not null, external integer not null default 0, mfgrid integer not null default 0);"
+                  "CREATE TABLE route (_id integer primary key autoincrement, run_id integer not null, wifi_visible "
+                  "integer not null default 0, cell_visible integer not null default 0, bt_visible integer not null "
+                  "default 0, lat double not null, lon double not null, altitude double not null, accuracy float not "
+                  "null, time long not null);"
+                  "BEGIN"))
+        return 1;
+    static const char* const kCapabilities[] = {"[WPA2-PSK-CCMP][RSN-PSK-CCMP][ESS]", "[RSN-SAE-CCMP][ESS]", "[ESS]",
+                                                "[WEP][ESS]", "[WPA-PSK-CCMP+TKIP][WPA2-PSK-CCMP+TKIP][ESS]"};
+    std::mt19937 random(20240501);
+    const auto bssid = [](long index) {
+        std::string mac = Mac(0x02, static_cast<unsigned>(index));
+        for (char& c : mac)
+            c = static_cast<char>(c >= 'A' && c <= 'F' ? c + 32 : c);
+        return mac;
+    };
+    sqlite3_stmt* network = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO network (bssid, ssid, frequency, capabilities, lasttime, lastlat, lastlon, type) "
+                       "VALUES (?, ?, ?, ?, 1714554900000, 51.5, -0.12, ?)",
+                       -1, &network, nullptr);
+    for (long i = 0; i < networks; ++i) {
+        const bool wifi = i % 40 != 0;
+        const std::string name = "net-" + std::to_string(i) + (i % 100 == 0 ? ", with a comma" : "");
+        sqlite3_bind_text(network, 1, bssid(i).c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(network, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(network, 3, wifi ? (i % 3 ? 2437 : 5180) : 0);
+        sqlite3_bind_text(network, 4, wifi ? kCapabilities[i % 5] : "Misc [LE]", -1, SQLITE_STATIC);
+        sqlite3_bind_text(network, 5, wifi ? "W" : "E", -1, SQLITE_STATIC);
+        sqlite3_step(network);
+        sqlite3_reset(network);
+    }
+    sqlite3_finalize(network);
+    sqlite3_stmt* location = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO location (bssid, level, lat, lon, altitude, accuracy, time) "
+                       "VALUES (?, ?, ?, ?, 35.5, 4.0, ?)",
+                       -1, &location, nullptr);
+    for (long n = 0; n < locations; ++n) {
+        const long index = (n / 8 + static_cast<long>(random() % 5)) % networks;
+        sqlite3_bind_text(location, 1, bssid(index).c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(location, 2, -30 - static_cast<int>(random() % 60));
+        sqlite3_bind_double(location, 3, n % 500 == 0 ? 0.0 : 51.5 + index * 1e-5 + (random() % 100) * 1e-7);
+        sqlite3_bind_double(location, 4, n % 500 == 0 ? 0.0 : -0.12 + index * 1e-5);
+        sqlite3_bind_int64(location, 5, 1714554900000 + n * 250);
+        sqlite3_step(location);
+        sqlite3_reset(location);
+    }
+    sqlite3_finalize(location);
+    return Exec(db, "COMMIT") ? 0 : 1;
+}
+
 int main(int argc, char* argv[])
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s PACKETS ACCESS_POINTS OUT.kismet\n", argv[0]);
+    const bool kismet = argc == 5 && std::string(argv[1]) == "kismet";
+    if (argc != 5 || (!kismet && std::string(argv[1]) != "wigle")) {
+        std::fprintf(stderr, "usage: %s kismet PACKETS ACCESS_POINTS OUT.kismet\n"
+                             "       %s wigle LOCATIONS NETWORKS OUT.sqlite\n", argv[0], argv[0]);
         return 2;
     }
-    const long packets = std::atol(argv[1]);
-    const long aps = std::atol(argv[2]);
+    const long packets = std::atol(argv[2]);
+    const long aps = std::atol(argv[3]);
     if (packets <= 0 || aps <= 0) {
-        std::fprintf(stderr, "PACKETS and ACCESS_POINTS must be positive\n");
+        std::fprintf(stderr, "the counts must be positive\n");
         return 2;
     }
-    std::remove(argv[3]);
+    std::remove(argv[4]);
     sqlite3* db = nullptr;
-    if (sqlite3_open(argv[3], &db) != SQLITE_OK)
+    if (sqlite3_open(argv[4], &db) != SQLITE_OK)
         return 1;
+    if (!kismet) {
+        const int status = WriteWigleDatabase(db, packets, aps);
+        sqlite3_close(db);
+        return status;
+    }
     const bool made =
         Exec(db, "PRAGMA journal_mode = PERSIST")
         && Exec(db, "CREATE TABLE KISMET (kismet_version TEXT, db_version INT, db_module TEXT);"
