@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "ascii.h"
+#include "sqlite_rows.h"
 #include "wigle_reader.h"
 
 namespace brisolde {
@@ -24,13 +25,6 @@ constexpr std::string_view kPaths[] = {
 };
 enum Field { Type, Ssid, CryptBitfield, CryptSet, CryptText, Channel, kFields };
 static_assert(std::size(kPaths) == kFields);
-
-std::string_view Text(sqlite3_stmt* statement, int column)
-{
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
-                : std::string_view();
-}
 
 std::string StringField(const std::vector<std::string_view>& fields, Field field)
 {
@@ -87,34 +81,28 @@ int HexDigit(char c)
     return -1;
 }
 
+// Where a layout of security bits keeps each class.
+struct CryptBits {
+    std::uint64_t Wpa3, Wpa2, Wpa, Wep;
+};
 // Current logs: the general bits of crypt_bitfield. Kismet sets the WPA3 bit
 // for SAE, OWE and Suite B networks too.
-SecurityClass FromBitfield(std::uint64_t bits)
-{
-    constexpr std::uint64_t kWep = 1u << 0, kWpa = 1u << 1, kWpa1 = 1u << 2, kWpa2 = 1u << 3, kWpa3 = 1u << 4;
-    if (bits & kWpa3)
-        return SecurityClass::WPA3;
-    if (bits & kWpa2)
-        return SecurityClass::WPA2;
-    if (bits & (kWpa | kWpa1))
-        return SecurityClass::WPA;
-    if (bits & kWep)
-        return SecurityClass::WEP;
-    return bits == 0 ? SecurityClass::Open : SecurityClass::Encrypted;
-}
+constexpr CryptBits kBitfield{1u << 4, 1u << 3, (1u << 1) | (1u << 2), 1u << 0};
+// Older logs: crypt_set (WPA3 version, SAE, OWE; WPA2 version; WPA, WPA
+// version; WEP).
+constexpr CryptBits kCryptSet{(1u << 29) | (1u << 16) | (1u << 17), 1u << 28, (1u << 6) | (1u << 27), 1u << 1};
 
-// Older logs: crypt_set, with its own bits.
-SecurityClass FromCryptSet(std::uint64_t bits)
+// The strongest class the bits name; bits of no class are encryption of
+// an unknown kind.
+SecurityClass FromBits(std::uint64_t bits, const CryptBits& layout)
 {
-    constexpr std::uint64_t kWep = 1u << 1, kWpa = 1u << 6, kSae = 1u << 16, kOwe = 1u << 17,
-                            kVersionWpa = 1u << 27, kVersionWpa2 = 1u << 28, kVersionWpa3 = 1u << 29;
-    if (bits & (kVersionWpa3 | kSae | kOwe))
+    if (bits & layout.Wpa3)
         return SecurityClass::WPA3;
-    if (bits & kVersionWpa2)
+    if (bits & layout.Wpa2)
         return SecurityClass::WPA2;
-    if (bits & (kWpa | kVersionWpa))
+    if (bits & layout.Wpa)
         return SecurityClass::WPA;
-    if (bits & kWep)
+    if (bits & layout.Wep)
         return SecurityClass::WEP;
     return bits == 0 ? SecurityClass::Open : SecurityClass::Encrypted;
 }
@@ -138,7 +126,7 @@ KismetDevice ReadKismetDevice(sqlite3_stmt* statement, int column, std::string_v
 {
     KismetDevice device;
     std::vector<std::string_view> fields;
-    if (sqlite3_column_int(statement, column) == 0 || !SplitJsonArray(Text(statement, column + 1), fields)
+    if (sqlite3_column_int(statement, column) == 0 || !SplitJsonArray(ColumnText(statement, column + 1), fields)
         || fields.size() != kFields)
         return device;
     if (phyname != kWifiPhy) {
@@ -294,9 +282,9 @@ SecurityClass KismetSecurity(std::string_view cryptBitfield, std::string_view cr
 {
     std::uint64_t bits = 0;
     if (ReadUnsigned(cryptBitfield, bits))
-        return FromBitfield(bits);
+        return FromBits(bits, kBitfield);
     if (ReadUnsigned(cryptSet, bits))
-        return FromCryptSet(bits);
+        return FromBits(bits, kCryptSet);
     if (!cryptText.empty())
         return SecurityFromAuthMode(cryptText);
     return SecurityClass::Unknown;

@@ -14,6 +14,7 @@
 #include "dbm_signal.h"
 #include "kismet_device.h"
 #include "record_text.h"
+#include "sqlite_rows.h"
 #include "survey_data.h"
 #include "survey_database.h"
 #include "utc_time.h"
@@ -59,13 +60,6 @@ bool ReadMac(std::string_view text, std::uint64_t& mac)
     return true;
 }
 
-std::string_view Text(sqlite3_stmt* statement, int column)
-{
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
-                : std::string_view();
-}
-
 // The phys met, numbered: a device is known by its phy's number and its MAC.
 class Phys {
 public:
@@ -92,18 +86,6 @@ std::uint64_t DeviceKey(std::uint64_t phy, std::uint64_t mac)
     return phy << 48 | mac;
 }
 
-struct Statement {
-    sqlite3_stmt* Handle = nullptr;
-    ~Statement() { sqlite3_finalize(Handle); }
-};
-
-std::string Failure(sqlite3* db)
-{
-    if (sqlite3_errcode(db) == SQLITE_NOMEM)
-        throw std::bad_alloc();
-    return sqlite3_errmsg(db);
-}
-
 }  // namespace
 
 DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, const ReadContext& context)
@@ -117,58 +99,45 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
     std::unordered_map<std::uint64_t, std::size_t> deviceIndex;
     std::vector<Device> devices;
     {
-        Statement statement;
-        const std::string sql =
-            "SELECT phyname, devmac, " + KismetDeviceColumnsSql("CAST(device AS TEXT)") + " FROM devices";
-        int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement.Handle, nullptr);
-        while (rc == SQLITE_OK && (rc = sqlite3_step(statement.Handle)) == SQLITE_ROW) {
-            rc = SQLITE_OK;
+        SqlStatement statement(
+            db, "SELECT phyname, devmac, " + KismetDeviceColumnsSql("CAST(device AS TEXT)") + " FROM devices");
+        while (statement.NextRow()) {
             std::uint64_t mac;
-            const std::string_view phy = Text(statement.Handle, 0);
-            const std::string_view devmac = Text(statement.Handle, 1);
+            const std::string_view phy = ColumnText(statement.get(), 0);
+            const std::string_view devmac = ColumnText(statement.get(), 1);
             if (!ReadMac(devmac, mac))
                 continue;
-            const KismetDevice found = ReadKismetDevice(statement.Handle, 2, phy);
+            const KismetDevice found = ReadKismetDevice(statement.get(), 2, phy);
             Device device{found.Role, {}, {}, found.Security, found.Channel, {}};
             CopyCleanText(device.Ssid, found.Ssid);
             CopyCleanText(device.Mac, devmac);
             deviceIndex[DeviceKey(phys.Number(phy), mac)] = devices.size();
             devices.push_back(std::move(device));
         }
-        if (rc != SQLITE_DONE) {
-            read.Error = Failure(db);
+        if (!statement.Done()) {
+            read.Error = SqliteFailure(db);
             return read;
         }
     }
 
     // Room for every packet; folding keeps fewer.
-    std::size_t capacity = 0;
-    {
-        Statement statement;
-        if (sqlite3_prepare_v2(db, "SELECT max(rowid) FROM packets", -1, &statement.Handle, nullptr) == SQLITE_OK
-            && sqlite3_step(statement.Handle) == SQLITE_ROW)
-            capacity = static_cast<std::size_t>(std::clamp<sqlite3_int64>(sqlite3_column_int64(statement.Handle, 0),
-                                                                          0, 1 << 24));
-    }
+    std::size_t capacity =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(QueryNumber(db, "SELECT max(rowid) FROM packets"), 0, 1 << 24));
     const auto filled = static_cast<std::size_t>(survey.PointCount);
     TSurveyPoint* table = ReserveRecords(survey, filled, capacity);
     std::size_t count = 0;
 
-    Statement statement;
-    int rc = sqlite3_prepare_v2(db,
-                                "SELECT rowid, phyname, sourcemac, ts_sec, lat, lon, signal, frequency FROM packets",
-                                -1, &statement.Handle, nullptr);
+    SqlStatement statement(db, "SELECT rowid, phyname, sourcemac, ts_sec, lat, lon, signal, frequency FROM packets");
     const bool degreesTimes100000 = database.KismetVersion() < 5;
     std::uint64_t row = 0;
     TSurveyPoint point;
-    for (; rc == SQLITE_OK && (rc = sqlite3_step(statement.Handle)) == SQLITE_ROW; ++row) {
-        rc = SQLITE_OK;
-        sqlite3_stmt* const s = statement.Handle;
+    for (; statement.NextRow(); ++row) {
+        sqlite3_stmt* const s = statement.get();
         std::uint64_t mac;
-        const std::string_view sourcemac = Text(s, 2);
+        const std::string_view sourcemac = ColumnText(s, 2);
         if (!ReadMac(sourcemac, mac) || mac == 0)
             continue;  // no source: nothing was heard from anyone in particular
-        const auto found = deviceIndex.find(DeviceKey(phys.Number(Text(s, 1)), mac));
+        const auto found = deviceIndex.find(DeviceKey(phys.Number(ColumnText(s, 1)), mac));
         if (found == deviceIndex.end())
             continue;  // a device Kismet had not written yet
         Device& device = devices[found->second];
@@ -249,8 +218,8 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
         point.FileIndex = context.FileIndex;
         table[slot] = point;
     }
-    if (rc != SQLITE_DONE) {
-        read.Error = Failure(db);
+    if (!statement.Done()) {
+        read.Error = SqliteFailure(db);
         return read;
     }
     read.Outcome.RecordCount = static_cast<std::int32_t>(count);

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "ascii.h"
+#include "sqlite_rows.h"
 #include "survey_data.h"
 
 namespace brisolde {
@@ -103,30 +104,24 @@ std::string CannotOpen(const std::string& name, std::string_view reason)
 // The tables of the file, names folded to upper case.
 int ReadTables(sqlite3* db, std::set<std::string>& tables)
 {
-    sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &statement, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        std::string name(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    SqlStatement statement(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    while (statement.NextRow()) {
+        std::string name(ColumnText(statement.get(), 0));
         for (char& c : name)
             c = static_cast<char>(FoldUpper(static_cast<unsigned char>(c)));
         tables.insert(std::move(name));
-        rc = SQLITE_OK;
     }
-    sqlite3_finalize(statement);
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    return statement.Done() ? SQLITE_OK : sqlite3_extended_errcode(db);
 }
 
 bool HasColumns(sqlite3* db, std::string_view table, std::initializer_list<std::string_view> columns)
 {
-    std::set<std::string> found;
-    sqlite3_stmt* statement = nullptr;
-    const std::string sql = "SELECT name FROM pragma_table_info(" + Quoted(table) + ")";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK)
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            found.insert(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-    sqlite3_finalize(statement);
+    std::set<std::string, std::less<>> found;
+    SqlStatement statement(db, "SELECT name FROM pragma_table_info(" + Quoted(table) + ")");
+    while (statement.NextRow())
+        found.emplace(ColumnText(statement.get(), 0));
     for (std::string_view column : columns)
-        if (!found.count(std::string(column)))
+        if (found.find(column) == found.end())
             return false;
     return true;
 }
@@ -134,15 +129,10 @@ bool HasColumns(sqlite3* db, std::string_view table, std::initializer_list<std::
 // The Kismet log's version, or 0 when the file is not a Kismet log.
 int KismetLogVersion(sqlite3* db)
 {
-    sqlite3_stmt* statement = nullptr;
-    int version = 0;
-    if (sqlite3_prepare_v2(db, "SELECT db_version, db_module FROM KISMET", -1, &statement, nullptr) == SQLITE_OK
-        && sqlite3_step(statement) == SQLITE_ROW) {
-        const auto* module = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
-        if (module && std::string_view(module) == "kismetlog")
-            version = sqlite3_column_int(statement, 0);
-    }
-    sqlite3_finalize(statement);
+    SqlStatement statement(db, "SELECT db_version, db_module FROM KISMET");
+    const int version = statement.NextRow() && ColumnText(statement.get(), 1) == "kismetlog"
+                            ? sqlite3_column_int(statement.get(), 0)
+                            : 0;
     if (version > 0
         && !(HasColumns(db, "packets", {"ts_sec", "phyname", "sourcemac", "lat", "lon", "signal", "frequency"})
              && HasColumns(db, "devices", {"phyname", "devmac", "device"})))
@@ -266,6 +256,13 @@ DatabaseRead ReadSurveyDatabase(SurveyData& survey, const SurveyDatabase& databa
     if (read.Error.empty() && database.Recovered())
         survey.Summary.UncleanFiles.push_back({context.FileIndex, std::string(database.Writer())});
     return read;
+}
+
+std::string SqliteFailure(sqlite3* db)
+{
+    if (sqlite3_errcode(db) == SQLITE_NOMEM)
+        throw std::bad_alloc();
+    return sqlite3_errmsg(db);
 }
 
 TSurveyPoint* ReserveRecords(SurveyData& survey, std::size_t filled, std::size_t more)

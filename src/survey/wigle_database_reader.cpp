@@ -13,6 +13,7 @@
 #include "coordinate.h"
 #include "dbm_signal.h"
 #include "record_text.h"
+#include "sqlite_rows.h"
 #include "survey_data.h"
 #include "survey_database.h"
 #include "utc_time.h"
@@ -29,25 +30,6 @@ struct Network {
     std::uint16_t Channel;
 };
 
-std::string_view Text(sqlite3_stmt* statement, int column)
-{
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
-                : std::string_view();
-}
-
-struct Statement {
-    sqlite3_stmt* Handle = nullptr;
-    ~Statement() { sqlite3_finalize(Handle); }
-};
-
-std::string Failure(sqlite3* db)
-{
-    if (sqlite3_errcode(db) == SQLITE_NOMEM)
-        throw std::bad_alloc();
-    return sqlite3_errmsg(db);
-}
-
 }  // namespace
 
 DatabaseRead ReadWigleDatabase(SurveyData& survey, const SurveyDatabase& database, const ReadContext& context)
@@ -58,46 +40,35 @@ DatabaseRead ReadWigleDatabase(SurveyData& survey, const SurveyDatabase& databas
 
     std::unordered_map<std::string, Network> networks;
     {
-        Statement statement;
-        int rc = sqlite3_prepare_v2(db, "SELECT bssid, ssid, frequency, capabilities, type FROM network", -1,
-                                    &statement.Handle, nullptr);
-        while (rc == SQLITE_OK && (rc = sqlite3_step(statement.Handle)) == SQLITE_ROW) {
-            rc = SQLITE_OK;
+        SqlStatement statement(db, "SELECT bssid, ssid, frequency, capabilities, type FROM network");
+        while (statement.NextRow()) {
+            sqlite3_stmt* const s = statement.get();
             Network network;
-            network.Wifi = Text(statement.Handle, 4) == "W";
-            CopyCleanText(network.Ssid, Text(statement.Handle, 1));
-            network.Security = SecurityFromAuthMode(Text(statement.Handle, 3));
-            network.Channel = static_cast<std::uint16_t>(ChannelFromFrequency(sqlite3_column_int64(statement.Handle, 2)));
-            networks[std::string(Text(statement.Handle, 0))] = network;
+            network.Wifi = ColumnText(s, 4) == "W";
+            CopyCleanText(network.Ssid, ColumnText(s, 1));
+            network.Security = SecurityFromAuthMode(ColumnText(s, 3));
+            network.Channel = static_cast<std::uint16_t>(ChannelFromFrequency(sqlite3_column_int64(s, 2)));
+            networks[std::string(ColumnText(s, 0))] = network;
         }
-        if (rc != SQLITE_DONE) {
-            read.Error = Failure(db);
+        if (!statement.Done()) {
+            read.Error = SqliteFailure(db);
             return read;
         }
     }
 
-    std::size_t capacity = 0;
-    {
-        Statement statement;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM location", -1, &statement.Handle, nullptr) == SQLITE_OK
-            && sqlite3_step(statement.Handle) == SQLITE_ROW)
-            capacity = static_cast<std::size_t>(std::clamp<sqlite3_int64>(sqlite3_column_int64(statement.Handle, 0),
-                                                                          0, 1 << 24));
-    }
+    std::size_t capacity =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(QueryNumber(db, "SELECT count(*) FROM location"), 0, 1 << 24));
     const auto filled = static_cast<std::size_t>(survey.PointCount);
     TSurveyPoint* table = ReserveRecords(survey, filled, capacity);
     std::size_t count = 0;
 
-    Statement statement;
-    int rc = sqlite3_prepare_v2(db, "SELECT rowid, bssid, level, lat, lon, time FROM location", -1,
-                                &statement.Handle, nullptr);
+    SqlStatement statement(db, "SELECT rowid, bssid, level, lat, lon, time FROM location");
     std::uint64_t row = 0;
     std::string key;
     const std::pair<const std::string, Network>* last = nullptr;
-    for (; rc == SQLITE_OK && (rc = sqlite3_step(statement.Handle)) == SQLITE_ROW; ++row) {
-        rc = SQLITE_OK;
-        sqlite3_stmt* const s = statement.Handle;
-        const std::string_view bssid = Text(s, 1);
+    for (; statement.NextRow(); ++row) {
+        sqlite3_stmt* const s = statement.get();
+        const std::string_view bssid = ColumnText(s, 1);
         if (!last || last->first != bssid) {
             key.assign(bssid);
             const auto found = networks.find(key);
@@ -142,8 +113,8 @@ DatabaseRead ReadWigleDatabase(SurveyData& survey, const SurveyDatabase& databas
         point.FileIndex = context.FileIndex;
         ++count;
     }
-    if (rc != SQLITE_DONE) {
-        read.Error = Failure(db);
+    if (!statement.Done()) {
+        read.Error = SqliteFailure(db);
         return read;
     }
     read.Outcome.RecordCount = static_cast<std::int32_t>(count);
