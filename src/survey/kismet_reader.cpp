@@ -114,18 +114,12 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
             deviceIndex[DeviceKey(phys.Number(phy), mac)] = devices.size();
             devices.push_back(std::move(device));
         }
-        if (!statement.Done()) {
-            read.Error = SqliteFailure(db);
+        if (StoppedEarly(statement.Done(), db, read))
             return read;
-        }
     }
 
     // Room for every packet; folding keeps fewer.
-    std::size_t capacity =
-        static_cast<std::size_t>(std::clamp<std::int64_t>(QueryNumber(db, "SELECT max(rowid) FROM packets"), 0, 1 << 24));
-    const auto filled = static_cast<std::size_t>(survey.PointCount);
-    TSurveyPoint* table = ReserveRecords(survey, filled, capacity);
-    std::size_t count = 0;
+    NewRecords records(survey, QueryNumber(db, "SELECT max(rowid) FROM packets"));
 
     SqlStatement statement(db, "SELECT rowid, phyname, sourcemac, ts_sec, lat, lon, signal, frequency FROM packets");
     const bool degreesTimes100000 = database.KismetVersion() < 5;
@@ -173,29 +167,24 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
         SetSignalFromDbm(point, dbm == 0 ? kNoReadingDbm : dbm);
 
         // One observation per access point and second: the strongest packet.
-        std::size_t slot = count;
+        TSurveyPoint* target = nullptr;
         auto& seconds = device.Seconds;
         if (!context.EveryPacket) {
             auto at = seconds.end();
-            if (!seconds.empty() && seconds.back().first < second)
-                at = seconds.end();
-            else
+            if (seconds.empty() || seconds.back().first >= second)
                 at = std::lower_bound(seconds.begin(), seconds.end(), std::make_pair(second, std::size_t(0)));
             if (at != seconds.end() && at->first == second) {
                 ++summary.FoldedPackets;
-                if (point.Signal <= table[at->second].Signal)
+                if (point.Signal <= records[at->second].Signal)
                     continue;
-                slot = at->second;
+                target = &records[at->second];
             } else {
-                seconds.insert(at, {second, count});
+                seconds.insert(at, {second, records.Count()});
             }
         }
-        if (slot == count) {
-            if (count == capacity) {
-                capacity = std::max<std::size_t>(capacity * 2, 1024);
-                table = ReserveRecords(survey, filled, capacity);
-            }
-            ++count;
+        if (!target) {
+            target = &records.Next();
+            records.Keep();
         }
         // The texts are made only for what is kept.
         if (degreesTimes100000) {
@@ -216,13 +205,11 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
                             : static_cast<std::uint16_t>(ChannelFromFrequency(sqlite3_column_int64(s, 7)));
         point.Sequence = static_cast<std::uint32_t>(context.FirstSequence + row);
         point.FileIndex = context.FileIndex;
-        table[slot] = point;
+        *target = point;
     }
-    if (!statement.Done()) {
-        read.Error = SqliteFailure(db);
+    if (StoppedEarly(statement.Done(), db, read))
         return read;
-    }
-    read.Outcome.RecordCount = static_cast<std::int32_t>(count);
+    read.Outcome.RecordCount = static_cast<std::int32_t>(records.Count());
     read.Outcome.LineCount = row;
     return read;
 }

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -265,14 +266,32 @@ std::string SqliteFailure(sqlite3* db)
     return sqlite3_errmsg(db);
 }
 
-TSurveyPoint* ReserveRecords(SurveyData& survey, std::size_t filled, std::size_t more)
+NewRecords::NewRecords(SurveyData& survey, std::int64_t expected)
+    : survey_(survey), filled_(static_cast<std::size_t>(survey.PointCount))
 {
-    if (filled + more > survey.SlotCount) {
-        const std::size_t slots = std::max(filled + more, survey.SlotCount * 2);
-        survey.PointTable.Grow(slots, filled);
-        survey.SlotCount = slots;
+    const auto more = static_cast<std::size_t>(std::clamp<std::int64_t>(expected, 1024, 1 << 24));
+    if (filled_ + more > survey_.SlotCount) {
+        survey_.PointTable.Grow(filled_ + more, filled_);
+        survey_.SlotCount = filled_ + more;
     }
-    return survey.PointTable.get() + filled;
+    table_ = survey_.PointTable.get() + filled_;
+}
+
+TSurveyPoint& NewRecords::Next()
+{
+    if (filled_ + count_ == survey_.SlotCount) {
+        survey_.SlotCount *= 2;
+        survey_.PointTable.Grow(survey_.SlotCount, filled_ + count_);
+        table_ = survey_.PointTable.get() + filled_;
+    }
+    return table_[count_];
+}
+
+bool StoppedEarly(bool done, sqlite3* db, DatabaseRead& read)
+{
+    if (!done)
+        read.Error = SqliteFailure(db);
+    return !done;
 }
 
 }  // namespace brisolde

@@ -83,8 +83,27 @@ DatabaseRead ReadSurveyDatabase(SurveyData& survey, const SurveyDatabase& databa
 DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, const ReadContext& context);
 DatabaseRead ReadWigleDatabase(SurveyData& survey, const SurveyDatabase& database, const ReadContext& context);
 
-// Room for `more` records after the survey's PointCount, growing its table
-// (at least doubling) when it is short.
-TSurveyPoint* ReserveRecords(SurveyData& survey, std::size_t filled, std::size_t more);
+// The records a database reader adds after the survey's PointCount: room
+// is made for `expected` at first and doubled whenever more come.
+class NewRecords {
+public:
+    NewRecords(SurveyData& survey, std::int64_t expected);
+
+    TSurveyPoint& operator[](std::size_t index) const { return table_[index]; }
+    std::size_t Count() const { return count_; }
+    // The slot after the last record; Keep() makes it one.
+    TSurveyPoint& Next();
+    void Keep() { ++count_; }
+
+private:
+    SurveyData& survey_;
+    std::size_t filled_;
+    TSurveyPoint* table_;
+    std::size_t count_ = 0;
+};
+
+// SQLite's reason for a statement that stopped before its last row, into
+// `read`; false when every row was read.
+bool StoppedEarly(bool done, sqlite3* db, DatabaseRead& read);
 
 }  // namespace brisolde

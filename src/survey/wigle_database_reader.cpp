@@ -50,17 +50,11 @@ DatabaseRead ReadWigleDatabase(SurveyData& survey, const SurveyDatabase& databas
             network.Channel = static_cast<std::uint16_t>(ChannelFromFrequency(sqlite3_column_int64(s, 2)));
             networks[std::string(ColumnText(s, 0))] = network;
         }
-        if (!statement.Done()) {
-            read.Error = SqliteFailure(db);
+        if (StoppedEarly(statement.Done(), db, read))
             return read;
-        }
     }
 
-    std::size_t capacity =
-        static_cast<std::size_t>(std::clamp<std::int64_t>(QueryNumber(db, "SELECT count(*) FROM location"), 0, 1 << 24));
-    const auto filled = static_cast<std::size_t>(survey.PointCount);
-    TSurveyPoint* table = ReserveRecords(survey, filled, capacity);
-    std::size_t count = 0;
+    NewRecords records(survey, QueryNumber(db, "SELECT count(*) FROM location"));
 
     SqlStatement statement(db, "SELECT rowid, bssid, level, lat, lon, time FROM location");
     std::uint64_t row = 0;
@@ -84,11 +78,7 @@ DatabaseRead ReadWigleDatabase(SurveyData& survey, const SurveyDatabase& databas
             ++summary.OtherRadioRows;
             continue;
         }
-        if (count == capacity) {
-            capacity = std::max<std::size_t>(capacity * 2, 1024);
-            table = ReserveRecords(survey, filled, capacity);
-        }
-        TSurveyPoint& point = table[count];
+        TSurveyPoint& point = records.Next();
         WriteDegrees(point.Latitude, sqlite3_column_double(s, 3));
         WriteDegrees(point.Longitude, sqlite3_column_double(s, 4));
         CopyCleanText(point.MAC, bssid);
@@ -111,13 +101,11 @@ DatabaseRead ReadWigleDatabase(SurveyData& survey, const SurveyDatabase& databas
         point.Channel = network.Channel;
         point.Sequence = static_cast<std::uint32_t>(context.FirstSequence + row);
         point.FileIndex = context.FileIndex;
-        ++count;
+        records.Keep();
     }
-    if (!statement.Done()) {
-        read.Error = SqliteFailure(db);
+    if (StoppedEarly(statement.Done(), db, read))
         return read;
-    }
-    read.Outcome.RecordCount = static_cast<std::int32_t>(count);
+    read.Outcome.RecordCount = static_cast<std::int32_t>(records.Count());
     read.Outcome.LineCount = row;
     return read;
 }
