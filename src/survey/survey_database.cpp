@@ -3,10 +3,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <random>
 #include <set>
 #include <system_error>
 
@@ -67,16 +69,26 @@ bool Exists(const std::string& path)
     return std::filesystem::exists(path, error);
 }
 
-// A new folder of ours in the temporary folder, or empty.
+// A new folder of ours in the temporary folder, readable by us alone, or
+// empty.
 std::string MakePrivateFolder()
 {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::path base = fs::temp_directory_path(error);
     if (error)
-        base = "/tmp";
-    std::string pattern = (base / "brisolde-XXXXXX").string();
-    return mkdtemp(pattern.data()) ? pattern : std::string();
+        return std::string();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "brisolde-%08x%08x", random(), random());
+        const fs::path folder = base / name;
+        if (fs::create_directory(folder, error) && !error) {
+            fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+            return error ? std::string() : folder.string();
+        }
+    }
+    return std::string();
 }
 
 // Copies the file and the journal or write-ahead log beside it into a
