@@ -449,6 +449,8 @@ void TestSurveyDatabases::refused_data()
     QTest::newRow("WiGLE-like tables without the columns")
         << "wigle-like" << QByteArray("FILE is an SQLite file but not a Kismet log or a WiGLE database");
     QTest::newRow("only the magic") << "magic" << QByteArray("Cannot open file FILE: file is not a database");
+    QTest::newRow("damaged among its packets, found while reading")
+        << "damaged-packets" << QByteArray("Cannot open file FILE: database disk image is malformed");
 }
 
 void TestSurveyDatabases::refused()
@@ -463,6 +465,16 @@ void TestSurveyDatabases::refused()
         std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
         file.seekp(16);
         const std::string junk(84, '\xA5');
+        file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    } else if (kind == "damaged-packets") {
+        std::vector<fixtures::LogPacket> packets;
+        for (int i = 0; i < 3000; ++i)
+            packets.push_back({"AA:BB:CC:00:00:01", kT + i, 1.5, 2.5, -50});
+        QVERIFY(fixtures::MakeKismetLog(path, 10, {{"AA:BB:CC:00:00:01", Ap(Named("net"))}}, packets));
+        const auto size = static_cast<std::streamoff>(std::filesystem::file_size(path));
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(size * 3 / 4 / 4096 * 4096);
+        const std::string junk(4096, '\xA5');
         file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
     } else if (kind == "other") {
         fixtures::Db db(path);
@@ -481,6 +493,8 @@ void TestSurveyDatabases::refused()
     Opened opened;
     OpenFiles(opened, {path});
     QCOMPARE(opened.Error, QByteArray(message).replace("FILE", QByteArray::fromStdString(path)));
+    QCOMPARE(opened.Survey.PointCount, 0);
+    QCOMPARE(opened.List.size(), std::size_t(0));
     QVERIFY(Snapshot(dir.path()) == before);
 }
 
