@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes through the readers (the scanner's export, WiGLE CSV,
-// gzip of either), ordering for every point selection and list building, and
+// airodump-ng's log, gzip of any), ordering for every point selection and list building, and
 // checks what the rest of the program relies on. The bytes are opened as one
 // survey, and again split in two at their middle as two surveys opened
 // together. They are also read in many parts on several threads and ordered
@@ -136,7 +136,7 @@ void CheckParts(std::string_view bytes)
     const SurveySummary& s = one.Summary;
     const SurveySummary& t = many.Summary;
     Require(s.NoFixLeftOut == t.NoFixLeftOut && s.OtherRadioRows == t.OtherRadioRows
-            && s.UnreadableRows == t.UnreadableRows && s.FirstUnreadableFile == t.FirstUnreadableFile
+            && s.ClientRows == t.ClientRows && s.UnreadableRows == t.UnreadableRows && s.FirstUnreadableFile == t.FirstUnreadableFile
             && s.FirstUnreadableLine == t.FirstUnreadableLine);
     for (std::int32_t i = 0; i < one.PointCount; ++i)
         RequireSameRecord(one.PointTable[i], many.PointTable[i]);

@@ -16,7 +16,8 @@ SurveyOpenResult OpenSurveys(SurveyData& survey, SelectorList& list, std::vector
     if (result.Status == OpenStatus::NotASurvey)
         return result;
     list.clear();
-    if (result.Status == OpenStatus::OutOfMemory || result.Status == OpenStatus::TooManyLines)
+    if (result.Status == OpenStatus::OutOfMemory || result.Status == OpenStatus::TooManyLines
+        || result.Status == OpenStatus::DatabaseError)
         return result;
     SortPoints(survey.PointTable.get(), survey.PointCount, pointSelection);
     try {
@@ -27,7 +28,7 @@ SurveyOpenResult OpenSurveys(SurveyData& survey, SelectorList& list, std::vector
         survey.SlotCount = 0;
         survey.PointCount = 0;
         survey.Summary = SurveySummary();
-        return {OpenStatus::OutOfMemory, KeepsRecordsRead(result.Status) ? result.FileIndex : lastFile, -1};
+        return {OpenStatus::OutOfMemory, KeepsRecordsRead(result.Status) ? result.FileIndex : lastFile, -1, {}};
     }
     survey.Summary.AccessPoints = list.size();
     return result;

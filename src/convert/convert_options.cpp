@@ -45,8 +45,9 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Writes the access points of surveys (NetStumbler text exports, WiGLE CSV, either of them gzip-packed)\n"
-        "as a Street Atlas, PCX5, KML or GPX map file. Several surveys are read as one, in the order given."));
+        "Writes the access points of surveys (NetStumbler text exports, WiGLE CSV, airodump-ng logs, Kismet logs,\n"
+        "WiGLE app databases, any of them gzip-packed) as a Street Atlas, PCX5, KML or GPX map file. Several\n"
+        "surveys are read as one, in the order given."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption list(QStringLiteral("list"),
@@ -72,11 +73,14 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
                                    QStringLiteral("colour"), QStringLiteral("red"));
     const QCommandLineOption keepNoFix(QStringLiteral("keep-no-fix"),
                                        QStringLiteral("Write observations that have no GPS fix as they were recorded."));
+    const QCommandLineOption everyPacket(
+        QStringLiteral("every-packet"),
+        QStringLiteral("Keep every packet of a Kismet log, not the strongest one per access point and second."));
     const QCommandLineOption exclude(QStringLiteral("exclude"),
                                      QStringLiteral("Leave out the access point with this MAC address (repeatable)."),
                                      QStringLiteral("MAC"));
     parser.addOptions(
-        {list, format, pointSel, channel, mac, wep, noSsid, noColor, noSize, size, color, keepNoFix, exclude});
+        {list, format, pointSel, channel, mac, wep, noSsid, noColor, noSize, size, color, keepNoFix, everyPacket, exclude});
     parser.addPositionalArgument(QStringLiteral("SURVEY"),
                                  QStringLiteral("Survey file, - for standard input (once at most)."),
                                  QStringLiteral("SURVEY..."));
@@ -151,6 +155,7 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
     o.DefaultSize = s;
     o.DefaultColor = c;
     request.Load.KeepNoFix = parser.isSet(keepNoFix);
+    request.Load.EveryPacket = parser.isSet(everyPacket);
     request.ExcludedMacs = parser.values(exclude);
     return true;
 }

@@ -14,6 +14,7 @@
 #include "file_io.h"
 #include "map_export.h"
 #include "open_survey.h"
+#include "survey_file.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -62,8 +63,7 @@ bool ReadSurveys(const std::vector<std::string>& names, SurveyFilesRead& read)
 {
     read = ReadSurveyFiles(names);
     if (read.Status != ReadStatus::Ok) {
-        PrintError(CannotOpenMessage(names[read.Failed], read.Status,
-                                     read.Status == ReadStatus::CannotOpen ? read.Error : 0));
+        PrintError(SurveyFilesMessage(names, read));
         return false;
     }
     return true;

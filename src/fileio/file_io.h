@@ -6,3 +6,4 @@
 #include "file_messages.h"
 #include "file_saver.h"
 #include "read_whole_file.h"
+#include "survey_file.h"

@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <new>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include "survey_file.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -216,18 +219,19 @@ SurveyFilesRead ReadSurveyFiles(const std::vector<std::string>& names, const std
         // A limit of 0 would mean the default: one byte makes an input that
         // is not empty too large.
         options.Limit = left > 0 ? left : 1;
-        ReadResult result = ReadWholeFile(names[file], options);
-        if (result.Status == ReadStatus::Ok && left == 0 && result.Bytes.size() > 0)
+        SurveyFileRead result = ReadSurveyFile(names[file], options);
+        if (result.Status == ReadStatus::Ok && left == 0 && result.Input.Bytes.size() > 0)
             result.Status = ReadStatus::OutOfMemory;
         if (result.Status != ReadStatus::Ok) {
             read.Status = result.Status;
             read.Failed = file;
             read.Error = result.Error;
+            read.Message = std::move(result.Message);
             return read;
         }
-        left -= result.Bytes.size();
+        left -= result.Input.Bytes.size();
         read.Identities.push_back(result.Identity);
-        read.Inputs.push_back({names[file], std::move(result.Bytes)});
+        read.Inputs.push_back(std::move(result.Input));
     }
     return read;
 }

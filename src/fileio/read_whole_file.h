@@ -8,7 +8,7 @@
 #include "file_identity.h"
 #include "input_limit.h"
 #include "large_block.h"
-#include "file_bytes.h"
+#include "survey_data.h"
 
 namespace brisolde {
 
@@ -17,6 +17,7 @@ enum class ReadStatus {
     CannotOpen,   // the file cannot be opened or read
     OutOfMemory,  // the contents are larger than the program can hold
     Cancelled,    // the caller gave up waiting
+    Refused,      // a survey file that cannot be read as one (an SQLite file on standard input)
 };
 
 struct ReadResult {
@@ -43,13 +44,15 @@ struct SurveyFilesRead {
     ReadStatus Status = ReadStatus::Ok;
     std::size_t Failed = 0;  // the file that could not be read, when Status is not Ok
     int Error = 0;           // and the system's error number, when it could not be opened
-    std::vector<FileBytes> Inputs;
+    std::string Message;     // why it was refused
+    std::vector<SurveyInput> Inputs;
     std::vector<FileIdentity> Identities;  // of each file read, in order
 };
 
-// Reads every file before any is parsed, so that one that cannot be read
-// stops the open before work is done. A file that passes what is left of
-// the limit is OutOfMemory. Throws std::bad_alloc.
+// Gets every file ready before any is parsed (ReadSurveyFile: an SQLite
+// survey is opened where it lies, any other read whole), so that one that
+// cannot be read stops the open before work is done. A file that passes what
+// is left of the limit is OutOfMemory. Throws std::bad_alloc.
 SurveyFilesRead ReadSurveyFiles(const std::vector<std::string>& names, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace brisolde

@@ -67,13 +67,15 @@ namespace {
 // The open dialog offers every survey format first. Its last entry matches
 // every file: "*.*" would hide files without an extension where names need
 // not have one.
+#define BRISOLDE_SURVEY_FILTER                                                                  \
+    "Survey files (*.txt *.csv *.gz *.kismet *.sqlite *.log.csv)|*.txt;*.csv;*.gz;*.kismet;*.sqlite;*.log.csv|" \
+    "Text Files (*.txt)|*.txt|"
 #ifdef Q_OS_WIN
-const QString kOpenFilter = QStringLiteral(
-    "Survey files (*.txt *.csv *.gz)|*.txt;*.csv;*.gz|Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
+const QString kOpenFilter = QStringLiteral(BRISOLDE_SURVEY_FILTER "All Files (*.*)|*.*");
 #else
-const QString kOpenFilter =
-    QStringLiteral("Survey files (*.txt *.csv *.gz)|*.txt;*.csv;*.gz|Text Files (*.txt)|*.txt|All Files (*)|*");
+const QString kOpenFilter = QStringLiteral(BRISOLDE_SURVEY_FILTER "All Files (*)|*");
 #endif
+#undef BRISOLDE_SURVEY_FILTER
 const QString kTextFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
 
 // The colours of the default-colour buttons, by colour index.
@@ -607,7 +609,10 @@ bool TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTic
     qsizetype unreadable = -1;  // the file that could not be read
     int readError = 0;          // and the system's error number
     bool cancelled = false;
-    std::string outOfMemory;    // the message when memory ran out or the lines are too many
+    std::string refused;        // why a file could not be opened at all
+    // The message when memory ran out, the lines are too many or a database
+    // was found damaged.
+    std::string outOfMemory;
     SurveyOpenResult result;
     SelectorList items;
     SelectorRows rows;
@@ -626,13 +631,18 @@ bool TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTic
                 readError = read.Error;
                 return;
             }
+            if (read.Status == ReadStatus::Refused) {
+                refused = std::move(read.Message);
+                return;
+            }
             if (read.Status == ReadStatus::OutOfMemory) {
                 outOfMemory = CannotOpenMessage(names[read.Failed], read.Status);
                 return;
             }
             files = std::move(read.Identities);
             result = OpenSurveys(Survey, items, std::move(read.Inputs), pointSelection, options);
-            if (result.Status == OpenStatus::OutOfMemory || result.Status == OpenStatus::TooManyLines) {
+            if (result.Status == OpenStatus::OutOfMemory || result.Status == OpenStatus::TooManyLines
+                || result.Status == OpenStatus::DatabaseError) {
                 outOfMemory = SurveyOpenMessage(result, names);
                 return;
             }
@@ -650,6 +660,10 @@ bool TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTic
         return false;
     if (unreadable >= 0) {
         dialogs_.ShowError(this, CannotOpenText(paths.at(unreadable), readError));
+        return false;
+    }
+    if (!refused.empty()) {
+        dialogs_.ShowError(this, FromNativeText(refused));
         return false;
     }
     if (!outOfMemory.empty()) {

@@ -1,5 +1,6 @@
 #include "coordinate.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -97,6 +98,15 @@ PositionKind ClassifyPosition(std::string_view latitude, std::string_view longit
     if (lat.Whole.empty() && lat.FractionZero && lon.Whole.empty() && lon.FractionZero)
         return PositionKind::NoFix;
     return Beyond(lat, "90") || Beyond(lon, "180") ? PositionKind::NoFix : PositionKind::Fix;
+}
+
+PositionKind ClassifyPosition(double latitude, double longitude)
+{
+    if (!std::isfinite(latitude) || !std::isfinite(longitude))
+        return PositionKind::NotNumbers;
+    if ((latitude == 0 && longitude == 0) || std::fabs(latitude) > 90 || std::fabs(longitude) > 180)
+        return PositionKind::NoFix;
+    return PositionKind::Fix;
 }
 
 }  // namespace brisolde

@@ -26,13 +26,23 @@ std::vector<std::string> SurveySummaryParts(const SurveySummary& summary, const 
     if (summary.OtherRadioRows)
         parts.push_back(Count(summary.OtherRadioRows, "Bluetooth and cell row", "Bluetooth and cell rows")
                         + " skipped");
+    if (summary.ClientRows)
+        parts.push_back(Count(summary.ClientRows, "client row", "client rows") + " skipped");
+    if (summary.FoldedPackets)
+        parts.push_back(Count(summary.FoldedPackets, "packet", "packets") + " folded into one observation per second");
     if (summary.UnreadableRows) {
         std::string part = Count(summary.UnreadableRows, "unreadable row", "unreadable rows") + " skipped (first ";
         const auto file = static_cast<std::size_t>(summary.FirstUnreadableFile);
         if (fileNames.size() > 1 && file < fileNames.size())
             part += "in " + fileNames[file] + ' ';
-        part += "at line " + std::to_string(summary.FirstUnreadableLine) + ')';
+        part += (summary.FirstUnreadableInTable ? "at row " : "at line ") + std::to_string(summary.FirstUnreadableLine)
+                + ')';
         parts.push_back(std::move(part));
+    }
+    for (const SurveySummary::UncleanFile& unclean : summary.UncleanFiles) {
+        const auto file = static_cast<std::size_t>(unclean.File);
+        const std::string name = file < fileNames.size() ? fileNames[file] : std::string();
+        parts.push_back(name + " was not closed cleanly; read as " + unclean.Writer + " last committed it");
     }
     return parts;
 }

@@ -55,16 +55,39 @@ inline QByteArray RecordText(const brisolde::TSurveyPoint& p)
     return text;
 }
 
-// The table's records in the order of the lines they came from.
-inline QByteArrayList RecordsInFileOrder(const brisolde::SurveyData& survey)
+inline std::vector<brisolde::TSurveyPoint> RecordsInLineOrder(const brisolde::SurveyData& survey)
 {
     std::vector<brisolde::TSurveyPoint> records(survey.PointTable.get(), survey.PointTable.get() + survey.PointCount);
     std::sort(records.begin(), records.end(),
               [](const auto& a, const auto& b) { return a.Sequence < b.Sequence; });
+    return records;
+}
+
+// The table's records in the order of the lines they came from.
+inline QByteArrayList RecordsInFileOrder(const brisolde::SurveyData& survey)
+{
     QByteArrayList texts;
-    for (const brisolde::TSurveyPoint& p : records)
+    for (const brisolde::TSurveyPoint& p : RecordsInLineOrder(survey))
         texts << RecordText(p);
     return texts;
+}
+
+// Which values each record measured, in the order of the lines: "S" for the
+// signal, "N" the noise, "R" the SNR, "-" for none; records apart by spaces.
+inline QByteArray MeasuredInFileOrder(const brisolde::SurveyData& survey)
+{
+    QByteArrayList texts;
+    for (const brisolde::TSurveyPoint& p : RecordsInLineOrder(survey)) {
+        QByteArray text;
+        if (p.Measured & brisolde::kMeasuredSignal)
+            text += 'S';
+        if (p.Measured & brisolde::kMeasuredNoise)
+            text += 'N';
+        if (p.Measured & brisolde::kMeasuredSnr)
+            text += 'R';
+        texts << (text.isEmpty() ? QByteArray("-") : text);
+    }
+    return texts.join(' ');
 }
 
 inline brisolde::SurveyInput Input(const std::string& name, const QByteArray& bytes)
