@@ -200,10 +200,11 @@ ReadOutcome ReadAirodumpLog(std::string_view text, const ReadContext& context)
         CopyText(point.Latitude, tail[Latitude]);
         CopyText(point.Longitude, tail[Longitude]);
         // GPSTime is UTC; "1900-01-00 00:00:00" (no time from the receiver)
-        // is no date. LocalTime carries no zone and is not used.
+        // is no date, and a time without a real date is no time either.
+        // LocalTime carries no zone and is not used.
         std::memset(point.Time, 0, sizeof point.Time);
         point.Date = 0;
-        if (ReadFirstSeen(fields[1], point.Date, time))
+        if (ReadFirstSeen(fields[1], point.Date, time) && point.Date != 0)
             std::memcpy(point.Time, time.data(), time.size());
         else
             point.Date = 0;
