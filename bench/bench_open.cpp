@@ -17,6 +17,7 @@
 #include "file_io.h"
 #include "open_survey.h"
 #include "point_order.h"
+#include "messages.h"
 
 using namespace brisolde;
 
@@ -44,7 +45,7 @@ int main(int argc, char* argv[])
         inputs.push_back({argv[1], std::move(read.Bytes)});
         const SurveyOpenResult result = LoadSurveys(survey, std::move(inputs), LoadOptions());
         const auto t2 = Clock::now();
-        SortPoints(survey.PointTable.get(), survey.PointCount, selection);
+        SortPoints(survey.PointTable.get(), survey.PointCount, PointSelection(selection));
         const auto t3 = Clock::now();
         FillSelectorBox(list, survey.PointTable.get(), survey.PointCount);
         const auto t4 = Clock::now();

@@ -16,8 +16,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "export_options.h"
-#include "output_format.h"
+#include "messages.h"
 
 namespace brisolde {
 
@@ -25,9 +24,6 @@ namespace {
 
 const QString kCompany = QStringLiteral("Quilda");
 const QString kProduct = QStringLiteral("Orvane");
-
-constexpr std::int32_t kLargestDefaultSize = 5;
-constexpr std::int32_t kLastPointSelection = 3;
 
 // Where the native store keeps value types (the Windows registry, macOS
 // property lists) a text is never an integer. The Unix store is a text file,
@@ -70,8 +66,7 @@ bool StoreFileIsUsable()
 // Tells on standard error that the store is left alone.
 void WarnStoreUnusable()
 {
-    std::fprintf(stderr, "Settings file %s is not a regular file; the defaults are used.\n",
-                 QFile::encodeName(StoreFile()).constData());
+    std::fprintf(stderr, "%s\n", SettingsNotRegularMessage(QFile::encodeName(StoreFile()).toStdString()).c_str());
     std::fflush(stderr);
 }
 #else
@@ -87,6 +82,11 @@ bool StoreFileIsUsable()
 
 void WarnStoreUnusable() {}
 #endif
+
+QString ToQString(std::string_view key)
+{
+    return QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
+}
 
 // A stored 32-bit integer value; nothing when it is missing or not an integer.
 std::optional<std::int32_t> ReadInteger(const QSettings& store, const QString& name)
@@ -197,25 +197,10 @@ StoredSettings LoadSettings(const QString& defaultFolder)
     values.Directory = ReadText(store, QStringLiteral("Directory")).value_or(defaultFolder);
     values.SaveToDirectory = ReadText(store, QStringLiteral("SaveToDirectory")).value_or(values.Directory);
 
-    const std::int32_t size = ReadInteger(store, QStringLiteral("DefaultSize")).value_or(0);
-    values.DefaultSize = size >= 0 && size <= kLargestDefaultSize ? size : -1;
-
-    values.DefaultColor = ReadInteger(store, QStringLiteral("DefaultColor")).value_or(kRed);
-
-    // No selection would make Save write nothing.
-    values.Points = std::clamp(ReadInteger(store, QStringLiteral("Points")).value_or(0), 0, kLastPointSelection);
-
-    // A format that names no item would make Save write nothing.
-    if (const auto format = ReadInteger(store, QStringLiteral("OutputFormat")))
-        values.OutputFormat = OutputFormatFromStored(*format);
-
-    values.IncludeChannel = ReadFlag(store, QStringLiteral("IncludeChannel"));
-    values.IncludeSSID = ReadFlag(store, QStringLiteral("IncludeSSID"));
-    values.IncludeMAC = ReadFlag(store, QStringLiteral("IncludeMAC"));
-    values.ColorCode = ReadFlag(store, QStringLiteral("ColorCode"));
-    values.SizeCode = ReadFlag(store, QStringLiteral("SizeCode"));
-    values.WepCode = ReadFlag(store, QStringLiteral("WepCode"));
-    values.KeepNoFix = ReadFlag(store, QStringLiteral("KeepNoFix")).value_or(false);
+    for (const OptionSetting& option : OptionSettings()) {
+        if (const auto stored = ReadInteger(store, ToQString(option.Key)))
+            option.Take(values.Options, *stored);
+    }
 
     const int recent = store.beginReadArray(QStringLiteral("RecentSurveys"));
     for (int i = 0; i < recent && values.RecentSurveys.size() < kRecentSurveysKept; ++i) {
@@ -244,7 +229,6 @@ bool StoreSettings(const StoredSettings& values, QString* storeName)
         return true;
     const std::unique_ptr<QSettings> opened = OpenStore();
     QSettings& store = *opened;
-    auto flag = [](const std::optional<bool>& value) { return value.value_or(false) ? 1 : 0; };
     store.setValue(QStringLiteral("Left"), values.Left.value_or(0));
     store.setValue(QStringLiteral("Top"), values.Top.value_or(0));
     store.setValue(QStringLiteral("Height"), values.Height.value_or(0));
@@ -252,17 +236,8 @@ bool StoreSettings(const StoredSettings& values, QString* storeName)
     store.setValue(QStringLiteral("Maximized"), values.Maximized ? 1 : 0);
     store.setValue(QStringLiteral("Directory"), values.Directory);
     store.setValue(QStringLiteral("SaveToDirectory"), values.SaveToDirectory);
-    store.setValue(QStringLiteral("Points"), values.Points);
-    store.setValue(QStringLiteral("DefaultSize"), values.DefaultSize);
-    store.setValue(QStringLiteral("DefaultColor"), values.DefaultColor);
-    store.setValue(QStringLiteral("IncludeChannel"), flag(values.IncludeChannel));
-    store.setValue(QStringLiteral("IncludeSSID"), flag(values.IncludeSSID));
-    store.setValue(QStringLiteral("IncludeMAC"), flag(values.IncludeMAC));
-    store.setValue(QStringLiteral("ColorCode"), flag(values.ColorCode));
-    store.setValue(QStringLiteral("SizeCode"), flag(values.SizeCode));
-    store.setValue(QStringLiteral("WepCode"), flag(values.WepCode));
-    store.setValue(QStringLiteral("OutputFormat"), static_cast<int>(values.OutputFormat));
-    store.setValue(QStringLiteral("KeepNoFix"), values.KeepNoFix ? 1 : 0);
+    for (const OptionSetting& option : OptionSettings())
+        store.setValue(ToQString(option.Key), option.Stored(values.Options));
     store.remove(QStringLiteral("RecentSurveys"));
     store.beginWriteArray(QStringLiteral("RecentSurveys"), static_cast<int>(values.RecentSurveys.size()));
     for (qsizetype i = 0; i < values.RecentSurveys.size(); ++i) {
