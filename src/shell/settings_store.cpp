@@ -34,6 +34,17 @@ constexpr bool kStoreKeepsTypes = true;
 constexpr bool kStoreKeepsTypes = false;
 #endif
 
+// The keys of the window's own values; the options' keys are in OptionSettings().
+const QString kLeftKey = QStringLiteral("Left");
+const QString kTopKey = QStringLiteral("Top");
+const QString kHeightKey = QStringLiteral("Height");
+const QString kWidthKey = QStringLiteral("Width");
+const QString kMaximizedKey = QStringLiteral("Maximized");
+const QString kDirectoryKey = QStringLiteral("Directory");
+const QString kSaveToDirectoryKey = QStringLiteral("SaveToDirectory");
+const QString kRecentSurveysKey = QStringLiteral("RecentSurveys");
+const QString kFilesKey = QStringLiteral("Files");
+
 QString g_redirectedFolder;  // set by RedirectSettings
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
@@ -188,24 +199,24 @@ StoredSettings LoadSettings(const QString& defaultFolder)
     const std::unique_ptr<QSettings> opened = OpenStore();
     QSettings& store = *opened;
 
-    values.Left = ReadInteger(store, QStringLiteral("Left"));
-    values.Top = ReadInteger(store, QStringLiteral("Top"));
-    values.Height = ReadInteger(store, QStringLiteral("Height"));
-    values.Width = ReadInteger(store, QStringLiteral("Width"));
-    values.Maximized = ReadFlag(store, QStringLiteral("Maximized")).value_or(false);
+    values.Left = ReadInteger(store, kLeftKey);
+    values.Top = ReadInteger(store, kTopKey);
+    values.Height = ReadInteger(store, kHeightKey);
+    values.Width = ReadInteger(store, kWidthKey);
+    values.Maximized = ReadFlag(store, kMaximizedKey).value_or(false);
 
-    values.Directory = ReadText(store, QStringLiteral("Directory")).value_or(defaultFolder);
-    values.SaveToDirectory = ReadText(store, QStringLiteral("SaveToDirectory")).value_or(values.Directory);
+    values.Directory = ReadText(store, kDirectoryKey).value_or(defaultFolder);
+    values.SaveToDirectory = ReadText(store, kSaveToDirectoryKey).value_or(values.Directory);
 
     for (const OptionSetting& option : OptionSettings()) {
         if (const auto stored = ReadInteger(store, ToQString(option.Key)))
             option.Take(values.Options, *stored);
     }
 
-    const int recent = store.beginReadArray(QStringLiteral("RecentSurveys"));
+    const int recent = store.beginReadArray(kRecentSurveysKey);
     for (int i = 0; i < recent && values.RecentSurveys.size() < kRecentSurveysKept; ++i) {
         store.setArrayIndex(i);
-        const QStringList files = store.value(QStringLiteral("Files")).toStringList();
+        const QStringList files = store.value(kFilesKey).toStringList();
         if (!files.isEmpty())
             values.RecentSurveys.append(files);
     }
@@ -229,20 +240,20 @@ bool StoreSettings(const StoredSettings& values, QString* storeName)
         return true;
     const std::unique_ptr<QSettings> opened = OpenStore();
     QSettings& store = *opened;
-    store.setValue(QStringLiteral("Left"), values.Left.value_or(0));
-    store.setValue(QStringLiteral("Top"), values.Top.value_or(0));
-    store.setValue(QStringLiteral("Height"), values.Height.value_or(0));
-    store.setValue(QStringLiteral("Width"), values.Width.value_or(0));
-    store.setValue(QStringLiteral("Maximized"), values.Maximized ? 1 : 0);
-    store.setValue(QStringLiteral("Directory"), values.Directory);
-    store.setValue(QStringLiteral("SaveToDirectory"), values.SaveToDirectory);
+    store.setValue(kLeftKey, values.Left.value_or(0));
+    store.setValue(kTopKey, values.Top.value_or(0));
+    store.setValue(kHeightKey, values.Height.value_or(0));
+    store.setValue(kWidthKey, values.Width.value_or(0));
+    store.setValue(kMaximizedKey, values.Maximized ? 1 : 0);
+    store.setValue(kDirectoryKey, values.Directory);
+    store.setValue(kSaveToDirectoryKey, values.SaveToDirectory);
     for (const OptionSetting& option : OptionSettings())
         store.setValue(ToQString(option.Key), option.Stored(values.Options));
-    store.remove(QStringLiteral("RecentSurveys"));
-    store.beginWriteArray(QStringLiteral("RecentSurveys"), static_cast<int>(values.RecentSurveys.size()));
+    store.remove(kRecentSurveysKey);
+    store.beginWriteArray(kRecentSurveysKey, static_cast<int>(values.RecentSurveys.size()));
     for (qsizetype i = 0; i < values.RecentSurveys.size(); ++i) {
         store.setArrayIndex(static_cast<int>(i));
-        store.setValue(QStringLiteral("Files"), values.RecentSurveys.at(i));
+        store.setValue(kFilesKey, values.RecentSurveys.at(i));
     }
     store.endArray();
     store.sync();

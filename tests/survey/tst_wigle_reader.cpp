@@ -389,7 +389,7 @@ void TestWigleReader::securityFromAuthMode()
 {
     QFETCH(QByteArray, authMode);
     QFETCH(QByteArray, security);
-    QCOMPARE(QByteArray(SecurityName(SecurityFromAuthMode(authMode.toStdString()))), security);
+    QCOMPARE(QByteArray(SecurityLabel(SecurityFromAuthMode(authMode.toStdString()))), security);
 }
 
 void TestWigleReader::firstSeen_data()
