@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "date_time.h"
 #include "folded_words.h"
 #include "large_block.h"
 #include "run_parts.h"
@@ -167,13 +168,12 @@ bool operator<(const Entry& a, const Entry& b)
 // A date yyyymmdd as a number in date order below 2^22, 0 for none.
 bool DateKey(std::uint32_t date, std::uint64_t& key)
 {
+    date = KnownDate(date);
     if (date == 0) {
         key = 0;
         return true;
     }
     const std::uint32_t year = date / 10000, month = date / 100 % 100, day = date % 100;
-    if (year > 9999 || month < 1 || month > 12 || day < 1 || day > 31)
-        return false;
     key = 1 + (year * 12 + month - 1) * 31 + (day - 1);
     return true;
 }

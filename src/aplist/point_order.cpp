@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ascii.h"
+#include "date_time.h"
 #include "folded_words.h"
 #include "keyed_sort.h"
 
@@ -68,7 +69,7 @@ inline int Ascending(T a, T b)
 // Date (unknown first), then the time text.
 inline int CompareWhen(const TSurveyPoint& a, const TSurveyPoint& b)
 {
-    if (int c = Ascending(a.Date, b.Date))
+    if (int c = Ascending(KnownDate(a.Date), KnownDate(b.Date)))
         return c;
     return CompareField<sizeof a.Time, false>(a.Time, b.Time);
 }

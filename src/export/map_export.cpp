@@ -9,42 +9,18 @@
 #include <vector>
 
 #include "chunk_writer.h"
+#include "large_block.h"
 #include "map_writer.h"
 #include "ordered_output.h"
 #include "output_format.h"
 #include "point_order.h"
 #include "text_writer.h"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 namespace brisolde {
 
 using namespace textout;
 
 namespace {
-
-// A large export writes a hundred megabytes or more into fresh memory, and
-// faulting that in 4 KiB pages costs more than formatting it. Asks for huge
-// pages over the whole pages of the string's reserved buffer.
-void AdviseHugePages(std::string& out)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::size_t kWorthIt = std::size_t(4) << 20;
-    if (out.capacity() < kWorthIt)
-        return;
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(out.data());
-    const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
-    const std::uintptr_t last = (begin + out.capacity()) & ~(page - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)out;
-#endif
-}
 
 // A record belongs to a list item when the item is the one of its MAC.
 bool BelongsToItem(const TSurveyPoint& point, std::string_view itemText)
@@ -280,7 +256,7 @@ std::string BuildMapFile(SurveyData& survey, const SelectorList& list, const Exp
         if (!selection || !selection->EveryObservation)
             entries = std::min(entries, list.size());
         out.reserve(4096 + entries * format->EntrySizeHint);
-        AdviseHugePages(out);
+        AdviseHugePages(out.data(), out.capacity());
     }
     StringSink sink(out);
     const MapFileResult written = WriteMapFile(survey, list, options, sink);

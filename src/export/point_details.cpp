@@ -7,6 +7,8 @@
 
 #include "ascii.h"
 #include "chunk_writer.h"
+#include "coordinate.h"
+#include "date_time.h"
 #include "exact_decimal.h"
 #include "map_writer.h"
 #include "survey_data.h"
@@ -19,65 +21,31 @@ using namespace textout;
 
 namespace {
 
-// `-?digits[.digits]`, `-?digits.` or `-?.digits`, read as a double.
+// A coordinate that reads as a decimal number, as a double.
 bool ReadCoordinate(std::string_view text, double& value)
 {
-    std::string_view number = text;
-    const bool negative = !number.empty() && number.front() == '-';
-    if (negative)
-        number.remove_prefix(1);
+    if (!IsDecimalNumber(text))
+        return false;
+    const bool negative = text.front() == '-';
     std::size_t digits = 0;
     int fractionDigits = 0;
     bool point = false;
     std::uint64_t mantissa = 0;
-    for (const char c : number) {
-        if (IsDigit(c)) {
-            ++digits;
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-            fractionDigits += point ? 1 : 0;
-        } else if (c == '.' && !point) {
+    for (const char c : text.substr(negative ? 1 : 0)) {
+        if (c == '.') {
             point = true;
-        } else {
-            return false;
+            continue;
         }
+        ++digits;
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        fractionDigits += point ? 1 : 0;
     }
-    if (digits == 0)
-        return false;
     if (ExactDecimal(mantissa, static_cast<int>(digits), fractionDigits, value)) {
         value = negative ? -value : value;
         return true;
     }
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size();
-}
-
-bool IsLeapYear(std::uint32_t year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-bool IsValidDate(std::uint32_t date)
-{
-    const std::uint32_t year = date / 10000;
-    const std::uint32_t month = date / 100 % 100;
-    const std::uint32_t day = date % 100;
-    constexpr std::uint32_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
-        return false;
-    return day <= kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
-}
-
-// "hh:mm:ss" of a day.
-bool IsValidTime(std::string_view time)
-{
-    if (time.size() != 8 || time[2] != ':' || time[5] != ':')
-        return false;
-    for (const std::size_t i : {0, 1, 3, 4, 6, 7}) {
-        if (!IsDigit(time[i]))
-            return false;
-    }
-    const auto two = [&](std::size_t i) { return (time[i] - '0') * 10 + (time[i + 1] - '0'); };
-    return two(0) < 24 && two(3) < 60 && two(6) < 60;
 }
 
 char* PutDate(char* p, std::uint32_t date)
@@ -180,12 +148,12 @@ void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const Expo
         PutNumberLine(out, "\nSignal: ", SignalDbm(point.Signal), " dBm");
     if (HasSnr(point))
         PutNumberLine(out, "\nSNR: ", point.SNR, " dB");
-    if (IsValidDate(point.Date)) {
+    if (IsRealDay(point.Date)) {
         char* p = out.Room(kNumberLineSize);
         out.Commit(PutDate(Put(p, "\nDate: "), point.Date));
     }
     const std::string_view time = FieldText(point.Time);
-    if (!time.empty()) {
+    if (IsTimeOfDay(time)) {
         out.Put("\nTime: ");
         PutXmlText(out, time);
     }
@@ -199,10 +167,12 @@ void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const Expo
 char* PutDateTime(char* out, const TSurveyPoint& point)
 {
     const std::string_view time = FieldText(point.Time);
-    if (!IsValidDate(point.Date) || !IsValidTime(time))
+    if (!IsRealDay(point.Date) || !IsTimeOfDay(time))
         return out;
     char* p = PutDate(out, point.Date);
     p = Put(p, 'T');
+    if (time.size() == 7)
+        p = Put(p, '0');  // the hour in two digits
     p = Put(p, time);
     return Put(p, 'Z');
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "word_bits.h"
+
 // Small writers that put text into a caller's buffer and return the position
 // after what they wrote. The caller gives them room for the most they can
 // write (ChunkWriter::Room, whose bound Commit checks); nothing here checks it.
@@ -72,10 +74,7 @@ inline std::string_view FieldText(const char (&field)[N])
     } else {
         std::size_t i = 0;
         for (; i + 8 <= N; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, field + i, 8);
-            // The lowest byte flagged here is the first zero byte.
-            const std::uint64_t zeros = (word - 0x0101010101010101u) & ~word & 0x8080808080808080u;
+            const std::uint64_t zeros = ZeroBytes(LoadWord<8>(field + i));
             if (zeros != 0)
                 return std::string_view(field, i + static_cast<std::size_t>(std::countr_zero(zeros) / 8));
         }

@@ -8,7 +8,7 @@
 #include "file_identity.h"
 #include "input_limit.h"
 #include "large_block.h"
-#include "survey_data.h"
+#include "file_bytes.h"
 
 namespace brisolde {
 
@@ -43,7 +43,7 @@ struct SurveyFilesRead {
     ReadStatus Status = ReadStatus::Ok;
     std::size_t Failed = 0;  // the file that could not be read, when Status is not Ok
     int Error = 0;           // and the system's error number, when it could not be opened
-    std::vector<SurveyInput> Inputs;
+    std::vector<FileBytes> Inputs;
     std::vector<FileIdentity> Identities;  // of each file read, in order
 };
 

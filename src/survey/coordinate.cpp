@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ascii.h"
+#include "word_bits.h"
 
 namespace brisolde {
 
@@ -16,14 +17,7 @@ struct Decimal {
     bool FractionZero = true;   // every digit after the point is 0
 };
 
-constexpr std::uint64_t kZeros = 0x3030303030303030ull;
-
-// Every byte of the word is a digit 0 to 9.
-bool AllDigits(std::uint64_t word)
-{
-    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull;
-    return (word & kHigh) == kZeros && ((word + 0x0606060606060606ull) & kHigh) == kZeros;
-}
+constexpr std::uint64_t kZeros = '0' * kOnes;
 
 Decimal ReadDecimal(std::string_view text)
 {
@@ -49,8 +43,7 @@ Decimal ReadDecimal(std::string_view text)
     std::uint64_t nonZero = 0;
     // Eight digits at a time while eight bytes are left, then four.
     for (; end - p >= 8; p += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
+        const std::uint64_t word = LoadWord<8>(p);
         if (!AllDigits(word))
             break;
         nonZero |= word ^ kZeros;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -9,9 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "byte_search.h"
+#include "line_reader.h"
 
 namespace brisolde {
 
@@ -53,7 +51,7 @@ public:
     {
         fields.clear();
         if (skipBlank)
-            while (pos_ < limit_ && IsBreak(text_[pos_]))
+            while (pos_ < limit_ && IsLineBreak(text_[pos_]))
                 PassBreak();
         if (pos_ >= limit_)
             return false;
@@ -83,13 +81,11 @@ public:
     std::uint64_t Line() const { return line_; }  // the line of Position()
 
     // Lines passed so far, a last line without a break included.
-    std::uint64_t LinesRead() const { return line_ + (pos_ > 0 && !IsBreak(text_[pos_ - 1]) ? 1 : 0); }
+    std::uint64_t LinesRead() const { return line_ + (pos_ > 0 && !IsLineBreak(text_[pos_ - 1]) ? 1 : 0); }
 
 private:
     enum class Span { OneLine, Lines };
     enum class RowShape { OneLine, Lines, Broken };
-
-    static bool IsBreak(char c) { return c == '\n' || c == '\r'; }
 
     RowShape ReadRow(std::vector<std::string_view>& fields, Span span)
     {
@@ -171,7 +167,7 @@ private:
                 spans_ = true;
                 spanningField_ = index;
             }
-            if (pos_ < text_.size() && text_[pos_] != ',' && !IsBreak(text_[pos_]))
+            if (pos_ < text_.size() && text_[pos_] != ',' && !IsLineBreak(text_[pos_]))
                 return std::nullopt;
         }
         const std::size_t tailStart = pos_;
@@ -188,11 +184,10 @@ private:
         return field;
     }
 
-    // Passes one line break (CR LF counts as one) and counts the line.
+    // Passes one line break and counts the line.
     void PassBreak()
     {
-        if (text_[pos_++] == '\r' && pos_ < text_.size() && text_[pos_] == '\n')
-            ++pos_;
+        pos_ = PassLineBreak(text_, pos_);
         ++line_;
     }
 
@@ -200,23 +195,9 @@ private:
     template <char Stop>
     std::size_t FindFirstOf(std::size_t pos) const
     {
-        const char* p = text_.data() + pos;
-        const char* const end = text_.data() + text_.size();
-#if defined(__SSE2__)
-        const __m128i stop = _mm_set1_epi8(Stop);
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i cr = _mm_set1_epi8('\r');
-        for (; end - p >= 16; p += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i hits =
-                _mm_or_si128(_mm_cmpeq_epi8(v, stop), _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-            if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)))
-                return static_cast<std::size_t>(p - text_.data()) + static_cast<std::size_t>(std::countr_zero(mask));
-        }
-#endif
-        while (p < end && *p != Stop && !IsBreak(*p))
-            ++p;
-        return static_cast<std::size_t>(p - text_.data());
+        const char* const begin = text_.data();
+        return static_cast<std::size_t>(
+            FindFirst(begin + pos, begin + text_.size(), AnyOf<Stop, '\n', '\r'>()) - begin);
     }
 
     std::string& Scratch(std::size_t index)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "input_limit.h"
+#include "line_reader.h"
 #include "run_parts.h"
 #include "survey_parser.h"
 
@@ -16,9 +17,8 @@ namespace {
 std::size_t LineStartFrom(std::string_view text, std::size_t pos)
 {
     for (std::size_t i = pos > 0 ? pos - 1 : 0; i < text.size(); ++i) {
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
-            if (i + 1 >= pos)
-                return i + 1;
+        if (IsLineBreak(text[i]) && EndsLineBreak(text, i) && i + 1 >= pos)
+            return i + 1;
     }
     return text.size();
 }
@@ -68,7 +68,7 @@ ReadOutcome ReadSurveyText(SurveyData& survey, const SurveyReader& reader, std::
     }
     const std::size_t end = surveys[parts - 1].End;
     // The last line needs no break.
-    std::uint64_t lines = end > 0 && text[end - 1] != '\n' && text[end - 1] != '\r' ? 1 : 0;
+    std::uint64_t lines = end > 0 && !IsLineBreak(text[end - 1]) ? 1 : 0;
     for (std::size_t k = 0; k < parts; ++k)
         lines += surveys[k].Breaks;
     if (file.FirstSequence + lines > LineLimit()) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file_bytes.h"
 #include "large_block.h"
 #include "survey_point.h"
 #include "survey_summary.h"
@@ -22,12 +23,9 @@ struct SurveyData {
     SurveySummary Summary;
 };
 
-// One survey file: its name as the user gave it and its bytes (the scanner's
-// text export or WiGLE CSV, either of them possibly gzip-packed).
-struct SurveyInput {
-    std::string Name;
-    ByteBuffer Bytes;
-};
+// One survey file: the scanner's text export or WiGLE CSV, either of them
+// possibly gzip-packed.
+using SurveyInput = FileBytes;
 
 struct LoadOptions {
     bool KeepNoFix = false;  // keep observations without a GPS fix

@@ -1,16 +1,14 @@
 #include "survey_parser.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "ascii.h"
+#include "byte_search.h"
 #include "channel.h"
+#include "date_time.h"
 
 namespace brisolde {
 
@@ -34,51 +32,14 @@ inline bool IsHexDigit(unsigned char c)
     return kHex.Value[c] >= 0;
 }
 
-#if defined(__SSE2__)
-// The bytes of v within [lo, hi], as unsigned values.
-inline __m128i InRange(__m128i v, unsigned char lo, unsigned char hi)
-{
-    const __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(lo))), v);
-    const __m128i high = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(hi))), v);
-    return _mm_and_si128(low, high);
-}
-inline __m128i Equal(__m128i v, char c)
-{
-    return _mm_cmpeq_epi8(v, _mm_set1_epi8(c));
-}
-#endif
-
-// Character classes as function objects, so that every loop over a line
-// is compiled with its test in place. Those that take long runs also test
-// sixteen bytes at a time (In: the bytes in the class).
-struct CoordinateChars {
-    bool operator()(unsigned char c) const { return IsDigit(c) || c == '.'; }
-#if defined(__SSE2__)
-    static __m128i In(__m128i v) { return _mm_or_si128(InRange(v, '0', '9'), Equal(v, '.')); }
-#endif
-};
-struct TimeChars {
-    bool operator()(unsigned char c) const { return IsDigit(c) || c == ':'; }
-#if defined(__SSE2__)
-    static __m128i In(__m128i v) { return InRange(v, '0', ':'); }
-#endif
-};
-struct NotSpace {
-    bool operator()(unsigned char c) const { return !IsSpace(c); }
-#if defined(__SSE2__)
-    static __m128i In(__m128i v)
-    {
-        return _mm_andnot_si128(_mm_or_si128(Equal(v, ' '), InRange(v, 0x09, 0x0D)), _mm_set1_epi8(-1));
-    }
-#endif
-};
+// Character classes as types, so that every loop over a line is compiled
+// with its test in place; those that take long runs test sixteen bytes at a
+// time.
+using CoordinateChars = Either<InRange<'0', '9'>, AnyOf<'.'>>;
+using TimeChars = InRange<'0', ':'>;
+using NotSpace = Complement<Either<AnyOf<' '>, InRange<0x09, 0x0D>>>;
 template <char Stop>
-struct Not {
-    bool operator()(unsigned char c) const { return c != static_cast<unsigned char>(Stop); }
-#if defined(__SSE2__)
-    static __m128i In(__m128i v) { return _mm_andnot_si128(Equal(v, Stop), _mm_set1_epi8(-1)); }
-#endif
-};
+using Not = Complement<AnyOf<Stop>>;
 constexpr CoordinateChars IsCoordinateChar;
 constexpr TimeChars IsTimeChar;
 constexpr NotSpace IsNotSpace;
@@ -98,20 +59,9 @@ struct Scanner {
     template <typename Pred>
     void SkipWhile(Pred pred)
     {
-#if defined(__SSE2__)
-        if constexpr (requires(__m128i v) { Pred::In(v); }) {
-            for (; end - p >= 16; p += 16) {
-                const auto in = static_cast<unsigned>(
-                    _mm_movemask_epi8(Pred::In(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))));
-                if (in != 0xFFFF) {
-                    p += std::countr_one(in);
-                    return;
-                }
-            }
-        }
-#endif
-        while (p < end && pred(*p))
-            ++p;
+        const auto* const begin = reinterpret_cast<const char*>(p);
+        const char* const stop = FindFirst(begin, reinterpret_cast<const char*>(end), Complement<Pred>{pred});
+        p += stop - begin;
     }
 
     // Copies the run of bytes that satisfy `pred` into a field of `width`
@@ -359,9 +309,8 @@ bool ReadDateLine(std::string_view line, std::uint32_t& date)
     std::uint32_t year = 0, month = 0, day = 0;
     date = 0;
     if (ReadDigits(line, pos, 4, year) && pos < line.size() && line[pos++] == '-' && ReadDigits(line, pos, 2, month)
-        && pos < line.size() && line[pos++] == '-' && ReadDigits(line, pos, 2, day) && month >= 1 && month <= 12
-        && day >= 1 && day <= 31)
-        date = year * 10000 + month * 100 + day;
+        && pos < line.size() && line[pos++] == '-' && ReadDigits(line, pos, 2, day))
+        date = KnownDate(year * 10000 + month * 100 + day);
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "text_encoding.h"
 
-#include <cstdint>
-#include <cstring>
+#include "word_bits.h"
 
 namespace brisolde {
 
@@ -31,9 +30,7 @@ bool IsValidUtf8(std::string_view bytes)
     while (p < end) {
         // Surveys are mostly ASCII: pass over eight such bytes at a time.
         while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080ull)
+            if (HasHighByte(LoadWord<8>(reinterpret_cast<const char*>(p))))
                 break;
             p += 8;
         }

@@ -12,6 +12,7 @@
 #include "channel.h"
 #include "coordinate.h"
 #include "csv_rows.h"
+#include "date_time.h"
 #include "line_reader.h"
 #include "survey_readers.h"
 
@@ -253,9 +254,7 @@ bool ReadWhen(std::string_view text, std::uint32_t& date, char* time)
     if (text.size() == 19 && t[4] == '-' && t[7] == '-' && t[10] == ' ' && t[13] == ':' && t[16] == ':'
         && Digits(t, 4, year) && Digits(t + 5, 2, month) && Digits(t + 8, 2, day) && Digits(t + 11, 2, hour)
         && Digits(t + 14, 2, minute) && Digits(t + 17, 2, second)) {
-        if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
-            return false;
-        date = year * 10000 + month * 100 + day;
+        date = KnownDate(year * 10000 + month * 100 + day);
         std::memcpy(time, t + 11, 8);
         time[8] = '\0';
         return true;
@@ -267,9 +266,7 @@ bool ReadWhen(std::string_view text, std::uint32_t& date, char* time)
         || !Expect(text, pos, ':') || !ReadNumber(text, pos, 1, 2, minute) || !Expect(text, pos, ':')
         || !ReadNumber(text, pos, 1, 2, second))
         return false;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
-        return false;
-    date = year * 10000 + month * 100 + day;
+    date = KnownDate(year * 10000 + month * 100 + day);
     time[0] = static_cast<char>('0' + hour / 10);
     time[1] = static_cast<char>('0' + hour % 10);
     time[2] = ':';
@@ -350,11 +347,11 @@ PartSurvey SurveyWiglePart(std::string_view text, std::size_t begin, std::size_t
     const std::string_view lines = text.substr(begin, end - begin);
     part.End = begin + lines.size();
     // A row starts on a line that is not blank.
-    const auto rowStart = [](unsigned char c) { return c != '\n' && c != '\r'; };
-    if (!lines.empty() && rowStart(static_cast<unsigned char>(lines[0])))
+    const auto rowStart = [](char c) { return !IsLineBreak(c); };
+    if (!lines.empty() && rowStart(lines[0]))
         ++part.Slots;
     part.Breaks = VisitLineStarts(lines, [&](std::size_t p) {
-                      part.Slots += rowStart(static_cast<unsigned char>(lines[p])) ? 1 : 0;
+                      part.Slots += rowStart(lines[p]) ? 1 : 0;
                   }).Breaks;
     return part;
 }

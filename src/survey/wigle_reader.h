@@ -15,7 +15,8 @@ namespace brisolde {
 SecurityClass SecurityFromAuthMode(std::string_view authMode);
 
 // A WiGLE FirstSeen text "YYYY-M-D h:m:s" (padded or not): the date as
-// yyyymmdd and the time as "hh:mm:ss". False when it cannot be read.
+// yyyymmdd (0 when it is no real day) and the time as "hh:mm:ss", whatever
+// its numbers. False when it cannot be read.
 bool ReadFirstSeen(std::string_view text, std::uint32_t& date, std::string& time);
 
 }  // namespace brisolde

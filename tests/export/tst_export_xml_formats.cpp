@@ -313,6 +313,8 @@ private slots:
     void kmlFolderPerAccessPoint();
     void gpxTimeAndSymbol_data();
     void gpxTimeAndSymbol();
+    void oneDateAndTimeRule_data();
+    void oneDateAndTimeRule();
     void kmlStyles_data();
     void kmlStyles();
     void validAgainstSchemas_data();
@@ -438,7 +440,8 @@ void TestXmlFormats::positions_data()
     QTest::newRow("the corners") << QByteArray("-90") << QByteArray("-180.0") << true << QByteArray("-180.0");
     QTest::newRow("longitude 180 is -180 in GPX") << QByteArray("90.0") << QByteArray("180.0000") << true
                                                   << QByteArray("-180.0000");
-    QTest::newRow("no digits after the point") << QByteArray("12.") << QByteArray("5") << true << QByteArray("5");
+    QTest::newRow("no digits after the point: no number") << QByteArray("12.") << QByteArray("5") << false
+                                                          << QByteArray();
     QTest::newRow("no digits before the point") << QByteArray(".5") << QByteArray("-.25") << true
                                                 << QByteArray("-.25");
     QTest::newRow("latitude beyond 90") << QByteArray("90.0000001") << QByteArray("0") << false << QByteArray();
@@ -653,6 +656,8 @@ void TestXmlFormats::gpxTimeAndSymbol_data()
                               << QByteArray("Waypoint");
     QTest::newRow("hour 24") << true << false << 0u << 20240501u << QByteArray("24:00:00") << QByteArray()
                              << QByteArray("Waypoint");
+    QTest::newRow("one-digit hour") << true << false << 0u << 20240501u << QByteArray("9:05:00")
+                                    << QByteArray("<time>2024-05-01T09:05:00Z</time>") << QByteArray("Waypoint");
     QTest::newRow("time without seconds") << true << false << 0u << 20240501u << QByteArray("12:34")
                                           << QByteArray() << QByteArray("Waypoint");
 }
@@ -874,6 +879,87 @@ void TestXmlFormats::realReadersReadWhatWeWrote()
         read << Position{row.at(lon).toDouble(), row.at(lat).toDouble()};
     }
     QVERIFY2(SamePositions(read, written, why), qPrintable("GPSBabel " + why));
+}
+
+// One access point seen twice: at latitude 1 when the row under test says,
+// and at latitude 2 on 2024-01-01 00:00:00. A date that is no real day is as
+// unknown as a missing one (and so first in the order); a time out of the day
+// is left out of the descriptions; GPX writes a time only for both.
+void TestXmlFormats::oneDateAndTimeRule_data()
+{
+    QTest::addColumn<bool>("wigle");
+    QTest::addColumn<QByteArray>("date");
+    QTest::addColumn<QByteArray>("time");
+    QTest::addColumn<bool>("dateKnown");
+    QTest::addColumn<bool>("timeKnown");
+    struct Case {
+        const char* Date;
+        const char* Time;
+        bool DateKnown;
+        bool TimeKnown;
+    };
+    const Case cases[] = {
+        {"2024-02-29", "12:00:00", true, true},  {"2023-02-29", "12:00:00", false, true},
+        {"2024-02-30", "12:00:00", false, true}, {"2024-13-01", "12:00:00", false, true},
+        {"2024-05-01", "23:59:59", true, true},  {"2024-05-01", "23:59:60", true, false},
+        {"2024-05-01", "24:00:00", true, false},
+    };
+    for (const bool wigle : {true, false}) {
+        for (const Case& c : cases) {
+            const QByteArray name = QByteArray(wigle ? "WiGLE " : "scanner ") + c.Date + " " + c.Time;
+            QTest::newRow(name.constData()) << wigle << QByteArray(c.Date) << QByteArray(c.Time) << c.DateKnown
+                                            << c.TimeKnown;
+        }
+    }
+}
+
+void TestXmlFormats::oneDateAndTimeRule()
+{
+    QFETCH(bool, wigle);
+    QFETCH(QByteArray, date);
+    QFETCH(QByteArray, time);
+    QFETCH(bool, dateKnown);
+    QFETCH(bool, timeKnown);
+
+    QByteArray text;
+    if (wigle) {
+        text = "WigleWifi-1.4,appRelease=1\n"
+               "MAC,SSID,AuthMode,FirstSeen,Channel,RSSI,CurrentLatitude,CurrentLongitude,AltitudeMeters,"
+               "AccuracyMeters,Type\n"
+               "0a:00:00:00:00:01,net,[ESS]," + date + " " + time + ",6,-60,1.5,2.5,0,0,WIFI\n"
+               "0a:00:00:00:00:01,net,[ESS],2024-01-01 00:00:00,6,-60,2.5,2.5,0,0,WIFI\n";
+    } else {
+        const QByteArray tail = " (GMT)\t[ 25 62 37 ]\t# (  )\t0001\t00000040\t100\t110\t6\n";
+        text = "# $DateGMT: " + date + "\n"
+               "N 1.5\tE 2.5\t( net )\tBSS\t( 0a:00:00:00:00:01 )\t" + time + tail +
+               "# $DateGMT: 2024-01-01\n"
+               "N 2.5\tE 2.5\t( net )\tBSS\t( 0a:00:00:00:00:01 )\t00:00:00" + tail;
+    }
+    constexpr int kFirst = 1;
+    for (const int selection : {0, kFirst}) {
+        SurveyData survey;
+        SelectorList list;
+        QCOMPARE(OpenSurvey(survey, list, std::string_view(text.constData(), std::size_t(text.size())), selection),
+                 -1);
+        QCOMPARE(int(list.size()), 1);
+        for (const OutputFormat format : {OutputFormat::Kml, OutputFormat::Gpx}) {
+            const QByteArray file = Build(survey, list, Options(format, selection, {"ssid"}));
+            const QByteArray latitude = format == OutputFormat::Kml ? ",1.5" : "lat=\"1.5";
+            if (selection == kFirst) {
+                // The first observation is the one under test when its date is unknown.
+                QCOMPARE(file.contains(latitude), !dateKnown);
+                continue;
+            }
+            QCOMPARE(file.count("\nDate: 2024-01-01"), 1);
+            QCOMPARE(file.contains("\nDate: " + date), dateKnown);
+            QCOMPARE(file.count("\nTime: "), timeKnown ? 2 : 1);
+            QCOMPARE(file.contains("\nTime: " + time), timeKnown);
+            if (format == OutputFormat::Gpx) {
+                QCOMPARE(file.count("<time>"), dateKnown && timeKnown ? 2 : 1);
+                QCOMPARE(file.contains("<time>" + date + "T" + time + "Z</time>"), dateKnown && timeKnown);
+            }
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestXmlFormats)

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "coordinate.h"
 #include "map_export.h"
 #include "open_survey.h"
 #include "output_format.h"
@@ -288,7 +289,9 @@ void CoordinatesAsFullConversion()
         double expected = 0;
         const char* const end = text.data() + text.size();
         const auto [last, error] = std::from_chars(text.data(), end, expected);
-        const bool expectedValid = !text.empty() && error == std::errc() && last == end && std::fabs(expected) <= 90.0;
+        // The reading's grammar: "12." and "1e5" are no coordinates.
+        const bool expectedValid =
+            IsDecimalNumber(text) && error == std::errc() && last == end && std::fabs(expected) <= 90.0;
         double latitude = 0;
         double longitude = 0;
         const bool valid = ReadPosition(point, latitude, longitude);

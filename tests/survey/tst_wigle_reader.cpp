@@ -395,30 +395,37 @@ void TestWigleReader::securityFromAuthMode()
 void TestWigleReader::firstSeen_data()
 {
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<uint>("date");  // 0: not read
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<uint>("date");  // 0: unknown
     QTest::addColumn<QByteArray>("time");
-    QTest::newRow("padded") << QByteArray("2024-05-01 09:15:00") << 20240501u << QByteArray("09:15:00");
-    QTest::newRow("unpadded") << QByteArray("2021-7-19 14:34:6") << 20210719u << QByteArray("14:34:06");
-    QTest::newRow("fraction after the seconds") << QByteArray("2021-07-19 14:34:06.250") << 20210719u
+    QTest::newRow("padded") << QByteArray("2024-05-01 09:15:00") << true << 20240501u << QByteArray("09:15:00");
+    QTest::newRow("unpadded") << QByteArray("2021-7-19 14:34:6") << true << 20210719u << QByteArray("14:34:06");
+    QTest::newRow("fraction after the seconds") << QByteArray("2021-07-19 14:34:06.250") << true << 20210719u
                                                 << QByteArray("14:34:06");
-    QTest::newRow("T between date and time") << QByteArray("2021-07-19T14:34:06") << 20210719u
+    QTest::newRow("T between date and time") << QByteArray("2021-07-19T14:34:06") << true << 20210719u
                                              << QByteArray("14:34:06");
-    QTest::newRow("month 13") << QByteArray("2021-13-01 00:00:00") << 0u << QByteArray();
-    QTest::newRow("hour 24") << QByteArray("2021-12-01 24:00:00") << 0u << QByteArray();
-    QTest::newRow("two-digit year") << QByteArray("21-12-01 10:00:00") << 0u << QByteArray();
-    QTest::newRow("date only") << QByteArray("2021-12-01") << 0u << QByteArray();
-    QTest::newRow("seconds since 1970") << QByteArray("1625000000") << 0u << QByteArray();
-    QTest::newRow("empty") << QByteArray() << 0u << QByteArray();
+    // A date that is no real day is unknown, a time out of the day is kept as
+    // written (the ordering compares it) but is no time of day.
+    QTest::newRow("month 13") << QByteArray("2021-13-01 00:00:00") << true << 0u << QByteArray("00:00:00");
+    QTest::newRow("30 February") << QByteArray("2024-2-30 10:00:00") << true << 0u << QByteArray("10:00:00");
+    QTest::newRow("hour 24") << QByteArray("2021-12-01 24:00:00") << true << 20211201u << QByteArray("24:00:00");
+    QTest::newRow("two-digit year") << QByteArray("21-12-01 10:00:00") << false << 0u << QByteArray();
+    QTest::newRow("date only") << QByteArray("2021-12-01") << false << 0u << QByteArray();
+    QTest::newRow("seconds since 1970") << QByteArray("1625000000") << false << 0u << QByteArray();
+    QTest::newRow("empty") << QByteArray() << false << 0u << QByteArray();
 }
 
 void TestWigleReader::firstSeen()
 {
     QFETCH(QByteArray, text);
+    QFETCH(bool, read);
     QFETCH(uint, date);
     QFETCH(QByteArray, time);
     std::uint32_t gotDate = 0;
     std::string gotTime;
-    QCOMPARE(ReadFirstSeen(text.toStdString(), gotDate, gotTime), date != 0);
+    QCOMPARE(ReadFirstSeen(text.toStdString(), gotDate, gotTime), read);
+    if (!read)
+        return;
     QCOMPARE(gotDate, date);
     QCOMPARE(QByteArray::fromStdString(gotTime), time);
 }

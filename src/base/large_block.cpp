@@ -7,6 +7,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace brisolde {
@@ -23,6 +24,23 @@ constexpr std::size_t kMapThreshold = std::size_t(1) << 21;
 std::size_t Mapped(std::size_t bytes)
 {
     return (bytes + kMapThreshold - 1) & ~(kMapThreshold - 1);
+}
+
+// The whole pages of `page` bytes (a power of two) within [from, to).
+struct PageSpan {
+    std::uintptr_t First;
+    std::uintptr_t Last;
+};
+PageSpan WholePages(std::uintptr_t from, std::uintptr_t to, std::uintptr_t page)
+{
+    return {(from + page - 1) & ~(page - 1), to & ~(page - 1)};
+}
+
+void Advise(std::uintptr_t from, std::uintptr_t to, std::uintptr_t page, int advice)
+{
+    const PageSpan span = WholePages(from, to, page);
+    if (span.First < span.Last)
+        madvise(reinterpret_cast<void*>(span.First), span.Last - span.First, advice);
 }
 #endif
 
@@ -93,17 +111,27 @@ void LargeBlock::Discard(std::size_t from, std::size_t to)
 {
 #if defined(__linux__)
     // Whole huge pages only: giving back part of one would split it.
-    constexpr std::uintptr_t kPage = kMapThreshold;
     if (!data_ || capacity_ < kMapThreshold || to > capacity_ || from >= to)
         return;
     const auto base = reinterpret_cast<std::uintptr_t>(data_);
-    const std::uintptr_t first = (base + from + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t last = (base + to) & ~(kPage - 1);
-    if (first < last)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    Advise(base + from, base + to, kMapThreshold, MADV_DONTNEED);
 #else
     (void)from;
     (void)to;
+#endif
+}
+
+void AdviseHugePages(void* data, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t kWorthIt = std::size_t(4) << 20;
+    if (bytes < kWorthIt)
+        return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    Advise(begin, begin + bytes, static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)), MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
 #endif
 }
 

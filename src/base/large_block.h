@@ -8,6 +8,12 @@
 
 namespace brisolde {
 
+// Asks for huge pages over the whole pages of memory that the program is
+// about to fill (a large export writes a hundred megabytes or more into fresh
+// memory, and faulting that in 4 KiB pages costs more than formatting it).
+// Does nothing for a few megabytes or where the system has no such advice.
+void AdviseHugePages(void* data, std::size_t bytes);
+
 // Uninitialised memory for file contents and record tables. Where the system
 // offers it, the block is backed by huge pages: a million-line survey would
 // otherwise spend much of its load time in page faults.
