@@ -939,7 +939,7 @@ void TestXmlFormats::oneDateAndTimeRule()
     for (const int selection : {0, kFirst}) {
         SurveyData survey;
         SelectorList list;
-        QCOMPARE(OpenSurvey(survey, list, std::string_view(text.constData(), std::size_t(text.size())), selection),
+        QCOMPARE(OpenSurvey(survey, list, std::string_view(text.constData(), std::size_t(text.size())), PointSelection(selection)),
                  -1);
         QCOMPARE(int(list.size()), 1);
         for (const OutputFormat format : {OutputFormat::Kml, OutputFormat::Gpx}) {
