@@ -18,6 +18,8 @@
 #include "file_io.h"
 #include "open_survey.h"
 #include "point_order.h"
+#include "messages.h"
+#include "survey_file.h"
 
 using namespace brisolde;
 
@@ -34,7 +36,9 @@ int main(int argc, char* argv[])
         const auto t0 = Clock::now();
         SurveyFileRead read = ReadSurveyFile(argv[1]);
         if (read.Status != ReadStatus::Ok) {
-            std::fprintf(stderr, "%s\n", SurveyFileMessage(argv[1], read).c_str());
+            const std::string message = read.Status == ReadStatus::Refused ? read.Message
+                                                                            : CannotOpenMessage(argv[1], read.Status, read.Error);
+            std::fprintf(stderr, "%s\n", message.c_str());
             return 1;
         }
         // An SQLite survey is not read into memory: its size on disk counts.
@@ -47,7 +51,7 @@ int main(int argc, char* argv[])
         inputs.push_back(std::move(read.Input));
         const SurveyOpenResult result = LoadSurveys(survey, std::move(inputs), LoadOptions());
         const auto t2 = Clock::now();
-        SortPoints(survey.PointTable.get(), survey.PointCount, selection);
+        SortPoints(survey.PointTable.get(), survey.PointCount, PointSelection(selection));
         const auto t3 = Clock::now();
         FillSelectorBox(list, survey.PointTable.get(), survey.PointCount);
         const auto t4 = Clock::now();

@@ -22,13 +22,6 @@ namespace {
 
 constexpr std::size_t kSecurityClasses = static_cast<std::size_t>(SecurityClass::Unknown) + 1;
 
-// Icon colours (aabbggrr) by colour index: black, red, blue, green, yellow.
-constexpr std::array<std::string_view, 5> kIconColors = {"ff000000", "ff0000ff", "ffff0000", "ff00ff00",
-                                                         "ff00ffff"};
-
-// Icon scales 0.6 + 0.2 x size for the sizes 0 to 5.
-constexpr std::array<std::string_view, 6> kIconScales = {"0.6", "0.8", "1.0", "1.2", "1.4", "1.6"};
-
 // A circle for the plain symbol, a diamond for encrypted access points, as
 // the "Old" Street Atlas format draws them.
 constexpr std::string_view kPlainIcon = "http://maps.google.com/mapfiles/kml/shapes/placemark_circle.png";
@@ -145,7 +138,7 @@ private:
     void FolderClasses(std::size_t entries)
     {
         folderClass_.resize(entries);
-        const bool everyObservation = context_.Options.PointSelection == 0;
+        const bool everyObservation = context_.EveryObservation;
         for (std::size_t begin = 0; begin < entries;) {
             std::size_t end = begin + 1;
             if (everyObservation) {
@@ -179,17 +172,13 @@ private:
             if (options.SizeCode)
                 size = static_cast<std::int32_t>(styleClass);
         }
-        if (color < 0 || color >= static_cast<std::int32_t>(kIconColors.size()))
-            color = kBlack;
-        // A size of -1 ("none") draws as size 0.
-        size = std::clamp<std::int32_t>(size, 0, static_cast<std::int32_t>(kIconScales.size()) - 1);
 
         out.Put("  <Style id=\"");
         PutStyleId(out, style);
         out.Put("\">\n    <IconStyle>\n      <color>");
-        out.Put(kIconColors[static_cast<std::size_t>(color)]);
+        out.Put(ColorOrBlack(color).KmlColor);
         out.Put("</color>\n      <scale>");
-        out.Put(kIconScales[static_cast<std::size_t>(size)]);
+        out.Put(NearestSize(size).KmlScale);
         out.Put("</scale>\n      <Icon><href>");
         out.Put(wep ? kWepIcon : kPlainIcon);
         out.Put("</href></Icon>\n    </IconStyle>\n  </Style>\n");
@@ -250,7 +239,7 @@ private:
     // point, opening and closing the folders at their first and last.
     void WritePlacemarks(ChunkWriter& out, std::size_t begin, std::size_t end) const
     {
-        const bool folderPerAccessPoint = context_.Options.PointSelection == 0;
+        const bool folderPerAccessPoint = context_.EveryObservation;
         std::size_t c = 0;
         for (std::size_t k = begin; k < end; ++k) {
             while (k >= classStart_[c + 1])

@@ -23,6 +23,8 @@ struct ExportContext {
     bool WepSymbol;
     // Size and colour by signal class (else the default size and colour).
     bool SignalCoded;
+    // The selection writes every observation of an access point, not one.
+    bool EveryObservation;
     // No export chooses more observations than this.
     std::size_t MostEntries;
 };

@@ -12,9 +12,7 @@
 
 namespace brisolde {
 
-namespace {
-
-void Clear(SurveyData& survey)
+void ClearSurvey(SurveyData& survey)
 {
     survey.PointTable.reset();
     survey.SlotCount = 0;
@@ -22,6 +20,8 @@ void Clear(SurveyData& survey)
     survey.HasExtendedFields = true;
     survey.Summary = SurveySummary();
 }
+
+namespace {
 
 // Text cut from a damaged gzip stream ends at its last complete line.
 std::string_view CompleteLines(std::string_view text)
@@ -69,7 +69,7 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
         // Every file is judged before the survey changes.
         if (const std::int32_t foreign = FindInputNotASurvey(inputs); foreign >= 0)
             return {OpenStatus::NotASurvey, foreign, 0, {}};
-        Clear(survey);
+        ClearSurvey(survey);
         survey.FileNames.clear();
         // Every file's text counts against one limit: the packed files as
         // they were read, each unpacked one by the size it unpacks to.
@@ -89,12 +89,12 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
             if (const std::shared_ptr<const SurveyDatabase> database = std::move(inputs[file].Database)) {
                 const DatabaseRead read = ReadSurveyDatabase(survey, *database, context);
                 if (!read.Error.empty()) {
-                    Clear(survey);
+                    ClearSurvey(survey);
                     return {OpenStatus::DatabaseError, static_cast<std::int32_t>(file), -1, read.Error};
                 }
                 // Its rows count against the same line limit as the texts' lines.
                 if (sequence + read.Outcome.LineCount > LineLimit()) {
-                    Clear(survey);
+                    ClearSurvey(survey);
                     return {OpenStatus::TooManyLines, static_cast<std::int32_t>(file), -1, {}};
                 }
                 survey.PointCount += read.Outcome.RecordCount;
@@ -121,7 +121,7 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
             // The table grows by this file's bound; earlier records stay.
             ReadOutcome outcome = ReadSurveyText(survey, reader, text, context, &bytes, threads);
             if (outcome.TooManyLines) {
-                Clear(survey);
+                ClearSurvey(survey);
                 return {OpenStatus::TooManyLines, static_cast<std::int32_t>(file), -1, {}};
             }
             if (reader.Finish)
@@ -140,7 +140,7 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
             }
         }
     } catch (const std::bad_alloc&) {
-        Clear(survey);
+        ClearSurvey(survey);
         const std::size_t last = inputs.empty() ? 0 : inputs.size() - 1;
         return {OpenStatus::OutOfMemory, static_cast<std::int32_t>(file < last ? file : last), -1, {}};
     }
@@ -156,38 +156,6 @@ std::int32_t LoadSurvey(SurveyData& survey, ByteBuffer bytes)
     if (result.Status == OpenStatus::OutOfMemory || result.Status == OpenStatus::TooManyLines)
         throw std::bad_alloc();
     return result.Status == OpenStatus::Opened ? -1 : result.LineIndex;
-}
-
-std::string SurveyOpenMessage(const SurveyOpenResult& result, const std::vector<std::string>& fileNames)
-{
-    const auto file = static_cast<std::size_t>(result.FileIndex);
-    const std::string name = file < fileNames.size() ? fileNames[file] : std::string();
-    switch (result.Status) {
-    case OpenStatus::Opened:
-        return std::string();
-    case OpenStatus::FormatError:
-        if (fileNames.size() <= 1)
-            return FormatErrorMessage(result.LineIndex);
-        return "Format error in input file " + name + " at line " + std::to_string(std::int64_t(result.LineIndex) + 1)
-               + '.';
-    case OpenStatus::PackedDataCut:
-        return name + ": the packed data ends early, after line " + std::to_string(result.LineIndex)
-               + "; the lines before were read.";
-    case OpenStatus::NotASurvey:
-        return name + " is not a survey file. Brisolde reads " + SurveyKindsText() + ", also gzip-packed.";
-    case OpenStatus::OutOfMemory:
-        return "Cannot open file " + name + ": out of memory";
-    case OpenStatus::TooManyLines:
-        return "Cannot open file " + name + ": more than " + std::to_string(LineLimit()) + " lines";
-    case OpenStatus::DatabaseError:
-        return "Cannot open file " + name + ": " + result.Reason;
-    }
-    return std::string();
-}
-
-std::string FormatErrorMessage(std::int32_t lineIndex)
-{
-    return "Format error in input file at line " + std::to_string(std::int64_t(lineIndex) + 1) + '.';
 }
 
 }  // namespace brisolde

@@ -69,6 +69,9 @@ inline bool KeepsRecordsRead(OpenStatus status)
     return status == OpenStatus::FormatError || status == OpenStatus::PackedDataCut;
 }
 
+// Empties the survey: no records, no summary.
+void ClearSurvey(SurveyData& survey);
+
 // Replaces the survey with the records of the files, read in order into one
 // table. Each file's reader is chosen by its first line (gzip is unpacked
 // first; an SQLite survey comes opened). When a file's first line is no
@@ -94,17 +97,5 @@ inline std::int32_t LoadSurvey(SurveyData& survey, std::string_view bytes)
 {
     return LoadSurvey(survey, ByteBuffer(bytes));
 }
-
-// The message for a failed open: "Format error in input file at line %d."
-// with one file, "Format error in input file %s at line %d." with several,
-// "%s: the packed data ends early, after line %d; the lines before were
-// read.", "%s is not a survey file. Brisolde reads ... also gzip-packed.",
-// "Cannot open file %s: out of memory", "Cannot open file %s: more than %d
-// lines", "Cannot open file %s: " and SQLite's reason. Empty when the
-// surveys opened.
-std::string SurveyOpenMessage(const SurveyOpenResult& result, const std::vector<std::string>& fileNames);
-
-// Bad-line message of a single file, with the line index + 1 as the line number.
-std::string FormatErrorMessage(std::int32_t lineIndex);
 
 }  // namespace brisolde

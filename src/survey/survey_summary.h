@@ -37,22 +37,4 @@ struct SurveySummary {
     }
 };
 
-// How a count is written: plain digits unless the caller groups them.
-using CountText = std::string (*)(std::uint64_t count);
-
-// The summary's parts: "N observations, M access points" always, then each
-// count that is not 0 ("12 observations without a GPS fix left out", "40
-// Bluetooth and cell rows skipped", "7 client rows skipped", "900 packets
-// folded into one observation per second", "3 unreadable rows skipped (first
-// at line 57)", naming the file when several were opened; "at row 57" for a
-// database table), then "PATH was not closed cleanly; read as Kismet last
-// committed it" for each such file. Singular for 1. The counts are written
-// by `countText` (the line number stays plain).
-std::vector<std::string> SurveySummaryParts(const SurveySummary& summary, const std::vector<std::string>& fileNames,
-                                            CountText countText = nullptr);
-
-// The parts joined by "; ".
-std::string SurveySummaryText(const SurveySummary& summary, const std::vector<std::string>& fileNames,
-                              CountText countText = nullptr);
-
 }  // namespace brisolde

@@ -16,6 +16,7 @@
 #include "open_survey.h"
 #include "point_details.h"
 #include "xml_text.h"
+#include "messages.h"
 
 using namespace brisolde;
 
@@ -168,7 +169,7 @@ bool MakeSource(Source source, SurveyData& survey, SelectorList& list)
         const QByteArray bytes = ReadTestFile(QStringLiteral(BRISOLDE_SHARED_FIXTURES "/survey-sample.txt"));
         if (bytes.startsWith("<cannot read"))
             return false;
-        if (OpenSurvey(survey, list, bytes.toStdString(), 0) != -1)
+        if (OpenSurvey(survey, list, bytes.toStdString(), PointSelection::All) != -1)
             return false;
         FillScannerFields(survey);
         survey.FileNames = {"survey-sample.txt"};
@@ -938,7 +939,7 @@ void TestXmlFormats::oneDateAndTimeRule()
     for (const int selection : {0, kFirst}) {
         SurveyData survey;
         SelectorList list;
-        QCOMPARE(OpenSurvey(survey, list, std::string_view(text.constData(), std::size_t(text.size())), selection),
+        QCOMPARE(OpenSurvey(survey, list, std::string_view(text.constData(), std::size_t(text.size())), PointSelection(selection)),
                  -1);
         QCOMPARE(int(list.size()), 1);
         for (const OutputFormat format : {OutputFormat::Kml, OutputFormat::Gpx}) {

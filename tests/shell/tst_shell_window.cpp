@@ -98,7 +98,7 @@ std::unique_ptr<CoreResult> OpenWithCore(const QString& path, std::int32_t point
     const QByteArray bytes = ReadBytes(path);
     result->ErrorLine = OpenSurvey(result->Survey, result->List,
                                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                   pointSelection);
+                                   PointSelection(pointSelection));
     return result;
 }
 
@@ -117,7 +117,7 @@ std::unique_ptr<CoreResult> OpenAllWithCore(const QStringList& paths, bool keepN
     LoadOptions options;
     options.KeepNoFix = keepNoFix;
     const SurveyOpenResult opened =
-        OpenSurveys(result->Survey, result->List, std::move(inputs), pointSelection, options);
+        OpenSurveys(result->Survey, result->List, std::move(inputs), PointSelection(pointSelection), options);
     result->ErrorLine = opened.Status == OpenStatus::FormatError ? opened.LineIndex : -1;
     return result;
 }

@@ -24,7 +24,7 @@ inline brisolde::TSurveyPoint MakePoint(const char* ssid, const char* mac, const
     return p;
 }
 
-inline const char* SecurityName(brisolde::SecurityClass security)
+inline const char* SecurityLabel(brisolde::SecurityClass security)
 {
     switch (security) {
     case brisolde::SecurityClass::Open:
@@ -51,7 +51,7 @@ inline QByteArray RecordText(const brisolde::TSurveyPoint& p)
 {
     char text[256];
     std::snprintf(text, sizeof text, "%s|%s|%s|%s|%u %s|%u|%d/%d/%d|%s|%x", p.MAC, p.SSID, p.Latitude, p.Longitude,
-                  p.Date, p.Time, p.Channel, p.Signal, p.SNR, p.Noise, SecurityName(p.Security), p.Flags);
+                  p.Date, p.Time, p.Channel, p.Signal, p.SNR, p.Noise, SecurityLabel(p.Security), p.Flags);
     return text;
 }
 

@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include "messages.h"
 #include "open_survey.h"
 #include "parallel_read.h"
 #include "survey_records.h"
@@ -112,7 +113,7 @@ void TestAirodumpReader::logs()
     inputs.push_back(Input("dump-01.log.csv", kHeader + rows));
     LoadOptions options;
     options.KeepNoFix = keepNoFix;
-    const SurveyOpenResult result = OpenSurveys(survey, list, std::move(inputs), 0, options);
+    const SurveyOpenResult result = OpenSurveys(survey, list, std::move(inputs), PointSelection::All, options);
     QCOMPARE(int(result.Status), int(OpenStatus::Opened));
     QCOMPARE(RecordsInFileOrder(survey), records);
     QCOMPARE(QByteArray::fromStdString(SurveySummaryText(survey.Summary, survey.FileNames)), summary);

@@ -15,6 +15,8 @@
 #include "open_survey.h"
 #include "sqlite_fixtures.h"
 #include "survey_file.h"
+#include "open_files.h"
+#include "messages.h"
 #include "survey_records.h"
 
 using namespace brisolde;
@@ -42,13 +44,10 @@ struct Opened {
 // Opens the files as the programs do: each got ready, then read as one survey.
 void OpenFiles(Opened& opened, const std::vector<std::string>& names, const LoadOptions& options = {})
 {
-    SurveyFilesRead read = ReadSurveyFiles(names);
-    if (read.Status != ReadStatus::Ok) {
-        opened.Error = QByteArray::fromStdString(SurveyFilesMessage(names, read));
-        return;
-    }
-    const SurveyOpenResult result = OpenSurveys(opened.Survey, opened.List, std::move(read.Inputs), 0, options);
-    opened.Error = QByteArray::fromStdString(SurveyOpenMessage(result, names));
+    OpenSettings settings;
+    settings.Load = options;
+    const OpenedFiles result = OpenSurveyFiles(names, opened.Survey, opened.List, settings);
+    opened.Error = QByteArray::fromStdString(result.Message);
 }
 
 std::string Path(const QTemporaryDir& dir, const char* name)
@@ -295,7 +294,7 @@ void TestSurveyDatabases::kismetSecurity()
     OpenFiles(opened, {log});
     QCOMPARE(opened.Error, QByteArray());
     QCOMPARE(opened.Survey.PointCount, 1);
-    QCOMPARE(QByteArray(SecurityName(opened.Survey.PointTable[0].Security)), security);
+    QCOMPARE(QByteArray(SecurityLabel(opened.Survey.PointTable[0].Security)), security);
 }
 
 void TestSurveyDatabases::kismetEscapes_data()

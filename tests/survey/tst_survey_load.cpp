@@ -9,6 +9,7 @@
 #include "gzip_test_bytes.h"
 #include "open_survey.h"
 #include "survey_records.h"
+#include "messages.h"
 
 using namespace brisolde;
 
@@ -48,7 +49,7 @@ SurveyOpenResult OpenFiles(const Files& files, SurveyData& survey, SelectorList&
         inputs.push_back(Input(name.toStdString(), bytes));
     LoadOptions options;
     options.KeepNoFix = keepNoFix;
-    return OpenSurveys(survey, list, std::move(inputs), pointSelection, options);
+    return OpenSurveys(survey, list, std::move(inputs), PointSelection(pointSelection), options);
 }
 
 QByteArrayList Items(const SelectorList& list)
@@ -460,7 +461,7 @@ void TestSurveyLoad::commentLinesCostNoSlot()
         bytes.SetSize(kLines * 2);
         SurveyData survey;
         SelectorList list;
-        return OpenSurvey(survey, list, std::move(bytes), 0) == -1 && survey.PointCount == 0;
+        return OpenSurvey(survey, list, std::move(bytes), PointSelection::All) == -1 && survey.PointCount == 0;
     });
     QVERIFY(ok);
 }

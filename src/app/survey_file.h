@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,20 @@ struct SurveyFileRead {
 // cannot be read as a survey is Refused.
 SurveyFileRead ReadSurveyFile(const std::string& name, const ReadOptions& options = {});
 
-// The message for a file that could not be got ready; empty for Ok.
-std::string SurveyFileMessage(const std::string& name, const SurveyFileRead& read);
+// The survey files read in order, within one ReadLimit() for them all.
+struct SurveyFilesRead {
+    ReadStatus Status = ReadStatus::Ok;
+    std::size_t Failed = 0;  // the file that could not be read, when Status is not Ok
+    int Error = 0;           // and the system's error number, when it could not be opened
+    std::string Message;     // why it was refused
+    std::vector<SurveyInput> Inputs;
+    std::vector<FileIdentity> Identities;  // of each file read, in order
+};
 
-// The message for survey files that could not be got ready: the failed
-// file's, with the system's reason on a second line. Empty for Ok.
-std::string SurveyFilesMessage(const std::vector<std::string>& names, const SurveyFilesRead& read);
+// Gets every file ready before any is parsed (ReadSurveyFile: an SQLite
+// survey is opened where it lies, any other read whole), so that one that
+// cannot be read stops the open before work is done. A file that passes what
+// is left of the limit is OutOfMemory. Throws std::bad_alloc.
+SurveyFilesRead ReadSurveyFiles(const std::vector<std::string>& names, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace brisolde

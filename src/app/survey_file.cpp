@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include "file_messages.h"
+#include "messages.h"
 #include "gzip_input.h"
 #include "read_whole_file.h"
 #include "survey_database.h"
@@ -45,22 +45,6 @@ SurveyFileRead FromOpening(DatabaseOpening opening, const std::string& name, con
     return read;
 }
 
-std::string FailureMessage(const std::string& name, ReadStatus status, int error, const std::string& refusal)
-{
-    switch (status) {
-    case ReadStatus::Ok:
-        return std::string();
-    case ReadStatus::Refused:
-        return refusal;
-    case ReadStatus::CannotOpen:
-        return CannotOpenMessage(name, status, error);
-    case ReadStatus::OutOfMemory:
-    case ReadStatus::Cancelled:
-        return CannotOpenMessage(name, status);
-    }
-    return std::string();
-}
-
 SurveyFileRead Refused(std::string message)
 {
     SurveyFileRead read;
@@ -87,29 +71,45 @@ SurveyFileRead ReadSurveyFile(const std::string& name, const ReadOptions& option
     if (IsGzip(bytes) && IsSqliteFile(UnpackGzipHead(bytes, kSqliteMagicSize))) {
         const UnpackedText unpacked = UnpackGzip(bytes, options.Limit ? options.Limit : ReadLimit());
         if (unpacked.Damaged)
-            return Refused("Cannot open file " + name + ": the gzip stream is cut or damaged");
+            return Refused(PackedDatabaseDamagedMessage(name));
         return FromOpening(OpenUnpackedDatabase(unpacked.Text.view(), name), name, whole.Identity);
     }
     // SQLite reads files, not streams.
     if (IsSqliteFile(bytes))
-        return Refused(name == "-" ? std::string("Standard input holds an SQLite file: name the file instead")
-                                   : name + " holds an SQLite file but is not a regular file: name the file instead");
+        return Refused(DatabaseNotInAFileMessage(name));
     read.Input.Name = name;
     read.Input.Bytes = std::move(whole.Bytes);
     read.Identity = whole.Identity;
     return read;
 }
 
-std::string SurveyFileMessage(const std::string& name, const SurveyFileRead& read)
+SurveyFilesRead ReadSurveyFiles(const std::vector<std::string>& names, const std::atomic<bool>* cancel)
 {
-    return FailureMessage(name, read.Status, read.Error, read.Message);
-}
-
-std::string SurveyFilesMessage(const std::vector<std::string>& names, const SurveyFilesRead& read)
-{
-    if (read.Status == ReadStatus::Ok || read.Failed >= names.size())
-        return std::string();
-    return FailureMessage(names[read.Failed], read.Status, read.Error, read.Message);
+    SurveyFilesRead read;
+    read.Inputs.reserve(names.size());
+    read.Identities.reserve(names.size());
+    std::size_t left = ReadLimit();
+    for (std::size_t file = 0; file < names.size(); ++file) {
+        ReadOptions options;
+        options.Cancel = cancel;
+        // A limit of 0 would mean the default: one byte makes an input that
+        // is not empty too large.
+        options.Limit = left > 0 ? left : 1;
+        SurveyFileRead result = ReadSurveyFile(names[file], options);
+        if (result.Status == ReadStatus::Ok && left == 0 && result.Input.Bytes.size() > 0)
+            result.Status = ReadStatus::OutOfMemory;
+        if (result.Status != ReadStatus::Ok) {
+            read.Status = result.Status;
+            read.Failed = file;
+            read.Error = result.Error;
+            read.Message = std::move(result.Message);
+            return read;
+        }
+        left -= result.Input.Bytes.size();
+        read.Identities.push_back(result.Identity);
+        read.Inputs.push_back(std::move(result.Input));
+    }
+    return read;
 }
 
 }  // namespace brisolde
