@@ -98,6 +98,13 @@ public:
         box.exec();
     }
 
+    bool Confirm(QWidget* parent, const QString& text, const QString& caption) override
+    {
+        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    }
+
     void ShowError(QWidget* parent, const QString& text) override
     {
         QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok, parent);

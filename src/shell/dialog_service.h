@@ -38,6 +38,9 @@ public:
     // A message box with one OK button and no icon.
     virtual void ShowMessage(QWidget* parent, const QString& text, const QString& caption) = 0;
 
+    // A question with Yes and No buttons, No the default; true for Yes.
+    virtual bool Confirm(QWidget* parent, const QString& text, const QString& caption) = 0;
+
     // The application's standard error box, for failed file operations.
     virtual void ShowError(QWidget* parent, const QString& text) = 0;
 

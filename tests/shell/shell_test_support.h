@@ -34,9 +34,11 @@ public:
 
     std::deque<QStringList> OpenAnswers;              // empty: the user cancels
     std::deque<std::optional<QString>> SaveAnswers;  // nothing: the user cancels
+    std::deque<bool> ConfirmAnswers;                  // empty: the user says No
     QList<brisolde::FileDialogSettings> OpenCalls;
     QList<brisolde::FileDialogSettings> SaveCalls;
     QList<Message> Messages;
+    QList<Message> Questions;
     QList<QDialog*> ModalDialogs;
     std::function<void(QDialog&)> OnModal;  // plays the user's part while a dialog is up
 
@@ -59,6 +61,16 @@ public:
     void ShowMessage(QWidget*, const QString& text, const QString& caption) override
     {
         Messages.append({text, caption, false});
+    }
+
+    bool Confirm(QWidget*, const QString& text, const QString& caption) override
+    {
+        Questions.append({text, caption, false});
+        if (ConfirmAnswers.empty())
+            return false;
+        const bool answer = ConfirmAnswers.front();
+        ConfirmAnswers.pop_front();
+        return answer;
     }
 
     void ShowError(QWidget*, const QString& text) override { Messages.append({text, QString(), true}); }

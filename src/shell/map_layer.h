@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QPointF>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "map_data.h"
+#include "map_style.h"
+#include "web_mercator.h"
+
+namespace brisolde {
+
+// Where the map looks: a zoom level, and the world pixel at the top left
+// corner of a view of Width × Height pixels. Left and Top are whole, so that
+// tiles and dots land on pixels: a place is drawn in the pixel that holds
+// its world pixel.
+struct MapViewport {
+    int Zoom = 0;
+    double Left = 0;
+    double Top = 0;
+    int Width = 0;
+    int Height = 0;
+
+    double Scale() const { return WorldPixels(Zoom); }
+    QPointF ToScreen(WorldPoint point) const { return {point.X * Scale() - Left, point.Y * Scale() - Top}; }
+    QPoint PixelOf(WorldPoint point) const;
+    WorldPoint ToWorld(QPointF screen) const { return {(screen.x() + Left) / Scale(), (screen.y() + Top) / Scale()}; }
+};
+
+// The survey's part of the map, projected once and drawn for any viewport:
+// the observations as a faint trace counted per pixel, the excluded areas
+// hatched, the radii as circles and the ticked access points as dots
+// coloured by security and sized by signal.
+class MapLayer {
+public:
+    MapLayer();
+
+    void SetObservations(const std::vector<GeoPoint>& observations);
+    void SetAccessPoints(std::vector<MapAccessPoint> accessPoints);
+    void SetAreas(const std::vector<MapArea>& areas);
+
+    // The access points in the order they are drawn (weaker first, so that
+    // stronger ones lie on top).
+    const std::vector<MapAccessPoint>& AccessPoints() const { return accessPoints_; }
+    WorldPoint WorldPosition(std::size_t index) const { return accessPointPlaces_[index]; }
+
+    // The ticked access point whose dot covers `pixel`, the top one; its
+    // index in AccessPoints(), or nothing.
+    std::optional<std::size_t> AccessPointAt(const MapViewport& viewport, QPoint pixel) const;
+
+    // The world rectangle that holds every observation and access point.
+    struct Bounds {
+        WorldPoint TopLeft;
+        WorldPoint BottomRight;
+    };
+    std::optional<Bounds> DataBounds() const;
+
+    // Draws onto `image` (ARGB32 premultiplied, the viewport's size, made
+    // transparent first).
+    void Render(const MapViewport& viewport, QImage& image);
+
+private:
+    void RenderObservations(const MapViewport& viewport, QImage& image);
+    void RenderAreasAndRadii(const MapViewport& viewport, QImage& image) const;
+    void RenderAccessPoints(const MapViewport& viewport, QImage& image);
+
+    std::vector<WorldPoint> observations_;
+    std::vector<MapAccessPoint> accessPoints_;
+    std::vector<WorldPoint> accessPointPlaces_;
+    std::vector<double> radii_;  // in world units (the square's side is 1); 0 for none
+    std::vector<std::uint8_t> sprites_;  // which dot image each access point takes
+    struct Area {
+        WorldPoint Centre;
+        double Radius = 0;  // in world units
+    };
+    std::vector<Area> areas_;
+
+    // One dot image per security class and size code.
+    std::array<QImage, kSecurityClassCount * kSizeCodeCount> dotImages_;
+    std::vector<std::uint8_t> counts_;  // per pixel: observations there, up to 255
+    std::vector<std::uint8_t> stamps_;  // per pixel: 1 + the dot image last drawn centred there
+};
+
+}  // namespace brisolde
