@@ -1,11 +1,11 @@
 #include "map_layer.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <numeric>
 
@@ -17,6 +17,16 @@ namespace {
 constexpr int kTraceAlphaFirst = 60;
 constexpr int kTraceAlphaStep = 30;
 constexpr int kTraceAlphaMost = 210;
+
+// The dot image of an access point that is not drawn.
+constexpr std::uint8_t kUntickedSprite = 0xFF;
+
+// Dots are drawn in strips of this many rows of the view.
+constexpr int kStripRows = 32;
+
+// Among dots of one size the southern ones lie on top; the latitudes of the
+// access points are cut into this many bands for that order.
+constexpr std::uint32_t kDrawingBands = 4096;
 
 // The dots of access points hide radii smaller than themselves.
 constexpr double kSmallestRadiusPixels = kLargestDotRadius + 1;
@@ -30,6 +40,21 @@ inline QRgb Over(QRgb source, QRgb destination)
     std::uint32_t ag = ((destination >> 8) & 0x00FF00FFu) * inverse;
     ag = (ag + ((ag >> 8) & 0x00FF00FFu) + 0x00800080u) & 0xFF00FF00u;
     return source + (rb | ag);
+}
+
+// Whether every pixel x0 <= x < x1 of a row of the coverage bitmap is set;
+// the run spans at most two words.
+inline bool AllCovered(const std::uint64_t* row, int x0, int x1)
+{
+    for (int x = x0; x < x1;) {
+        const int bit = x & 63;
+        const int count = std::min(64 - bit, x1 - x);
+        const std::uint64_t mask = (count == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << count) - 1)) << bit;
+        if ((row[x >> 6] & mask) != mask)
+            return false;
+        x += count;
+    }
+    return true;
 }
 
 std::size_t DotImageIndex(SecurityClass security, int sizeCode)
@@ -96,37 +121,76 @@ MapLayer::MapLayer()
 {
     for (std::size_t security = 0; security < kSecurityClassCount; ++security) {
         for (int size = 0; size < kSizeCodeCount; ++size) {
-            dotImages_[DotImageIndex(static_cast<SecurityClass>(security), size)] =
-                MakeDotImage(QColor::fromRgb(kSecurityColors[security]), DotRadius(size));
+            Dot& dot = dots_[DotImageIndex(static_cast<SecurityClass>(security), size)];
+            dot.Radius = DotRadius(size);
+            dot.Image = MakeDotImage(QColor::fromRgb(kSecurityColors[security]), dot.Radius);
+            for (int y = 0; y < dot.Image.height(); ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(dot.Image.constScanLine(y));
+                int first = 0;
+                while (first < dot.Image.width() && qAlpha(line[first]) == 0)
+                    ++first;
+                int end = dot.Image.width();
+                while (end > first && qAlpha(line[end - 1]) == 0)
+                    --end;
+                dot.Footprint.emplace_back(first, end);
+            }
         }
     }
 }
 
 void MapLayer::SetObservations(const std::vector<GeoPoint>& observations)
 {
-    observations_.clear();
-    observations_.reserve(observations.size());
-    for (const GeoPoint& point : observations)
-        observations_.push_back(ToWorld(point));
+    trace_.SetPlaces(observations);
 }
 
 void MapLayer::SetAccessPoints(std::vector<MapAccessPoint> accessPoints)
 {
-    // Weaker first: the stronger dots are drawn over them.
-    std::stable_sort(accessPoints.begin(), accessPoints.end(),
-                     [](const MapAccessPoint& a, const MapAccessPoint& b) { return a.SizeCode < b.SizeCode; });
-    accessPoints_ = std::move(accessPoints);
-    accessPointPlaces_.clear();
-    radii_.clear();
-    sprites_.clear();
-    accessPointPlaces_.reserve(accessPoints_.size());
-    radii_.reserve(accessPoints_.size());
-    sprites_.reserve(accessPoints_.size());
-    for (const MapAccessPoint& point : accessPoints_) {
-        accessPointPlaces_.push_back(ToWorld(point.Position));
+    // Drawn weaker first, so that the stronger dots lie on top, and among
+    // dots of one size from north to south, as markers on a map overlap.
+    std::vector<WorldPoint> places(accessPoints.size());
+    double north = 1;
+    double south = 0;
+    for (std::size_t i = 0; i < accessPoints.size(); ++i) {
+        places[i] = ToWorld(accessPoints[i].Position);
+        north = std::min(north, places[i].Y);
+        south = std::max(south, places[i].Y);
+    }
+    const double band = south > north ? kDrawingBands / (south - north) : 0;
+    std::vector<std::uint32_t> keys(accessPoints.size());
+    std::vector<std::uint32_t> starts(static_cast<std::size_t>(kSizeCodeCount) * kDrawingBands + 1, 0);
+    for (std::size_t i = 0; i < accessPoints.size(); ++i) {
+        const auto size = static_cast<std::uint32_t>(DotRadius(accessPoints[i].SizeCode) - DotRadius(0));
+        const auto row = static_cast<std::uint32_t>(std::min<double>(kDrawingBands - 1, (places[i].Y - north) * band));
+        keys[i] = size * kDrawingBands + row;
+        ++starts[keys[i] + 1];
+    }
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+
+    const std::size_t count = accessPoints.size();
+    accessPoints_.assign(count, MapAccessPoint());
+    accessPointPlaces_.assign(count, WorldPoint());
+    radii_.assign(count, 0);
+    sprites_.assign(count, kUntickedSprite);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t slot = starts[keys[i]]++;
+        MapAccessPoint& point = accessPoints_[slot];
+        point = std::move(accessPoints[i]);
+        accessPointPlaces_[slot] = places[i];
         const double radius = point.RadiusMetres.value_or(0);
-        radii_.push_back(radius > 0 ? MetresToWorld(radius, point.Position.Latitude) : 0);
-        sprites_.push_back(static_cast<std::uint8_t>(DotImageIndex(point.Security, point.SizeCode)));
+        radii_[slot] = radius > 0 ? MetresToWorld(radius, point.Position.Latitude) : 0;
+        sprites_[slot] = point.Ticked ? static_cast<std::uint8_t>(DotImageIndex(point.Security, point.SizeCode))
+                                      : kUntickedSprite;
+    }
+}
+
+void MapLayer::SetTicks(const std::vector<bool>& tickedById)
+{
+    for (std::size_t i = 0; i < accessPoints_.size(); ++i) {
+        MapAccessPoint& point = accessPoints_[i];
+        const auto id = static_cast<std::size_t>(point.Id);
+        point.Ticked = point.Id >= 0 && id < tickedById.size() && tickedById[id];
+        sprites_[i] = point.Ticked ? static_cast<std::uint8_t>(DotImageIndex(point.Security, point.SizeCode))
+                                   : kUntickedSprite;
     }
 }
 
@@ -143,7 +207,7 @@ std::optional<std::size_t> MapLayer::AccessPointAt(const MapViewport& viewport, 
 {
     // The last drawn is on top.
     for (std::size_t i = accessPoints_.size(); i-- > 0;) {
-        if (!accessPoints_[i].Ticked)
+        if (sprites_[i] == kUntickedSprite)
             continue;
         const QPoint centre = viewport.PixelOf(accessPointPlaces_[i]);
         const int radius = DotRadius(accessPoints_[i].SizeCode);
@@ -157,7 +221,8 @@ std::optional<std::size_t> MapLayer::AccessPointAt(const MapViewport& viewport, 
 
 std::optional<MapLayer::Bounds> MapLayer::DataBounds() const
 {
-    if (observations_.empty() && accessPointPlaces_.empty())
+    const std::optional<MapTrace::Bounds> traced = trace_.PlaceBounds();
+    if (!traced && accessPointPlaces_.empty())
         return std::nullopt;
     Bounds bounds{{1, 1}, {0, 0}};
     auto take = [&bounds](WorldPoint point) {
@@ -166,7 +231,10 @@ std::optional<MapLayer::Bounds> MapLayer::DataBounds() const
         bounds.BottomRight.X = std::max(bounds.BottomRight.X, point.X);
         bounds.BottomRight.Y = std::max(bounds.BottomRight.Y, point.Y);
     };
-    std::for_each(observations_.begin(), observations_.end(), take);
+    if (traced) {
+        take(traced->TopLeft);
+        take(traced->BottomRight);
+    }
     std::for_each(accessPointPlaces_.begin(), accessPointPlaces_.end(), take);
     return bounds;
 }
@@ -176,9 +244,11 @@ void MapLayer::Render(const MapViewport& viewport, QImage& image)
     image.fill(Qt::transparent);
     if (viewport.Width <= 0 || viewport.Height <= 0)
         return;
-    RenderObservations(viewport, image);
-    RenderAreasAndRadii(viewport, image);
+    // From the top down: the dots hide most of what lies under them where
+    // they crowd, and what is hidden is never drawn.
     RenderAccessPoints(viewport, image);
+    RenderAreasAndRadii(viewport, image);
+    RenderObservations(viewport, image);
 }
 
 void MapLayer::RenderObservations(const MapViewport& viewport, QImage& image)
@@ -186,18 +256,8 @@ void MapLayer::RenderObservations(const MapViewport& viewport, QImage& image)
     const int width = viewport.Width;
     const int height = viewport.Height;
     counts_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    const double scale = viewport.Scale();
-    const double left = viewport.Left;
-    const double top = viewport.Top;
-    for (const WorldPoint& point : observations_) {
-        const double x = point.X * scale - left;
-        const double y = point.Y * scale - top;
-        if (x >= 0 && y >= 0 && x < width && y < height) {
-            std::uint8_t& count = counts_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                          static_cast<std::size_t>(x)];
-            count = static_cast<std::uint8_t>(count + (count != 255));
-        }
-    }
+    trace_.CountPixels(viewport.Zoom, static_cast<std::int64_t>(viewport.Left), static_cast<std::int64_t>(viewport.Top),
+                       width, height, counts_.data());
 
     std::array<QRgb, 256> shades{};
     for (int count = 1; count < 256; ++count) {
@@ -205,12 +265,27 @@ void MapLayer::RenderObservations(const MapViewport& viewport, QImage& image)
         shades[static_cast<std::size_t>(count)] = qPremultiply(qRgba(qRed(kDriveColor), qGreen(kDriveColor),
                                                                      qBlue(kDriveColor), alpha));
     }
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    // Under what is drawn already; eight pixels at a time where none has
+    // an observation, as most have not.
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* counts = counts_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, counts + x, sizeof eight);
+            if (eight == 0)
+                continue;
+            for (int i = x; i < x + 8; ++i) {
+                if (counts[i])
+                    line[i] = Over(line[i], shades[counts[i]]);
+            }
+        }
+        for (; x < width; ++x) {
             if (counts[x])
-                line[x] = shades[counts[x]];
+                line[x] = Over(line[x], shades[counts[x]]);
         }
     }
 }
@@ -219,6 +294,33 @@ void MapLayer::RenderAreasAndRadii(const MapViewport& viewport, QImage& image) c
 {
     const double scale = viewport.Scale();
     QPainter painter(&image);
+    // Under the dots drawn before.
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+
+    // Radii are many: thin, plain circles.
+    painter.setBrush(Qt::NoBrush);
+    std::size_t lastSecurity = kSecurityClassCount;
+    for (std::size_t i = 0; i < accessPoints_.size(); ++i) {
+        const double radius = radii_[i] * scale;
+        if (sprites_[i] == kUntickedSprite || radius < kSmallestRadiusPixels)
+            continue;
+        const QPointF centre = viewport.ToScreen(accessPointPlaces_[i]);
+        if (PlaceCircle(centre, radius, viewport.Width, viewport.Height) != CircleInView::Crossing)
+            continue;
+        const auto security = static_cast<std::size_t>(accessPoints_[i].Security);
+        if (security != lastSecurity) {
+            QColor color = QColor::fromRgb(kSecurityColors[std::min(security, kSecurityClassCount - 1)]);
+            color.setAlpha(200);
+            painter.setPen(QPen(color, 1.0));
+            lastSecurity = security;
+        }
+        const QPoint pixel = viewport.PixelOf(accessPointPlaces_[i]);
+        if (radius < viewport.Width + viewport.Height)
+            painter.drawEllipse(QPointF(pixel.x() + 0.5, pixel.y() + 0.5), radius, radius);
+        else
+            painter.drawPolygon(CirclePolygon(QPointF(pixel.x() + 0.5, pixel.y() + 0.5), radius));
+    }
+
     const QColor areaColor = QColor::fromRgb(kAreaColor);
     QColor hatch = areaColor;
     hatch.setAlpha(150);
@@ -239,76 +341,100 @@ void MapLayer::RenderAreasAndRadii(const MapViewport& viewport, QImage& image) c
             break;
         }
     }
-
-    // Radii are many: thin, plain circles.
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setBrush(Qt::NoBrush);
-    std::size_t lastSecurity = kSecurityClassCount;
-    for (std::size_t i = 0; i < accessPoints_.size(); ++i) {
-        const double radius = radii_[i] * scale;
-        if (!accessPoints_[i].Ticked || radius < kSmallestRadiusPixels)
-            continue;
-        const QPointF centre = viewport.ToScreen(accessPointPlaces_[i]);
-        const CircleInView place = PlaceCircle(centre, radius, viewport.Width, viewport.Height);
-        if (place != CircleInView::Crossing)
-            continue;
-        const auto security = static_cast<std::size_t>(accessPoints_[i].Security);
-        if (security != lastSecurity) {
-            QColor color = QColor::fromRgb(kSecurityColors[std::min(security, kSecurityClassCount - 1)]);
-            color.setAlpha(200);
-            painter.setPen(QPen(color, 1.0));
-            lastSecurity = security;
-        }
-        const QPoint pixel = viewport.PixelOf(accessPointPlaces_[i]);
-        if (radius < viewport.Width + viewport.Height)
-            painter.drawEllipse(QPointF(pixel.x() + 0.5, pixel.y() + 0.5), radius, radius);
-        else
-            painter.drawPolygon(CirclePolygon(QPointF(pixel.x() + 0.5, pixel.y() + 0.5), radius));
-    }
 }
 
 void MapLayer::RenderAccessPoints(const MapViewport& viewport, QImage& image)
 {
     const int width = viewport.Width;
     const int height = viewport.Height;
-    // A dot drawn again on the same pixel changes nothing: every
-    // observation of an access point parked in one place is drawn once.
-    stamps_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    const int strips = (height + kStripRows - 1) / kStripRows;
+
+    // The dots in view from the top one down, and which of them touch each
+    // strip of rows. A dot centred where one as large or larger lies over it
+    // is hidden: of every observation of an access point parked in one
+    // place, one dot is drawn.
+    shownDots_.clear();
+    stripStarts_.assign(static_cast<std::size_t>(strips) + 1, 0);
+    largestCentred_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     const double scale = viewport.Scale();
     const int margin = kLargestDotRadius;
-    for (std::size_t i = 0; i < accessPoints_.size(); ++i) {
-        if (!accessPoints_[i].Ticked)
+    auto stripsOf = [&](const ShownDot& dot) {
+        const int radius = dots_[dot.Sprite].Radius;
+        return std::pair(std::max(0, dot.Y - radius) / kStripRows, std::min(height - 1, dot.Y + radius) / kStripRows);
+    };
+    for (std::size_t i = accessPoints_.size(); i-- > 0;) {
+        if (sprites_[i] == kUntickedSprite)
             continue;
         const double fx = std::floor(accessPointPlaces_[i].X * scale - viewport.Left);
         const double fy = std::floor(accessPointPlaces_[i].Y * scale - viewport.Top);
         if (fx < -margin || fy < -margin || fx >= width + margin || fy >= height + margin)
             continue;
-        const int cx = static_cast<int>(fx);
-        const int cy = static_cast<int>(fy);
-        const std::uint8_t stamp = static_cast<std::uint8_t>(sprites_[i] + 1);
-        if (cx >= 0 && cy >= 0 && cx < width && cy < height) {
-            std::uint8_t& last = stamps_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(width) +
-                                         static_cast<std::size_t>(cx)];
-            if (last == stamp)
+        const ShownDot dot{static_cast<int>(fx), static_cast<int>(fy), sprites_[i]};
+        if (dot.X >= 0 && dot.Y >= 0 && dot.X < width && dot.Y < height) {
+            std::uint8_t& largest = largestCentred_[static_cast<std::size_t>(dot.Y) * static_cast<std::size_t>(width) +
+                                                    static_cast<std::size_t>(dot.X)];
+            const auto radius = static_cast<std::uint8_t>(dots_[dot.Sprite].Radius);
+            if (largest >= radius)
                 continue;
-            last = stamp;
+            largest = radius;
         }
-        const QImage& dot = dotImages_[sprites_[i]];
-        const int radius = dot.width() / 2;
-        const int x0 = std::max(0, cx - radius);
-        const int x1 = std::min(width, cx + radius + 1);
-        const int y0 = std::max(0, cy - radius);
-        const int y1 = std::min(height, cy + radius + 1);
-        for (int y = y0; y < y1; ++y) {
-            const auto* source = reinterpret_cast<const QRgb*>(dot.constScanLine(y - cy + radius));
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = x0; x < x1; ++x) {
-                const QRgb pixel = source[x - cx + radius];
-                const int alpha = qAlpha(pixel);
-                if (alpha == 255)
-                    line[x] = pixel;
-                else if (alpha != 0)
-                    line[x] = Over(pixel, line[x]);
+        shownDots_.push_back(dot);
+        const auto [first, last] = stripsOf(dot);
+        for (int strip = first; strip <= last; ++strip)
+            ++stripStarts_[static_cast<std::size_t>(strip) + 1];
+    }
+    std::partial_sum(stripStarts_.begin(), stripStarts_.end(), stripStarts_.begin());
+    stripDots_.resize(stripStarts_.back());
+    std::vector<std::uint32_t> next(stripStarts_.begin(), stripStarts_.end() - 1);
+    for (std::size_t i = 0; i < shownDots_.size(); ++i) {
+        const auto [first, last] = stripsOf(shownDots_[i]);
+        for (int strip = first; strip <= last; ++strip)
+            stripDots_[next[static_cast<std::size_t>(strip)]++] = static_cast<std::uint32_t>(i);
+    }
+
+    // Strip by strip, so that the rows being drawn stay in the cache (a dot
+    // across two strips is drawn in each, cut at their border), and within
+    // a strip from the top dot down: each dot goes under those drawn before
+    // it, and rows of a dot that are covered already are left out.
+    const std::size_t words = (static_cast<std::size_t>(width) + 63) / 64;
+    covered_.assign(words * static_cast<std::size_t>(height), 0);
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (int strip = 0; strip < strips; ++strip) {
+        const int top = strip * kStripRows;
+        const int bottom = std::min(height, top + kStripRows);
+        for (std::uint32_t k = stripStarts_[static_cast<std::size_t>(strip)];
+             k < stripStarts_[static_cast<std::size_t>(strip) + 1]; ++k) {
+            const ShownDot& shown = shownDots_[stripDots_[k]];
+            const Dot& dot = dots_[shown.Sprite];
+            const int radius = dot.Radius;
+            const int offset = shown.X - radius;  // dot pixel d lies at x = d + offset
+            const int y0 = std::max(top, shown.Y - radius);
+            const int y1 = std::min(bottom, shown.Y + radius + 1);
+            for (int y = y0; y < y1; ++y) {
+                const int row = y - shown.Y + radius;
+                const auto [footFirst, footEnd] = dot.Footprint[static_cast<std::size_t>(row)];
+                const int x0 = std::max(0, footFirst + offset);
+                const int x1 = std::min(width, footEnd + offset);
+                if (x0 >= x1)
+                    continue;
+                std::uint64_t* coveredRow = covered_.data() + static_cast<std::size_t>(y) * words;
+                if (AllCovered(coveredRow, x0, x1))
+                    continue;
+                const auto* source = reinterpret_cast<const QRgb*>(dot.Image.constScanLine(row));
+                auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+                for (int x = x0; x < x1; ++x) {
+                    const std::uint64_t bit = std::uint64_t{1} << (x & 63);
+                    std::uint64_t& word = coveredRow[x >> 6];
+                    if (word & bit)
+                        continue;
+                    const QRgb below = source[x - offset];
+                    const QRgb above = line[x];
+                    const QRgb result = above == 0 ? below : Over(above, below);
+                    line[x] = result;
+                    if (qAlpha(result) == 255)
+                        word |= bit;
+                }
             }
         }
     }

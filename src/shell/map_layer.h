@@ -11,6 +11,7 @@
 
 #include "map_data.h"
 #include "map_style.h"
+#include "map_trace.h"
 #include "web_mercator.h"
 
 namespace brisolde {
@@ -42,10 +43,12 @@ public:
 
     void SetObservations(const std::vector<GeoPoint>& observations);
     void SetAccessPoints(std::vector<MapAccessPoint> accessPoints);
+    // Ticks each access point whose Id has a true entry, unticks the others.
+    void SetTicks(const std::vector<bool>& tickedById);
     void SetAreas(const std::vector<MapArea>& areas);
 
     // The access points in the order they are drawn (weaker first, so that
-    // stronger ones lie on top).
+    // stronger ones lie on top; then north to south).
     const std::vector<MapAccessPoint>& AccessPoints() const { return accessPoints_; }
     WorldPoint WorldPosition(std::size_t index) const { return accessPointPlaces_[index]; }
 
@@ -69,21 +72,36 @@ private:
     void RenderAreasAndRadii(const MapViewport& viewport, QImage& image) const;
     void RenderAccessPoints(const MapViewport& viewport, QImage& image);
 
-    std::vector<WorldPoint> observations_;
+    MapTrace trace_;
     std::vector<MapAccessPoint> accessPoints_;
     std::vector<WorldPoint> accessPointPlaces_;
     std::vector<double> radii_;  // in world units (the square's side is 1); 0 for none
-    std::vector<std::uint8_t> sprites_;  // which dot image each access point takes
+    std::vector<std::uint8_t> sprites_;  // which dot image each access point takes, if it is drawn
     struct Area {
         WorldPoint Centre;
         double Radius = 0;  // in world units
     };
     std::vector<Area> areas_;
 
-    // One dot image per security class and size code.
-    std::array<QImage, kSecurityClassCount * kSizeCodeCount> dotImages_;
+    // One dot image per security class and size code, with the pixels of
+    // each of its rows that are not transparent.
+    struct Dot {
+        int Radius = 0;
+        QImage Image;  // 2 * Radius + 1 pixels a side
+        std::vector<std::pair<int, int>> Footprint;  // [first, end) of each row
+    };
+    std::array<Dot, kSecurityClassCount * kSizeCodeCount> dots_;
     std::vector<std::uint8_t> counts_;  // per pixel: observations there, up to 255
-    std::vector<std::uint8_t> stamps_;  // per pixel: 1 + the dot image last drawn centred there
+    std::vector<std::uint64_t> covered_;  // a bit per pixel: opaque already
+    struct ShownDot {
+        int X = 0;
+        int Y = 0;
+        std::uint8_t Sprite = 0;
+    };
+    std::vector<std::uint8_t> largestCentred_;  // per pixel: the largest radius of a dot centred there
+    std::vector<ShownDot> shownDots_;          // the dots in view, the top one first
+    std::vector<std::uint32_t> stripStarts_;  // where each strip's dots begin in stripDots_
+    std::vector<std::uint32_t> stripDots_;    // indices into shownDots_, strip by strip
 };
 
 }  // namespace brisolde

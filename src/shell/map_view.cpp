@@ -112,6 +112,12 @@ void MapView::SetAccessPoints(std::vector<MapAccessPoint> accessPoints)
     DataChanged();
 }
 
+void MapView::SetTickedAccessPoints(const std::vector<bool>& tickedById)
+{
+    layer_.SetTicks(tickedById);
+    DataChanged();
+}
+
 void MapView::SetExcludedAreas(const std::vector<MapArea>& areas)
 {
     layer_.SetAreas(areas);

@@ -37,6 +37,9 @@ public:
 
     void SetObservations(const std::vector<GeoPoint>& observations);
     void SetAccessPoints(std::vector<MapAccessPoint> accessPoints);
+    // A change of ticks alone: the access points whose Id has a true entry
+    // are drawn, the others not.
+    void SetTickedAccessPoints(const std::vector<bool>& tickedById);
     void SetExcludedAreas(const std::vector<MapArea>& areas);
 
     // Rings the access point with this Id (-1: none) and brings it into

@@ -150,6 +150,17 @@ QStringList TileTestViewPaths()
     return paths;
 }
 
+bool TileTestViewTilesArrived(MapView& view)
+{
+    for (int x = 1011; x <= 1013; ++x) {
+        for (int y = 1427; y <= 1429; ++y) {
+            if (view.Tiles().Tile({12, x, y}).isNull())
+                return false;
+        }
+    }
+    return true;
+}
+
 bool TileTestViewShowsTiles(MapView& view)
 {
     const QImage image = Picture(view);
@@ -275,6 +286,29 @@ private slots:
         const QRect strong = DotAround(Picture(*map.view), kPlacePixel);
         QCOMPARE(strong.center(), weak.center());
         QCOMPARE(strong.width() - weak.width(), 2 * (DotRadius(4) - DotRadius(0)));
+    }
+
+    void strongerDotsLieOnTop()
+    {
+        Map map;
+        map.view->SetView(12, kViewCentre);
+        const QRgb blue = kSecurityColors[static_cast<int>(SecurityClass::WPA2)];
+        const QRgb orange = kSecurityColors[static_cast<int>(SecurityClass::WPA)];
+        // Given strongest first; a weak dot 8 pixels east shows its east
+        // half past the strong one; the trace lies under both.
+        const GeoPoint east{kPlace.Latitude, kPlace.Longitude + 8 * 360.0 / WorldPixels(12)};
+        map.view->SetObservations({kPlace, kPlace, east});
+        map.view->SetAccessPoints({AccessPoint(kPlace, 1, SecurityClass::WPA2, 4),
+                                   AccessPoint(kPlace, 2, SecurityClass::Open, 0),
+                                   AccessPoint(east, 3, SecurityClass::WPA, 1)});
+        const QImage image = Picture(*map.view);
+        QCOMPARE(DotAround(image, kPlacePixel, blue).center(), kPlacePixel);
+        QCOMPARE(image.pixel(kPlacePixel), blue);
+        QVERIFY(DotAround(image, kPlacePixel).isEmpty());
+        const QRect weak = DotAround(image, kPlacePixel, orange);
+        QVERIFY(!weak.isEmpty());
+        QCOMPARE(weak.left(), kPlacePixel.x() + DotRadius(4) + 1);
+        QCOMPARE(image.pixel(kPlacePixel + QPoint(8, 0)), orange);
     }
 
     void clickNamesTheAccessPoint()
@@ -611,10 +645,10 @@ private slots:
             Map first(QSize(512, 384), cache.path());
             ShowTileTestView(*first.view);
             first.view->SetBaseMap(server.UrlTemplate(), {});
-            QTRY_COMPARE(server.Requests.size(), 9);
-            QTRY_COMPARE(server.InFlight, 0);
-            QTRY_VERIFY(TileTestViewShowsTiles(*first.view));
+            QTRY_VERIFY(TileTestViewTilesArrived(*first.view));
+            QVERIFY(TileTestViewShowsTiles(*first.view));
         }
+        QCOMPARE(server.Requests.size(), 9);
         Map second(QSize(512, 384), cache.path());
         ShowTileTestView(*second.view);
         second.view->SetBaseMap(server.UrlTemplate(), {});
