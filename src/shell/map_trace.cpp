@@ -66,17 +66,19 @@ void MapTrace::CountPixels(int zoom, std::int64_t left, std::int64_t top, int wi
         return;
     zoom = std::clamp(zoom, kMinMapZoom, kMaxMapZoom);
     const int shift = kFixedBits - kPixelBitsAtZoom0 - zoom;  // fixed units to pixels
-    // The cells the view touches, in the view's pixels at this zoom.
-    const int cellShift = kFixedBits - kCellBits;
-    auto cellOfPixel = [&](std::int64_t pixel) {
-        const std::int64_t fixed = std::clamp<std::int64_t>(pixel, 0, (std::int64_t{1} << (kFixedBits - shift)) - 1)
-                                   << shift;
-        return static_cast<int>(fixed >> cellShift);
+    // The cells the view touches: from the cell of the first unit of its
+    // first pixel to that of the last unit of its last (at zoom 0 and 1 a
+    // pixel spans several cells).
+    const std::int64_t lastPixel = (std::int64_t{1} << (kFixedBits - shift)) - 1;
+    auto cellOfUnit = [](std::int64_t fixed) { return static_cast<int>(fixed >> (kFixedBits - kCellBits)); };
+    auto firstCell = [&](std::int64_t pixel) { return cellOfUnit(std::clamp<std::int64_t>(pixel, 0, lastPixel) << shift); };
+    auto lastCell = [&](std::int64_t pixel) {
+        return cellOfUnit(((std::clamp<std::int64_t>(pixel, 0, lastPixel) + 1) << shift) - 1);
     };
-    const int firstColumn = cellOfPixel(left);
-    const int lastColumn = cellOfPixel(left + width - 1);
-    const int firstRow = cellOfPixel(top);
-    const int lastRow = cellOfPixel(top + height - 1);
+    const int firstColumn = firstCell(left);
+    const int lastColumn = lastCell(left + width - 1);
+    const int firstRow = firstCell(top);
+    const int lastRow = lastCell(top + height - 1);
     const std::uint32_t* xs = xs_.data();
     const std::uint32_t* ys = ys_.data();
     for (int row = firstRow; row <= lastRow; ++row) {

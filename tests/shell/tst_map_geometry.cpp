@@ -1,14 +1,36 @@
 // The map's geometry without a widget: Web Mercator against reference
-// values, the tiles a view needs, the scale bar and the grid.
+// values, the tiles a view needs, the observations counted per pixel, the
+// scale bar and the grid.
 
 #include <QTest>
 
 #include <cmath>
+#include <vector>
 
 #include "map_scale.h"
+#include "map_trace.h"
 #include "web_mercator.h"
 
 using namespace brisolde;
+
+namespace {
+
+// The place in the middle of a world pixel at a zoom level.
+GeoPoint PixelMiddle(int zoom, double x, double y)
+{
+    return ToGeo({(x + 0.5) / WorldPixels(zoom), (y + 0.5) / WorldPixels(zoom)});
+}
+
+struct Counted {
+    int X;
+    int Y;
+    int Count;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::vector<GeoPoint>)
+Q_DECLARE_METATYPE(std::vector<Counted>)
 
 class TestMapGeometry : public QObject {
     Q_OBJECT
@@ -92,6 +114,87 @@ private slots:
             return;
         }
         QCOMPARE(QRect(QPoint(range.FirstX, range.FirstY), QPoint(range.LastX, range.LastY)), tiles);
+    }
+
+    void traceCounts_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<QPoint>("corner");  // the view's top left world pixel
+        QTest::addColumn<std::vector<GeoPoint>>("places");
+        QTest::addColumn<std::vector<Counted>>("counted");  // every pixel counted
+
+        QTest::newRow("one place") << 4 << QPoint(990, 1995) << std::vector{PixelMiddle(4, 1000, 2000)}
+                                   << std::vector<Counted>{{10, 5, 1}};
+        QTest::newRow("three in one pixel, one beside")
+            << 4 << QPoint(990, 1995)
+            << std::vector{PixelMiddle(4, 1000, 2000), PixelMiddle(4, 1001, 2000), PixelMiddle(4, 1000, 2000),
+                           PixelMiddle(4, 1000, 2000)}
+            << std::vector<Counted>{{10, 5, 3}, {11, 5, 1}};
+        QTest::newRow("300 in one pixel count 255") << 4 << QPoint(990, 1995)
+                                                   << std::vector<GeoPoint>(300, PixelMiddle(4, 1000, 2000))
+                                                   << std::vector<Counted>{{10, 5, 255}};
+        QTest::newRow("just outside on every side")
+            << 4 << QPoint(990, 1995)
+            << std::vector{PixelMiddle(4, 989, 2000), PixelMiddle(4, 1010, 2000), PixelMiddle(4, 1000, 1994),
+                           PixelMiddle(4, 1000, 2005), PixelMiddle(4, 990, 1995), PixelMiddle(4, 1009, 2004)}
+            << std::vector<Counted>{{0, 0, 1}, {19, 9, 1}};
+        QTest::newRow("a view past the world's north-west corner")
+            << 2 << QPoint(-5, -3) << std::vector{PixelMiddle(2, 0, 0), PixelMiddle(2, 1023, 0)}
+            << std::vector<Counted>{{5, 3, 1}};
+        QTest::newRow("a view past the south-east corner")
+            << 1 << QPoint(500, 505) << std::vector{PixelMiddle(1, 511, 511), GeoPoint{-89, 179.9999999}}
+            << std::vector<Counted>{{11, 6, 2}};
+        QTest::newRow("zoom 19, far from the origin")
+            << 19 << QPoint(123456780, 98765430)
+            << std::vector{PixelMiddle(19, 123456789, 98765432), PixelMiddle(19, 123456790, 98765432)}
+            << std::vector<Counted>{{9, 2, 1}, {10, 2, 1}};
+        QTest::newRow("across the border of two cells")
+            << 10 << QPoint(250, 250)
+            << std::vector{PixelMiddle(10, 255, 255), PixelMiddle(10, 256, 255), PixelMiddle(10, 255, 256),
+                           PixelMiddle(10, 256, 256)}
+            << std::vector<Counted>{{5, 5, 1}, {6, 5, 1}, {5, 6, 1}, {6, 6, 1}};
+        QTest::newRow("zoom 0, the whole world") << 0 << QPoint(0, 0)
+                                                 << std::vector{GeoPoint{0, 0}, GeoPoint{60, -120}}
+                                                 << std::vector<Counted>{{128, 128, 1}, {42, 74, 1}};
+    }
+
+    void traceCounts()
+    {
+        QFETCH(int, zoom);
+        QFETCH(QPoint, corner);
+        QFETCH(std::vector<GeoPoint>, places);
+        QFETCH(std::vector<Counted>, counted);
+        constexpr int kWidth = 20;
+        constexpr int kHeight = 10;
+        const int width = zoom == 0 ? 256 : kWidth;
+        const int height = zoom == 0 ? 256 : kHeight;
+        MapTrace trace;
+        trace.SetPlaces(places);
+        QCOMPARE(trace.Size(), places.size());
+        std::vector<std::uint8_t> counts(static_cast<std::size_t>(width * height), 0);
+        trace.CountPixels(zoom, corner.x(), corner.y(), width, height, counts.data());
+        std::vector<std::uint8_t> expected(counts.size(), 0);
+        for (const Counted& pixel : counted)
+            expected[static_cast<std::size_t>(pixel.Y * width + pixel.X)] = static_cast<std::uint8_t>(pixel.Count);
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            QVERIFY2(counts[i] == expected[i], qPrintable(QStringLiteral("pixel (%1, %2): %3, not %4")
+                                                              .arg(i % static_cast<std::size_t>(width))
+                                                              .arg(i / static_cast<std::size_t>(width))
+                                                              .arg(counts[i])
+                                                              .arg(expected[i])));
+    }
+
+    void traceBounds()
+    {
+        MapTrace trace;
+        QVERIFY(!trace.PlaceBounds());
+        trace.SetPlaces({PixelMiddle(8, 100, 900), PixelMiddle(8, 300, 200), PixelMiddle(8, 200, 500)});
+        const std::optional<MapTrace::Bounds> bounds = trace.PlaceBounds();
+        QVERIFY(bounds);
+        QVERIFY(std::abs(bounds->TopLeft.X * WorldPixels(8) - 100.5) < 1e-6);
+        QVERIFY(std::abs(bounds->TopLeft.Y * WorldPixels(8) - 200.5) < 1e-6);
+        QVERIFY(std::abs(bounds->BottomRight.X * WorldPixels(8) - 300.5) < 1e-6);
+        QVERIFY(std::abs(bounds->BottomRight.Y * WorldPixels(8) - 900.5) < 1e-6);
     }
 
     void scaleBar_data()

@@ -274,6 +274,15 @@ private slots:
         QVERIFY(DotAround(image, kPlacePixel).isEmpty());
         QCOMPARE(DotAround(image, kPlacePixel, kSecurityColors[static_cast<int>(SecurityClass::WPA2)]).center(),
                  kPlacePixel);
+
+        // Ticks alone, by Id.
+        map.view->SetAccessPoints({AccessPoint(kPlace, 0), AccessPoint(kViewCentre, 1)});
+        map.view->SetTickedAccessPoints({false, true});
+        QVERIFY(DotAround(Picture(*map.view), kPlacePixel).isEmpty());
+        QCOMPARE(DotAround(Picture(*map.view), QPoint(200, 150)).center(), QPoint(200, 150));
+        map.view->SetTickedAccessPoints({true});
+        QCOMPARE(DotAround(Picture(*map.view), kPlacePixel).center(), kPlacePixel);
+        QVERIFY(DotAround(Picture(*map.view), QPoint(200, 150)).isEmpty());
     }
 
     void dotsGrowWithSignal()
