@@ -30,7 +30,7 @@ namespace {
 
 struct Survey {
     std::vector<brisolde::GeoPoint> Observations;
-    std::vector<brisolde::MapAccessPoint> AccessPoints;
+    brisolde::MapAccessPoints AccessPoints;
 };
 
 Survey MakeSurvey(long observations, long accessPoints, bool radii, bool all)
@@ -39,21 +39,26 @@ Survey MakeSurvey(long observations, long accessPoints, bool radii, bool all)
     std::uniform_real_distribution<double> offset(-0.2, 0.2);
     std::uniform_int_distribution<int> security(0, 6);
     std::uniform_int_distribution<int> signal(5, 95);
-    std::uniform_real_distribution<double> radius(15, 150);
-    std::vector<brisolde::MapAccessPoint> places(static_cast<std::size_t>(accessPoints));
+    std::uniform_real_distribution<float> radius(15, 150);
+    auto sized = [](brisolde::MapPlace& place, int signalValue) {
+        place.SignalDbm = signalValue - 149;
+        place.SizeCode = static_cast<std::uint8_t>(signalValue / 20);
+    };
+    Survey survey;
+    brisolde::MapAccessPoints& points = survey.AccessPoints;
+    std::vector<brisolde::MapPlace> places(static_cast<std::size_t>(accessPoints));
     for (long i = 0; i < accessPoints; ++i) {
-        brisolde::MapAccessPoint& place = places[static_cast<std::size_t>(i)];
+        brisolde::MapPlace& place = places[static_cast<std::size_t>(i)];
         place.Position = {47.7 + offset(rng), -91.0 + offset(rng)};
         place.Security = static_cast<brisolde::SecurityClass>(security(rng));
         place.Id = static_cast<int>(i);
-        place.Label = QStringLiteral("network %1").arg(i);
-        place.SignalDbm = signal(rng) - 149;
-        place.SizeCode = std::clamp(place.SignalDbm + 149, 0, 99) / 20;
+        sized(place, signal(rng));
         if (radii)
             place.RadiusMetres = radius(rng);
+        points.Labels.push_back(QStringLiteral("network %1").arg(i));
+        points.Ticked.push_back(true);
     }
 
-    Survey survey;
     survey.Observations.reserve(static_cast<std::size_t>(observations));
     std::uniform_int_distribution<long> pick(0, accessPoints - 1);
     std::normal_distribution<double> jitter(0.0, 0.0004);
@@ -61,19 +66,19 @@ Survey MakeSurvey(long observations, long accessPoints, bool radii, bool all)
     for (long i = 0; i < observations; ++i) {
         if (rng() % 8 == 0)
             current = pick(rng);
-        const brisolde::MapAccessPoint& heard = places[static_cast<std::size_t>((current + static_cast<long>(rng() % 5)) % accessPoints)];
+        const brisolde::MapPlace& heard =
+            places[static_cast<std::size_t>((current + static_cast<long>(rng() % 5)) % accessPoints)];
         const brisolde::GeoPoint where{heard.Position.Latitude + jitter(rng), heard.Position.Longitude + jitter(rng)};
         survey.Observations.push_back(where);
         if (all) {
-            brisolde::MapAccessPoint observed = heard;
+            brisolde::MapPlace observed = heard;
             observed.Position = where;
-            observed.SignalDbm = signal(rng) - 149;
-            observed.SizeCode = std::clamp(observed.SignalDbm + 149, 0, 99) / 20;
-            survey.AccessPoints.push_back(observed);
+            sized(observed, signal(rng));
+            points.Places.push_back(observed);
         }
     }
     if (!all)
-        survey.AccessPoints = std::move(places);
+        points.Places = std::move(places);
     return survey;
 }
 
@@ -207,7 +212,8 @@ int main(int argc, char* argv[])
     view.FitToData();
     view.repaint();
     open.AddTo(given);
-    std::printf("%ld observations, %zu access point places%s, view %dx%d\n", observations, survey.AccessPoints.size(),
+    std::printf("%ld observations, %zu access point places%s, view %dx%d\n", observations,
+                survey.AccessPoints.Places.size(),
                 radii ? " with radii" : "", size.width(), size.height());
     Print("survey given and painted", given);
 
@@ -229,7 +235,7 @@ int main(int argc, char* argv[])
             step.AddTo(full);
         }
         for (int r = 0; r < repeats; ++r) {
-            std::vector<brisolde::MapAccessPoint> again = survey.AccessPoints;
+            brisolde::MapAccessPoints again = survey.AccessPoints;
             const Step step;
             view.SetAccessPoints(std::move(again));
             view.repaint();

@@ -138,60 +138,74 @@ MapLayer::MapLayer()
     }
 }
 
-void MapLayer::SetObservations(const std::vector<GeoPoint>& observations)
-{
-    trace_.SetPlaces(observations);
-}
-
-void MapLayer::SetAccessPoints(std::vector<MapAccessPoint> accessPoints)
+PreparedAccessPoints::PreparedAccessPoints(MapAccessPoints accessPoints)
+    : labels_(std::move(accessPoints.Labels)), ticked_(std::move(accessPoints.Ticked))
 {
     // Drawn weaker first, so that the stronger dots lie on top, and among
     // dots of one size from north to south, as markers on a map overlap.
-    std::vector<WorldPoint> places(accessPoints.size());
+    std::vector<MapPlace>& given = accessPoints.Places;
+    std::vector<WorldPoint> world(given.size());
     double north = 1;
     double south = 0;
-    for (std::size_t i = 0; i < accessPoints.size(); ++i) {
-        places[i] = ToWorld(accessPoints[i].Position);
-        north = std::min(north, places[i].Y);
-        south = std::max(south, places[i].Y);
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        world[i] = ToWorld(given[i].Position);
+        north = std::min(north, world[i].Y);
+        south = std::max(south, world[i].Y);
     }
     const double band = south > north ? kDrawingBands / (south - north) : 0;
-    std::vector<std::uint32_t> keys(accessPoints.size());
+    std::vector<std::uint32_t> keys(given.size());
     std::vector<std::uint32_t> starts(static_cast<std::size_t>(kSizeCodeCount) * kDrawingBands + 1, 0);
-    for (std::size_t i = 0; i < accessPoints.size(); ++i) {
-        const auto size = static_cast<std::uint32_t>(DotRadius(accessPoints[i].SizeCode) - DotRadius(0));
-        const auto row = static_cast<std::uint32_t>(std::min<double>(kDrawingBands - 1, (places[i].Y - north) * band));
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const auto size = static_cast<std::uint32_t>(DotRadius(given[i].SizeCode) - DotRadius(0));
+        const auto row = static_cast<std::uint32_t>(std::min<double>(kDrawingBands - 1, (world[i].Y - north) * band));
         keys[i] = size * kDrawingBands + row;
         ++starts[keys[i] + 1];
     }
     std::partial_sum(starts.begin(), starts.end(), starts.begin());
 
-    const std::size_t count = accessPoints.size();
-    accessPoints_.assign(count, MapAccessPoint());
-    accessPointPlaces_.assign(count, WorldPoint());
-    radii_.assign(count, 0);
-    sprites_.assign(count, kUntickedSprite);
-    for (std::size_t i = 0; i < count; ++i) {
+    places_.resize(given.size());
+    world_.resize(given.size());
+    radii_.assign(given.size(), 0);
+    for (std::size_t i = 0; i < given.size(); ++i) {
         const std::uint32_t slot = starts[keys[i]]++;
-        MapAccessPoint& point = accessPoints_[slot];
-        point = std::move(accessPoints[i]);
-        accessPointPlaces_[slot] = places[i];
-        const double radius = point.RadiusMetres.value_or(0);
-        radii_[slot] = radius > 0 ? MetresToWorld(radius, point.Position.Latitude) : 0;
-        sprites_[slot] = point.Ticked ? static_cast<std::uint8_t>(DotImageIndex(point.Security, point.SizeCode))
-                                      : kUntickedSprite;
+        places_[slot] = given[i];
+        world_[slot] = world[i];
+        if (given[i].RadiusMetres > 0)
+            radii_[slot] = MetresToWorld(given[i].RadiusMetres, given[i].Position.Latitude);
     }
 }
 
-void MapLayer::SetTicks(const std::vector<bool>& tickedById)
+void MapLayer::SetAccessPoints(PreparedAccessPoints accessPoints)
 {
-    for (std::size_t i = 0; i < accessPoints_.size(); ++i) {
-        MapAccessPoint& point = accessPoints_[i];
-        const auto id = static_cast<std::size_t>(point.Id);
-        point.Ticked = point.Id >= 0 && id < tickedById.size() && tickedById[id];
-        sprites_[i] = point.Ticked ? static_cast<std::uint8_t>(DotImageIndex(point.Security, point.SizeCode))
-                                   : kUntickedSprite;
+    places_ = std::move(accessPoints.places_);
+    world_ = std::move(accessPoints.world_);
+    radii_ = std::move(accessPoints.radii_);
+    labels_ = std::move(accessPoints.labels_);
+    ticked_ = std::move(accessPoints.ticked_);
+    ChooseDotImages();
+}
+
+void MapLayer::SetTicks(std::vector<bool> tickedById)
+{
+    ticked_ = std::move(tickedById);
+    ChooseDotImages();
+}
+
+void MapLayer::ChooseDotImages()
+{
+    sprites_.resize(places_.size());
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+        const MapPlace& place = places_[i];
+        const bool ticked = place.Id >= 0 && static_cast<std::size_t>(place.Id) < ticked_.size() &&
+                            ticked_[static_cast<std::size_t>(place.Id)];
+        sprites_[i] = ticked ? static_cast<std::uint8_t>(DotImageIndex(place.Security, place.SizeCode))
+                             : kUntickedSprite;
     }
+}
+
+QString MapLayer::Label(int id) const
+{
+    return id >= 0 && static_cast<std::size_t>(id) < labels_.size() ? labels_[static_cast<std::size_t>(id)] : QString();
 }
 
 void MapLayer::SetAreas(const std::vector<MapArea>& areas)
@@ -203,14 +217,14 @@ void MapLayer::SetAreas(const std::vector<MapArea>& areas)
     }
 }
 
-std::optional<std::size_t> MapLayer::AccessPointAt(const MapViewport& viewport, QPoint pixel) const
+std::optional<std::size_t> MapLayer::PlaceAt(const MapViewport& viewport, QPoint pixel) const
 {
     // The last drawn is on top.
-    for (std::size_t i = accessPoints_.size(); i-- > 0;) {
+    for (std::size_t i = places_.size(); i-- > 0;) {
         if (sprites_[i] == kUntickedSprite)
             continue;
-        const QPoint centre = viewport.PixelOf(accessPointPlaces_[i]);
-        const int radius = DotRadius(accessPoints_[i].SizeCode);
+        const QPoint centre = viewport.PixelOf(world_[i]);
+        const int radius = DotRadius(places_[i].SizeCode);
         const int dx = pixel.x() - centre.x();
         const int dy = pixel.y() - centre.y();
         if (dx * dx + dy * dy <= radius * radius)
@@ -222,7 +236,7 @@ std::optional<std::size_t> MapLayer::AccessPointAt(const MapViewport& viewport, 
 std::optional<MapLayer::Bounds> MapLayer::DataBounds() const
 {
     const std::optional<MapTrace::Bounds> traced = trace_.PlaceBounds();
-    if (!traced && accessPointPlaces_.empty())
+    if (!traced && world_.empty())
         return std::nullopt;
     Bounds bounds{{1, 1}, {0, 0}};
     auto take = [&bounds](WorldPoint point) {
@@ -235,7 +249,7 @@ std::optional<MapLayer::Bounds> MapLayer::DataBounds() const
         take(traced->TopLeft);
         take(traced->BottomRight);
     }
-    std::for_each(accessPointPlaces_.begin(), accessPointPlaces_.end(), take);
+    std::for_each(world_.begin(), world_.end(), take);
     return bounds;
 }
 
@@ -300,21 +314,21 @@ void MapLayer::RenderAreasAndRadii(const MapViewport& viewport, QImage& image) c
     // Radii are many: thin, plain circles.
     painter.setBrush(Qt::NoBrush);
     std::size_t lastSecurity = kSecurityClassCount;
-    for (std::size_t i = 0; i < accessPoints_.size(); ++i) {
+    for (std::size_t i = 0; i < places_.size(); ++i) {
         const double radius = radii_[i] * scale;
         if (sprites_[i] == kUntickedSprite || radius < kSmallestRadiusPixels)
             continue;
-        const QPointF centre = viewport.ToScreen(accessPointPlaces_[i]);
+        const QPointF centre = viewport.ToScreen(world_[i]);
         if (PlaceCircle(centre, radius, viewport.Width, viewport.Height) != CircleInView::Crossing)
             continue;
-        const auto security = static_cast<std::size_t>(accessPoints_[i].Security);
+        const auto security = static_cast<std::size_t>(places_[i].Security);
         if (security != lastSecurity) {
             QColor color = QColor::fromRgb(kSecurityColors[std::min(security, kSecurityClassCount - 1)]);
             color.setAlpha(200);
             painter.setPen(QPen(color, 1.0));
             lastSecurity = security;
         }
-        const QPoint pixel = viewport.PixelOf(accessPointPlaces_[i]);
+        const QPoint pixel = viewport.PixelOf(world_[i]);
         if (radius < viewport.Width + viewport.Height)
             painter.drawEllipse(QPointF(pixel.x() + 0.5, pixel.y() + 0.5), radius, radius);
         else
@@ -362,11 +376,11 @@ void MapLayer::RenderAccessPoints(const MapViewport& viewport, QImage& image)
         const int radius = dots_[dot.Sprite].Radius;
         return std::pair(std::max(0, dot.Y - radius) / kStripRows, std::min(height - 1, dot.Y + radius) / kStripRows);
     };
-    for (std::size_t i = accessPoints_.size(); i-- > 0;) {
+    for (std::size_t i = places_.size(); i-- > 0;) {
         if (sprites_[i] == kUntickedSprite)
             continue;
-        const double fx = std::floor(accessPointPlaces_[i].X * scale - viewport.Left);
-        const double fy = std::floor(accessPointPlaces_[i].Y * scale - viewport.Top);
+        const double fx = std::floor(world_[i].X * scale - viewport.Left);
+        const double fy = std::floor(world_[i].Y * scale - viewport.Top);
         if (fx < -margin || fy < -margin || fx >= width + margin || fy >= height + margin)
             continue;
         const ShownDot dot{static_cast<int>(fx), static_cast<int>(fy), sprites_[i]};

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 #include <QPoint>
 #include <QPointF>
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "map_data.h"
@@ -33,6 +35,23 @@ struct MapViewport {
     WorldPoint ToWorld(QPointF screen) const { return {(screen.x() + Left) / Scale(), (screen.y() + Top) / Scale()}; }
 };
 
+// Access points projected and put in the order they are drawn (weaker
+// first, so that stronger ones lie on top; then north to south). Many of
+// them take a while: they can be prepared away from the window's thread.
+class PreparedAccessPoints {
+public:
+    PreparedAccessPoints() = default;
+    explicit PreparedAccessPoints(MapAccessPoints accessPoints);
+
+private:
+    friend class MapLayer;
+    std::vector<MapPlace> places_;
+    std::vector<WorldPoint> world_;
+    std::vector<double> radii_;  // in world units (the square's side is 1); 0 for none
+    std::vector<QString> labels_;
+    std::vector<bool> ticked_;
+};
+
 // The survey's part of the map, projected once and drawn for any viewport:
 // the observations as a faint trace counted per pixel, the excluded areas
 // hatched, the radii as circles and the ticked access points as dots
@@ -41,20 +60,20 @@ class MapLayer {
 public:
     MapLayer();
 
-    void SetObservations(const std::vector<GeoPoint>& observations);
-    void SetAccessPoints(std::vector<MapAccessPoint> accessPoints);
+    void SetObservations(MapTrace trace) { trace_ = std::move(trace); }
+    void SetAccessPoints(PreparedAccessPoints accessPoints);
     // Ticks each access point whose Id has a true entry, unticks the others.
-    void SetTicks(const std::vector<bool>& tickedById);
+    void SetTicks(std::vector<bool> tickedById);
     void SetAreas(const std::vector<MapArea>& areas);
 
-    // The access points in the order they are drawn (weaker first, so that
-    // stronger ones lie on top; then north to south).
-    const std::vector<MapAccessPoint>& AccessPoints() const { return accessPoints_; }
-    WorldPoint WorldPosition(std::size_t index) const { return accessPointPlaces_[index]; }
+    // The places of the access points, in the order they are drawn.
+    const std::vector<MapPlace>& Places() const { return places_; }
+    WorldPoint WorldPosition(std::size_t index) const { return world_[index]; }
+    QString Label(int id) const;
 
-    // The ticked access point whose dot covers `pixel`, the top one; its
-    // index in AccessPoints(), or nothing.
-    std::optional<std::size_t> AccessPointAt(const MapViewport& viewport, QPoint pixel) const;
+    // The drawn place whose dot covers `pixel`, the top one; its index in
+    // Places(), or nothing.
+    std::optional<std::size_t> PlaceAt(const MapViewport& viewport, QPoint pixel) const;
 
     // The world rectangle that holds every observation and access point.
     struct Bounds {
@@ -72,11 +91,15 @@ private:
     void RenderAreasAndRadii(const MapViewport& viewport, QImage& image) const;
     void RenderAccessPoints(const MapViewport& viewport, QImage& image);
 
+    void ChooseDotImages();
+
     MapTrace trace_;
-    std::vector<MapAccessPoint> accessPoints_;
-    std::vector<WorldPoint> accessPointPlaces_;
-    std::vector<double> radii_;  // in world units (the square's side is 1); 0 for none
-    std::vector<std::uint8_t> sprites_;  // which dot image each access point takes, if it is drawn
+    std::vector<MapPlace> places_;
+    std::vector<WorldPoint> world_;
+    std::vector<double> radii_;
+    std::vector<QString> labels_;
+    std::vector<bool> ticked_;
+    std::vector<std::uint8_t> sprites_;  // the dot image of each place, if it is drawn
     struct Area {
         WorldPoint Centre;
         double Radius = 0;  // in world units

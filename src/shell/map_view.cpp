@@ -101,20 +101,32 @@ MapView::~MapView() = default;
 
 void MapView::SetObservations(const std::vector<GeoPoint>& observations)
 {
-    layer_.SetObservations(observations);
+    MapTrace trace;
+    trace.SetPlaces(observations);
+    SetObservations(std::move(trace));
+}
+
+void MapView::SetObservations(MapTrace observations)
+{
+    layer_.SetObservations(std::move(observations));
     DataChanged();
 }
 
-void MapView::SetAccessPoints(std::vector<MapAccessPoint> accessPoints)
+void MapView::SetAccessPoints(MapAccessPoints accessPoints)
+{
+    SetAccessPoints(PreparedAccessPoints(std::move(accessPoints)));
+}
+
+void MapView::SetAccessPoints(PreparedAccessPoints accessPoints)
 {
     layer_.SetAccessPoints(std::move(accessPoints));
     FindCurrentPlaces();
     DataChanged();
 }
 
-void MapView::SetTickedAccessPoints(const std::vector<bool>& tickedById)
+void MapView::SetTickedAccessPoints(std::vector<bool> tickedById)
 {
-    layer_.SetTicks(tickedById);
+    layer_.SetTicks(std::move(tickedById));
     DataChanged();
 }
 
@@ -135,9 +147,9 @@ void MapView::FindCurrentPlaces()
     currentPlaces_.clear();
     if (currentId_ < 0)
         return;
-    const std::vector<MapAccessPoint>& points = layer_.AccessPoints();
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (points[i].Id == currentId_)
+    const std::vector<MapPlace>& places = layer_.Places();
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (places[i].Id == currentId_)
             currentPlaces_.push_back(i);
     }
 }
@@ -283,11 +295,11 @@ void MapView::WantVisibleTiles()
 
 QString MapView::ToolTipAt(QPoint pixel) const
 {
-    const std::optional<std::size_t> found = layer_.AccessPointAt(Viewport(), pixel);
+    const std::optional<std::size_t> found = layer_.PlaceAt(Viewport(), pixel);
     if (!found)
         return {};
-    const MapAccessPoint& point = layer_.AccessPoints()[*found];
-    return QStringLiteral("%1\n%2, %3 dBm").arg(point.Label, SecurityText(point.Security)).arg(point.SignalDbm);
+    const MapPlace& place = layer_.Places()[*found];
+    return QStringLiteral("%1\n%2, %3 dBm").arg(layer_.Label(place.Id), SecurityText(place.Security)).arg(place.SignalDbm);
 }
 
 // Painting ------------------------------------------------------------------
@@ -372,7 +384,7 @@ void MapView::DrawCurrentRing(QPainter& painter, const MapViewport& viewport) co
     for (const std::size_t place : currentPlaces_) {
         const QPoint pixel = viewport.PixelOf(layer_.WorldPosition(place));
         const QPointF centre(pixel.x() + 0.5, pixel.y() + 0.5);
-        const double radius = DotRadius(layer_.AccessPoints()[place].SizeCode) + kRingGap;
+        const double radius = DotRadius(layer_.Places()[place].SizeCode) + kRingGap;
         painter.setPen(QPen(Qt::white, 4));
         painter.drawEllipse(centre, radius, radius);
         painter.setPen(QPen(Qt::black, 2));
@@ -536,8 +548,8 @@ void MapView::mouseReleaseEvent(QMouseEvent* event)
         return;
     const QPoint pixel(static_cast<int>(std::floor(event->position().x())),
                        static_cast<int>(std::floor(event->position().y())));
-    if (const std::optional<std::size_t> found = layer_.AccessPointAt(Viewport(), pixel))
-        emit AccessPointClicked(layer_.AccessPoints()[*found].Id);
+    if (const std::optional<std::size_t> found = layer_.PlaceAt(Viewport(), pixel))
+        emit AccessPointClicked(layer_.Places()[*found].Id);
 }
 
 void MapView::wheelEvent(QWheelEvent* event)

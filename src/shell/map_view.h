@@ -36,10 +36,14 @@ public:
     ~MapView() override;
 
     void SetObservations(const std::vector<GeoPoint>& observations);
-    void SetAccessPoints(std::vector<MapAccessPoint> accessPoints);
+    void SetAccessPoints(MapAccessPoints accessPoints);
+    // The same, prepared beforehand (away from the window's thread when
+    // they are many).
+    void SetObservations(MapTrace observations);
+    void SetAccessPoints(PreparedAccessPoints accessPoints);
     // A change of ticks alone: the access points whose Id has a true entry
     // are drawn, the others not.
-    void SetTickedAccessPoints(const std::vector<bool>& tickedById);
+    void SetTickedAccessPoints(std::vector<bool> tickedById);
     void SetExcludedAreas(const std::vector<MapArea>& areas);
 
     // Rings the access point with this Id (-1: none) and brings it into
@@ -114,7 +118,7 @@ private:
     int zoom_ = 2;
     WorldPoint centre_{0.5, 0.5};
     int currentId_ = -1;
-    std::vector<std::size_t> currentPlaces_;  // indices into layer_.AccessPoints()
+    std::vector<std::size_t> currentPlaces_;  // indices into layer_.Places()
 
     std::optional<QPointF> pressPoint_;
     WorldPoint pressCentre_;

@@ -60,15 +60,38 @@ struct Map {
     }
 };
 
-MapAccessPoint AccessPoint(GeoPoint where, int id, SecurityClass security = SecurityClass::Open, int sizeCode = 0)
+// An access point drawn at one place.
+struct TestAccessPoint {
+    GeoPoint Position;
+    int Id = -1;
+    SecurityClass Security = SecurityClass::Open;
+    int SizeCode = 0;
+    bool Ticked = true;
+    QString Label;
+    std::int32_t SignalDbm = 0;
+    float RadiusMetres = 0;
+};
+
+TestAccessPoint AccessPoint(GeoPoint where, int id, SecurityClass security = SecurityClass::Open, int sizeCode = 0)
 {
-    MapAccessPoint point;
-    point.Position = where;
-    point.Id = id;
-    point.Security = security;
-    point.SizeCode = sizeCode;
-    point.Label = QStringLiteral("ap %1").arg(id);
-    return point;
+    return {where, id, security, sizeCode, true, QStringLiteral("ap %1").arg(id)};
+}
+
+MapAccessPoints Points(const std::vector<TestAccessPoint>& list)
+{
+    MapAccessPoints points;
+    for (const TestAccessPoint& point : list) {
+        points.Places.push_back({point.Position, point.Id, point.Security, static_cast<std::uint8_t>(point.SizeCode),
+                                 point.SignalDbm, point.RadiusMetres});
+        const auto id = static_cast<std::size_t>(point.Id);
+        if (points.Labels.size() <= id) {
+            points.Labels.resize(id + 1);
+            points.Ticked.resize(id + 1);
+        }
+        points.Labels[id] = point.Label;
+        points.Ticked[id] = point.Ticked;
+    }
+    return points;
 }
 
 QImage Picture(MapView& view)
@@ -231,7 +254,7 @@ private slots:
         QFETCH(QPoint, pixel);
 
         Map map;
-        map.view->SetAccessPoints({AccessPoint({latitude, longitude}, 1)});
+        map.view->SetAccessPoints(Points({AccessPoint({latitude, longitude}, 1)}));
         map.view->SetView(zoom, {centreLatitude, centreLongitude});
         const QRect dot = DotAround(Picture(*map.view), pixel);
         QVERIFY2(!dot.isEmpty(), "no dot near its place");
@@ -261,22 +284,22 @@ private slots:
     {
         Map map;
         map.view->SetView(12, kViewCentre);
-        MapAccessPoint point = AccessPoint(kPlace, 1);
-        map.view->SetAccessPoints({point});
+        TestAccessPoint point = AccessPoint(kPlace, 1);
+        map.view->SetAccessPoints(Points({point}));
         QCOMPARE(DotAround(Picture(*map.view), kPlacePixel).center(), kPlacePixel);
         point.Ticked = false;
-        map.view->SetAccessPoints({point});
+        map.view->SetAccessPoints(Points({point}));
         QVERIFY(DotAround(Picture(*map.view), kPlacePixel).isEmpty());
         point.Ticked = true;
         point.Security = SecurityClass::WPA2;
-        map.view->SetAccessPoints({point});
+        map.view->SetAccessPoints(Points({point}));
         const QImage image = Picture(*map.view);
         QVERIFY(DotAround(image, kPlacePixel).isEmpty());
         QCOMPARE(DotAround(image, kPlacePixel, kSecurityColors[static_cast<int>(SecurityClass::WPA2)]).center(),
                  kPlacePixel);
 
         // Ticks alone, by Id.
-        map.view->SetAccessPoints({AccessPoint(kPlace, 0), AccessPoint(kViewCentre, 1)});
+        map.view->SetAccessPoints(Points({AccessPoint(kPlace, 0), AccessPoint(kViewCentre, 1)}));
         map.view->SetTickedAccessPoints({false, true});
         QVERIFY(DotAround(Picture(*map.view), kPlacePixel).isEmpty());
         QCOMPARE(DotAround(Picture(*map.view), QPoint(200, 150)).center(), QPoint(200, 150));
@@ -289,9 +312,9 @@ private slots:
     {
         Map map;
         map.view->SetView(12, kViewCentre);
-        map.view->SetAccessPoints({AccessPoint(kPlace, 1, SecurityClass::Open, 0)});
+        map.view->SetAccessPoints(Points({AccessPoint(kPlace, 1, SecurityClass::Open, 0)}));
         const QRect weak = DotAround(Picture(*map.view), kPlacePixel);
-        map.view->SetAccessPoints({AccessPoint(kPlace, 1, SecurityClass::Open, 4)});
+        map.view->SetAccessPoints(Points({AccessPoint(kPlace, 1, SecurityClass::Open, 4)}));
         const QRect strong = DotAround(Picture(*map.view), kPlacePixel);
         QCOMPARE(strong.center(), weak.center());
         QCOMPARE(strong.width() - weak.width(), 2 * (DotRadius(4) - DotRadius(0)));
@@ -307,9 +330,9 @@ private slots:
         // half past the strong one; the trace lies under both.
         const GeoPoint east{kPlace.Latitude, kPlace.Longitude + 8 * 360.0 / WorldPixels(12)};
         map.view->SetObservations({kPlace, kPlace, east});
-        map.view->SetAccessPoints({AccessPoint(kPlace, 1, SecurityClass::WPA2, 4),
+        map.view->SetAccessPoints(Points({AccessPoint(kPlace, 1, SecurityClass::WPA2, 4),
                                    AccessPoint(kPlace, 2, SecurityClass::Open, 0),
-                                   AccessPoint(east, 3, SecurityClass::WPA, 1)});
+                                   AccessPoint(east, 3, SecurityClass::WPA, 1)}));
         const QImage image = Picture(*map.view);
         QCOMPARE(DotAround(image, kPlacePixel, blue).center(), kPlacePixel);
         QCOMPARE(image.pixel(kPlacePixel), blue);
@@ -325,8 +348,8 @@ private slots:
         Map map;
         map.view->SetView(12, kViewCentre);
         QSignalSpy clicked(map.view.get(), &MapView::AccessPointClicked);
-        map.view->SetAccessPoints({AccessPoint(kPlace, 7, SecurityClass::Open, 0),
-                                   AccessPoint(kPlace, 9, SecurityClass::WPA2, 4)});
+        map.view->SetAccessPoints(Points({AccessPoint(kPlace, 7, SecurityClass::Open, 0),
+                                   AccessPoint(kPlace, 9, SecurityClass::WPA2, 4)}));
         // The stronger one lies on top, whatever the order given.
         QTest::mouseClick(map.view.get(), Qt::LeftButton, {}, kPlacePixel);
         QTest::mouseClick(map.view.get(), Qt::LeftButton, {}, kPlacePixel + QPoint(DotRadius(4), 0));
@@ -336,15 +359,15 @@ private slots:
         QCOMPARE(clicked.at(0).at(0).toInt(), 9);
         QCOMPARE(clicked.at(1).at(0).toInt(), 9);
 
-        map.view->SetAccessPoints({AccessPoint(kPlace, 7, SecurityClass::Open, 0)});
+        map.view->SetAccessPoints(Points({AccessPoint(kPlace, 7, SecurityClass::Open, 0)}));
         QTest::mouseClick(map.view.get(), Qt::LeftButton, {}, kPlacePixel);
         QCOMPARE(clicked.count(), 3);
         QCOMPARE(clicked.at(2).at(0).toInt(), 7);
 
         // Unticked ones are not drawn, nor clicked.
-        MapAccessPoint unticked = AccessPoint(kPlace, 7);
+        TestAccessPoint unticked = AccessPoint(kPlace, 7);
         unticked.Ticked = false;
-        map.view->SetAccessPoints({unticked});
+        map.view->SetAccessPoints(Points({unticked}));
         QTest::mouseClick(map.view.get(), Qt::LeftButton, {}, kPlacePixel);
         QCOMPARE(clicked.count(), 3);
     }
@@ -353,7 +376,7 @@ private slots:
     {
         Map map;
         map.view->SetView(12, kViewCentre);
-        map.view->SetAccessPoints({AccessPoint(kPlace, 7)});
+        map.view->SetAccessPoints(Points({AccessPoint(kPlace, 7)}));
         QSignalSpy clicked(map.view.get(), &MapView::AccessPointClicked);
         SendMouse(*map.view, QEvent::MouseButtonPress, kPlacePixel, Qt::LeftButton);
         SendMouse(*map.view, QEvent::MouseMove, kPlacePixel + QPoint(15, 5), Qt::LeftButton);
@@ -368,10 +391,10 @@ private slots:
     {
         Map map;
         map.view->SetView(12, kViewCentre);
-        MapAccessPoint other = AccessPoint(kViewCentre, 3);
-        MapAccessPoint unticked = AccessPoint(kPlace, 4);
+        TestAccessPoint other = AccessPoint(kViewCentre, 3);
+        TestAccessPoint unticked = AccessPoint(kPlace, 4);
         unticked.Ticked = false;
-        map.view->SetAccessPoints({other, unticked});
+        map.view->SetAccessPoints(Points({other, unticked}));
         // The ring lies 3 pixels outside the dot, black on white.
         const QPoint onRing = kPlacePixel + QPoint(DotRadius(0) + 3, 0);
         QVERIFY(qGray(Picture(*map.view).pixel(onRing)) > 200);
@@ -401,16 +424,42 @@ private slots:
         QVERIFY(qGray(Picture(*map.view).pixel(onRing)) < 40);
     }
 
+    void placesOfOneAccessPoint()
+    {
+        // Written at every observation: each place is drawn, ringed and named.
+        Map map;
+        map.view->SetView(12, kViewCentre);
+        const GeoPoint elsewhere{47.69, -91.06};  // drawn at (83, 193)
+        map.view->SetAccessPoints(Points({AccessPoint(kPlace, 5), AccessPoint(elsewhere, 5), AccessPoint(kViewCentre, 2)}));
+        map.view->SetCurrentAccessPoint(5);
+        QImage image = Picture(*map.view);
+        for (const QPoint place : {kPlacePixel, QPoint(83, 193)}) {
+            QCOMPARE(DotAround(image, place).center(), place);
+            QVERIFY(qGray(image.pixel(place + QPoint(DotRadius(0) + 3, 0))) < 40);
+        }
+        QVERIFY(qGray(image.pixel(QPoint(200, 150) - QPoint(0, DotRadius(0) + 3))) > 200);
+        QSignalSpy clicked(map.view.get(), &MapView::AccessPointClicked);
+        QTest::mouseClick(map.view.get(), Qt::LeftButton, {}, QPoint(83, 193));
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.at(0).at(0).toInt(), 5);
+
+        map.view->SetTickedAccessPoints({false, false, true, false, false, false});
+        image = Picture(*map.view);
+        QVERIFY(DotAround(image, kPlacePixel).isEmpty());
+        QVERIFY(DotAround(image, QPoint(83, 193)).isEmpty());
+        QCOMPARE(DotAround(image, QPoint(200, 150)).center(), QPoint(200, 150));
+    }
+
     void toolTip()
     {
         Map map;
         map.view->SetView(12, kViewCentre);
-        MapAccessPoint point = AccessPoint(kPlace, 1, SecurityClass::WPA2, 2);
+        TestAccessPoint point = AccessPoint(kPlace, 1, SecurityClass::WPA2, 2);
         point.Label = QStringLiteral("alpha 00:0a:00:00:00:01");
         point.SignalDbm = -52;
-        MapAccessPoint hostile = AccessPoint(kViewCentre, 2, SecurityClass::Open, 2);
+        TestAccessPoint hostile = AccessPoint(kViewCentre, 2, SecurityClass::Open, 2);
         hostile.Label = QStringLiteral("<b>bold</b> & <img src=x>");
-        map.view->SetAccessPoints({point, hostile});
+        map.view->SetAccessPoints(Points({point, hostile}));
         QCOMPARE(map.view->ToolTipAt(kPlacePixel), QStringLiteral("alpha 00:0a:00:00:00:01\nWPA2, -52 dBm"));
         QCOMPARE(map.view->ToolTipAt(kPlacePixel + QPoint(0, DotRadius(2) + 1)), QString());
 
@@ -461,7 +510,7 @@ private slots:
         Map map;
         const std::vector<GeoPoint> drive{{47.69, -91.05}, {47.72, -91.00}, {47.70, -91.03}};
         map.view->SetObservations(drive);
-        map.view->SetAccessPoints({AccessPoint({47.725, -91.02}, 1)});
+        map.view->SetAccessPoints(Points({AccessPoint({47.725, -91.02}, 1)}));
         map.view->SetView(3, {0, 0});
         map.view->findChild<QToolButton*>(QStringLiteral("FitButton"))->click();
         const int zoom = map.view->Zoom();
@@ -524,9 +573,9 @@ private slots:
     {
         Map map;
         map.view->SetView(14, kViewCentre);
-        MapAccessPoint point = AccessPoint(kViewCentre, 1, SecurityClass::WPA2);
+        TestAccessPoint point = AccessPoint(kViewCentre, 1, SecurityClass::WPA2);
         point.RadiusMetres = 300;
-        map.view->SetAccessPoints({point});
+        map.view->SetAccessPoints(Points({point}));
         const double radius = 300 / MetresPerPixel(kViewCentre.Latitude, 14);  // about 47 px
         const QImage image = Picture(*map.view);
         int onCircle = 0;
@@ -548,8 +597,8 @@ private slots:
         QVERIFY2(onCircle > 5 * radius, qPrintable(QString::number(onCircle)));
 
         // Without a radius, no circle.
-        point.RadiusMetres.reset();
-        map.view->SetAccessPoints({point});
+        point.RadiusMetres = 0;
+        map.view->SetAccessPoints(Points({point}));
         QVERIFY(!Bluish(Picture(*map.view).pixel(200 + static_cast<int>(radius), 150)));
     }
 
