@@ -143,7 +143,9 @@ PreparedAccessPoints::PreparedAccessPoints(MapAccessPoints accessPoints)
 {
     // Drawn weaker first, so that the stronger dots lie on top, and among
     // dots of one size from north to south, as markers on a map overlap.
+    // Places that are not numbers are left out.
     std::vector<MapPlace>& given = accessPoints.Places;
+    std::erase_if(given, [](const MapPlace& place) { return !IsPlace(place.Position); });
     std::vector<WorldPoint> world(given.size());
     double north = 1;
     double south = 0;
@@ -212,7 +214,7 @@ void MapLayer::SetAreas(const std::vector<MapArea>& areas)
 {
     areas_.clear();
     for (const MapArea& area : areas) {
-        if (area.RadiusMetres > 0)
+        if (area.RadiusMetres > 0 && IsPlace(area.Centre))
             areas_.push_back({ToWorld(area.Centre), MetresToWorld(area.RadiusMetres, area.Centre.Latitude)});
     }
 }

@@ -27,22 +27,26 @@ std::size_t CellOf(std::uint32_t x, std::uint32_t y)
 
 void MapTrace::SetPlaces(const std::vector<GeoPoint>& places)
 {
-    std::vector<std::uint32_t> xs(places.size());
-    std::vector<std::uint32_t> ys(places.size());
+    std::vector<std::uint32_t> xs;
+    std::vector<std::uint32_t> ys;
+    xs.reserve(places.size());
+    ys.reserve(places.size());
     cellStarts_.assign(static_cast<std::size_t>(kCellsPerSide) * kCellsPerSide + 1, 0);
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        const WorldPoint world = ToWorld(places[i]);
-        xs[i] = ToFixed(world.X);
-        ys[i] = ToFixed(world.Y);
-        ++cellStarts_[CellOf(xs[i], ys[i]) + 1];
+    for (const GeoPoint& place : places) {
+        if (!IsPlace(place))
+            continue;
+        const WorldPoint world = ToWorld(place);
+        xs.push_back(ToFixed(world.X));
+        ys.push_back(ToFixed(world.Y));
+        ++cellStarts_[CellOf(xs.back(), ys.back()) + 1];
     }
     for (std::size_t cell = 1; cell < cellStarts_.size(); ++cell)
         cellStarts_[cell] += cellStarts_[cell - 1];
     // A counting sort by cell; within a cell the places keep their order.
     std::vector<std::uint32_t> next(cellStarts_.begin(), cellStarts_.end() - 1);
-    xs_.assign(places.size(), 0);
-    ys_.assign(places.size(), 0);
-    for (std::size_t i = 0; i < places.size(); ++i) {
+    xs_.assign(xs.size(), 0);
+    ys_.assign(xs.size(), 0);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
         const std::uint32_t slot = next[CellOf(xs[i], ys[i])]++;
         xs_[slot] = xs[i];
         ys_[slot] = ys[i];

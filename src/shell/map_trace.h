@@ -14,6 +14,7 @@ namespace brisolde {
 // neighbours in memory are neighbours on the map.
 class MapTrace {
 public:
+    // Places that are not numbers are left out.
     void SetPlaces(const std::vector<GeoPoint>& places);
     std::size_t Size() const { return xs_.size(); }
 

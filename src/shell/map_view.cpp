@@ -228,6 +228,8 @@ MapViewport MapView::Viewport() const
 
 void MapView::SetView(int zoom, GeoPoint centre)
 {
+    if (!IsPlace(centre))
+        return;
     zoom_ = std::clamp(zoom, kMinMapZoom, kMaxMapZoom);
     centre_ = ToWorld(centre);
     ViewChanged();

@@ -12,6 +12,11 @@ constexpr double kEquatorMetres = 40075016.685578488;  // 2π × 6,378,137 m, th
 
 }  // namespace
 
+bool IsPlace(GeoPoint point)
+{
+    return !std::isnan(point.Latitude) && !std::isnan(point.Longitude);
+}
+
 WorldPoint ToWorld(GeoPoint point)
 {
     const double latitude = std::clamp(point.Latitude, -kMaxMercatorLatitude, kMaxMercatorLatitude);

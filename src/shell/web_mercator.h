@@ -22,8 +22,11 @@ struct WorldPoint {
     double Y = 0;
 };
 
+// Whether both coordinates are numbers: anything else has no place on the map.
+bool IsPlace(GeoPoint point);
+
 // Latitudes beyond the square's edge are taken at the edge, longitudes
-// beyond ±180° at ±180°.
+// beyond ±180° at ±180°. `point` must be a place.
 WorldPoint ToWorld(GeoPoint point);
 GeoPoint ToGeo(WorldPoint point);
 

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -153,6 +154,10 @@ private slots:
             << std::vector{PixelMiddle(10, 255, 255), PixelMiddle(10, 256, 255), PixelMiddle(10, 255, 256),
                            PixelMiddle(10, 256, 256)}
             << std::vector<Counted>{{5, 5, 1}, {6, 5, 1}, {5, 6, 1}, {6, 6, 1}};
+        QTest::newRow("places that are not numbers are left out")
+            << 4 << QPoint(990, 1995)
+            << std::vector{GeoPoint{std::nan(""), 10}, PixelMiddle(4, 1000, 2000), GeoPoint{10, std::nan("")}}
+            << std::vector<Counted>{{10, 5, 1}};
         QTest::newRow("zoom 0, the whole world") << 0 << QPoint(0, 0)
                                                  << std::vector{GeoPoint{0, 0}, GeoPoint{60, -120}}
                                                  << std::vector<Counted>{{128, 128, 1}, {42, 74, 1}};
@@ -170,7 +175,7 @@ private slots:
         const int height = zoom == 0 ? 256 : kHeight;
         MapTrace trace;
         trace.SetPlaces(places);
-        QCOMPARE(trace.Size(), places.size());
+        QCOMPARE(trace.Size(), static_cast<std::size_t>(std::count_if(places.begin(), places.end(), IsPlace)));
         std::vector<std::uint8_t> counts(static_cast<std::size_t>(width * height), 0);
         trace.CountPixels(zoom, corner.x(), corner.y(), width, height, counts.data());
         std::vector<std::uint8_t> expected(counts.size(), 0);

@@ -261,6 +261,22 @@ private slots:
         QCOMPARE(dot.center(), pixel);
     }
 
+    void placesThatAreNotNumbersAreLeftOut()
+    {
+        Map map;
+        map.view->SetView(12, kViewCentre);
+        const double nan = std::nan("");
+        map.view->SetObservations({{nan, nan}, kPlace});
+        map.view->SetAccessPoints(Points({AccessPoint({nan, kPlace.Longitude}, 1), AccessPoint(kPlace, 2)}));
+        map.view->SetExcludedAreas({{{kPlace.Latitude, nan}, 1000}});
+        map.view->SetView(3, {nan, 0});
+        QCOMPARE(map.view->Zoom(), 12);
+        const QImage image = Picture(*map.view);
+        QCOMPARE(DotAround(image, kPlacePixel).center(), kPlacePixel);
+        map.view->FitToData();
+        QCOMPARE(DotAround(Picture(*map.view), QPoint(200, 150)).center(), QPoint(200, 150));
+    }
+
     void traceCountsObservationsPerPixel()
     {
         Map map;
