@@ -104,10 +104,10 @@ public:
         box.exec();
     }
 
-    bool AskYesNo(QWidget* parent, const QString& text) override
+    bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) override
     {
-        QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text,
-                        QMessageBox::Yes | QMessageBox::No, parent);
+        QMessageBox box(QMessageBox::Question, caption.isEmpty() ? QCoreApplication::applicationName() : caption,
+                        text, QMessageBox::Yes | QMessageBox::No, parent);
         box.setDefaultButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
     }

@@ -41,8 +41,9 @@ public:
     // The application's standard error box, for failed file operations.
     virtual void ShowError(QWidget* parent, const QString& text) = 0;
 
-    // A question with Yes and No, No the default; true for Yes.
-    virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
+    // A question with Yes and No, No the default; true for Yes. Without a
+    // caption the box is titled with the program's name.
+    virtual bool AskYesNo(QWidget* parent, const QString& text, const QString& caption = QString()) = 0;
 
     // Shows a dialog modally and returns when it has closed.
     virtual void ShowModal(QDialog& dialog) = 0;

@@ -12,8 +12,8 @@
 namespace brisolde {
 
 // A dialog layer for the tools that drive the window without a user: Open
-// always chooses the same surveys, Save is cancelled, and messages go to
-// standard error.
+// always chooses the same surveys, Save is cancelled, questions are answered
+// No, and messages go to standard error.
 class OpenOnlyDialogs final : public DialogService {
 public:
     explicit OpenOnlyDialogs(QStringList surveys) : surveys_(std::move(surveys)) {}
@@ -22,7 +22,7 @@ public:
     std::optional<QString> RunSaveDialog(QWidget*, const FileDialogSettings&) override { return std::nullopt; }
     void ShowMessage(QWidget*, const QString& text, const QString&) override { Report(text); }
     void ShowError(QWidget*, const QString& text) override { Report(text); }
-    bool AskYesNo(QWidget*, const QString& text) override
+    bool AskYesNo(QWidget*, const QString& text, const QString&) override
     {
         Report(text);
         return false;

@@ -34,11 +34,12 @@ public:
 
     std::deque<QStringList> OpenAnswers;              // empty: the user cancels
     std::deque<std::optional<QString>> SaveAnswers;  // nothing: the user cancels
+    std::deque<bool> ConfirmAnswers;                  // empty: the user says No
     QList<brisolde::FileDialogSettings> OpenCalls;
     QList<brisolde::FileDialogSettings> SaveCalls;
     QList<Message> Messages;
     std::deque<bool> YesNoAnswers;  // empty: No, the default
-    QStringList Questions;
+    QList<Message> Questions;
     QList<QDialog*> ModalDialogs;
     std::function<void(QDialog&)> OnModal;  // plays the user's part while a dialog is up
 
@@ -65,9 +66,9 @@ public:
 
     void ShowError(QWidget*, const QString& text) override { Messages.append({text, QString(), true}); }
 
-    bool AskYesNo(QWidget*, const QString& text) override
+    bool AskYesNo(QWidget*, const QString& text, const QString& caption) override
     {
-        Questions.append(text);
+        Questions.append({text, caption, false});
         if (YesNoAnswers.empty())
             return false;
         const bool answer = YesNoAnswers.front();

@@ -1930,7 +1930,8 @@ private slots:
             dialogs_->YesNoAnswers.push_back(true);
         const QString out = work_->filePath("empty.txt");
         Save(out);
-        QCOMPARE(dialogs_->Questions, QStringList{"No access point is ticked. Save an empty map file?"});
+        QCOMPARE(dialogs_->Questions.size(), 1);
+        QCOMPARE(dialogs_->Questions.at(0).Text, QStringLiteral("No access point is ticked. Save an empty map file?"));
         QCOMPARE(dialogs_->SaveCalls.size(), yes ? 1 : 0);
         QCOMPARE(QFile::exists(out), yes);
         QCOMPARE(form_->SavedMessage(), yes ? QStringLiteral("Saved 0 access points to empty.txt") : QString());
