@@ -79,11 +79,6 @@ bool Beyond(const Decimal& number, std::string_view limit)
 
 }  // namespace
 
-bool IsDecimalNumber(std::string_view text)
-{
-    return ReadDecimal(text).Valid;
-}
-
 bool HasFix(std::string_view latitude, std::string_view longitude)
 {
     return ClassifyPosition(latitude, longitude) == PositionKind::Fix;

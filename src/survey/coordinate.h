@@ -1,12 +1,30 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace brisolde {
 
 // A coordinate written as a decimal number: "-?digits[.digits]" or
 // "-?.digits". "1.", "1.2.3", "+1", "1e-4" and the empty text are not.
-bool IsDecimalNumber(std::string_view text);
+// The readers take the same texts apart in one pass (ClassifyPosition); this
+// is the check for those who only need the answer, cheap enough to call per
+// coordinate of an export.
+inline bool IsDecimalNumber(std::string_view text)
+{
+    std::size_t i = !text.empty() && text.front() == '-' ? 1 : 0;
+    const std::size_t wholeBegin = i;
+    while (i < text.size() && static_cast<unsigned char>(text[i] - '0') < 10)
+        ++i;
+    if (i == text.size())
+        return i > wholeBegin;
+    if (text[i] != '.')
+        return false;
+    const std::size_t fractionBegin = ++i;
+    while (i < text.size() && static_cast<unsigned char>(text[i] - '0') < 10)
+        ++i;
+    return i == text.size() && i > fractionBegin;
+}
 
 // Whether an observation's position is a GPS fix: both texts are decimal
 // numbers, not both zero, the latitude at most 90 and the longitude at most

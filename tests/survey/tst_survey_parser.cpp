@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "coordinate.h"
 #include "survey_data.h"
 #include "survey_parser.h"
 #include "survey_records.h"
@@ -22,6 +23,8 @@ class TestSurveyParser : public QObject {
     Q_OBJECT
 
 private slots:
+    void coordinateGrammar_data();
+    void coordinateGrammar();
     void recordLines_data();
     void recordLines();
     void badLines_data();
@@ -348,6 +351,38 @@ void TestSurveyParser::stopsAtBadLine()
     QCOMPARE(survey.PointCount, 2);
     QCOMPARE(survey.PointTable[0].Sequence, 1u);
     QCOMPARE(survey.PointTable[1].Sequence, 3u);
+}
+
+// The export's check of a coordinate and the readers' one-pass reading
+// must agree on what is a number.
+void TestSurveyParser::coordinateGrammar_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("number");
+    QTest::newRow("whole") << QByteArray("12") << true;
+    QTest::newRow("negative") << QByteArray("-12.5") << true;
+    QTest::newRow("fraction only") << QByteArray(".5") << true;
+    QTest::newRow("negative fraction only") << QByteArray("-.5") << true;
+    QTest::newRow("long fraction") << QByteArray("40.123456789012345") << true;
+    QTest::newRow("no digits after the point") << QByteArray("12.") << false;
+    QTest::newRow("point alone") << QByteArray(".") << false;
+    QTest::newRow("minus alone") << QByteArray("-") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("plus") << QByteArray("+1") << false;
+    QTest::newRow("exponent") << QByteArray("1e-4") << false;
+    QTest::newRow("two points") << QByteArray("1.2.3") << false;
+    QTest::newRow("space") << QByteArray(" 1") << false;
+    QTest::newRow("high byte") << QByteArray("1\xb0") << false;
+}
+
+void TestSurveyParser::coordinateGrammar()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, number);
+    const std::string_view view(text.constData(), static_cast<std::size_t>(text.size()));
+    QCOMPARE(IsDecimalNumber(view), number);
+    QCOMPARE(ClassifyPosition(view, "1") != PositionKind::NotNumbers, number);
+    QCOMPARE(ClassifyPosition("1", view) != PositionKind::NotNumbers, number);
 }
 
 QTEST_APPLESS_MAIN(TestSurveyParser)
