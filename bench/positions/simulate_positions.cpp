@@ -5,8 +5,9 @@
 //
 //   brisolde-simulate-positions [--seeds 1,2,3] [--per-seed] [--converter PATH]
 //
-// Each scenario's survey is read as the scanner's text export; the same
-// survey as WiGLE CSV must give the same estimates. With --converter, the
+// Each scenario's survey is read as the scanner's text export, and for the
+// estimate also as WiGLE CSV (whose coordinates have 8 decimals instead of
+// 7: an observation can fall into the next 5 m square). With --converter, the
 // converter's own point selections are run on the written surveys and must
 // place every access point where the core's do. Exits with 1 when a target
 // is missed or a check fails.
@@ -59,7 +60,7 @@ struct ScenarioResult {
     std::vector<Errors> ByMethod;    // indexed by Method
     std::size_t WithRadius = 0;      // estimates with a radius
     std::size_t InsideRadius = 0;    // of those, access points inside it
-    double WigleDifference = 0;      // largest distance between the two files' estimates
+    Errors WigleEstimated;           // the estimate from the same surveys written as WiGLE CSV
     std::vector<std::string> ConverterDifferences;
 
     const Errors& ErrorsOf(Method method) const { return ByMethod[static_cast<std::size_t>(method)]; }
@@ -153,8 +154,8 @@ void AddSurvey(const Scenario& scenario, std::uint64_t seed, const Options& opti
                 ++result.InsideRadius;
         }
         const Placement& w = fromWigle[static_cast<std::size_t>(Method::Estimated)].at(ap.Mac);
-        result.WigleDifference = std::max(
-            result.WigleDifference, brisolde::DistanceMetres(e.Latitude, e.Longitude, w.Latitude, w.Longitude));
+        result.WigleEstimated.Metres.push_back(
+            brisolde::DistanceMetres(ap.Latitude, ap.Longitude, w.Latitude, w.Longitude));
     }
 }
 
@@ -167,6 +168,7 @@ ScenarioResult RunScenario(const Scenario& scenario, const std::vector<std::uint
         AddSurvey(scenario, seed, options, result);
     for (Errors& errors : result.ByMethod)
         Summarise(errors);
+    Summarise(result.WigleEstimated);
     return result;
 }
 
@@ -175,14 +177,15 @@ void PrintTable(const std::vector<ScenarioResult>& results)
     std::printf("| Scenario | APs |");
     for (const MethodInfo& method : Methods())
         std::printf(" %s |", method.Name);
-    std::printf(" Inside radius |\n|---|--:|");
-    for (std::size_t i = 0; i < Methods().size(); ++i)
+    std::printf(" Estimated, WiGLE CSV | Inside radius |\n|---|--:|");
+    for (std::size_t i = 0; i <= Methods().size(); ++i)
         std::printf("--:|");
     std::printf("--:|\n");
     for (const ScenarioResult& r : results) {
         std::printf("| %s | %zu |", r.Of->Name, r.AccessPointsHeard);
         for (const Errors& errors : r.ByMethod)
             std::printf(" %.0f / %.0f |", errors.Median, errors.Percentile90);
+        std::printf(" %.0f / %.0f |", r.WigleEstimated.Median, r.WigleEstimated.Percentile90);
         std::printf(" %.0f %% of %zu |\n", 100.0 * r.InsideShare(), r.WithRadius);
     }
 }
@@ -226,9 +229,6 @@ bool CheckTargets(const std::vector<ScenarioResult>& results)
                           estimated.Percentile90 / strongest.Percentile90);
             check(estimated.Percentile90 <= strongest.Percentile90, text);
         }
-        std::snprintf(text, sizeof text, "%s: WiGLE CSV gives the same estimates (largest difference %.3f m)",
-                      r.Of->Name, r.WigleDifference);
-        check(r.WigleDifference < 0.05, text);
         for (const std::string& difference : r.ConverterDifferences)
             check(false, std::string(r.Of->Name) + ": converter: " + difference);
     }
