@@ -32,14 +32,24 @@ constexpr double kMetresPerDegree = kEarthRadiusMetres * kRadiansPerDegree;
 constexpr std::int32_t kWeakestBelowStrongestDb = 20;
 // Of the observations in one square of this size only the strongest counts.
 constexpr double kCellMetres = 5.0;
-// 10^(-dB / 15) for dB = 0 to kWeakestBelowStrongestDb below the strongest.
+// An observation dB below the strongest weighs 10^(-dB / 15), about the
+// inverse square of its distance from the access point. Where the strongest
+// is weak the differences tell more of how the signal was shadowed than of
+// distance: below kWeakDbm the falloff grows by kFalloffGrowth dB per dB.
 constexpr double kWeightFalloffDb = 15.0;
-const std::array<double, kWeakestBelowStrongestDb + 1> kWeights = [] {
-    std::array<double, kWeakestBelowStrongestDb + 1> weights{};
+constexpr std::int32_t kWeakDbm = -75;
+constexpr double kFalloffGrowth = 2.0;
+using Weights = std::array<double, kWeakestBelowStrongestDb + 1>;
+
+Weights WeightsFor(double falloffDb)
+{
+    Weights weights{};
     for (std::size_t db = 0; db < weights.size(); ++db)
-        weights[db] = std::pow(10.0, -static_cast<double>(db) / kWeightFalloffDb);
+        weights[db] = std::pow(10.0, -static_cast<double>(db) / falloffDb);
     return weights;
-}();
+}
+
+const Weights kStrongWeights = WeightsFor(kWeightFalloffDb);
 
 // How much an observation pulls across the way the car was going, against
 // along it. Its neighbours in time give that way when they lie at least
@@ -204,7 +214,7 @@ Point Heading(std::span<const EstimateReading> readings, std::size_t i)
 // The weighted mean in which each reading pulls along its heading fully and
 // across it by kAcrossPull: the point where the sum of the weighted pulls
 // is zero.
-Point DirectedMean(std::span<const EstimateReading> readings, std::int32_t strongest)
+Point DirectedMean(std::span<const EstimateReading> readings, std::int32_t strongest, const Weights& weightOf)
 {
     Matrix2 sum;
     Point pulled{0, 0};
@@ -212,7 +222,7 @@ Point DirectedMean(std::span<const EstimateReading> readings, std::int32_t stron
     Point plain{0, 0};
     for (std::size_t i = 0; i < readings.size(); ++i) {
         const EstimateReading& r = readings[i];
-        const double w = kWeights[static_cast<std::size_t>(strongest - r.Signal)];
+        const double w = weightOf[static_cast<std::size_t>(strongest - r.Signal)];
         const Point t = Heading(readings, i);
         Matrix2 pull{1, 0, 1};
         if (t.X != 0 || t.Y != 0) {
@@ -299,12 +309,13 @@ Point FitStep(std::span<const EstimateReading> readings, Point at)
     return {at.X + kFitStepShare * step.X, at.Y + kFitStepShare * step.Y};
 }
 
-double CalibratedRadius(std::span<const EstimateReading> readings, std::int32_t strongest, Point at)
+double CalibratedRadius(std::span<const EstimateReading> readings, std::int32_t strongest, const Weights& weightOf,
+                        Point at)
 {
     double weights = 0;
     double squares = 0;
     for (const EstimateReading& r : readings) {
-        const double w = kWeights[static_cast<std::size_t>(strongest - r.Signal)];
+        const double w = weightOf[static_cast<std::size_t>(strongest - r.Signal)];
         weights += w;
         squares += w * ((r.X - at.X) * (r.X - at.X) + (r.Y - at.Y) * (r.Y - at.Y));
     }
@@ -379,7 +390,12 @@ PositionEstimate PositionEstimator::Estimate(std::span<const TSurveyPoint> obser
         return a.Sequence != b.Sequence ? a.Sequence < b.Sequence : Stronger(a, b);
     });
 
-    Point at = DirectedMean(used, strongest);
+    // On the scanner's scale: dBm + 149.
+    const std::int32_t belowWeak = kWeakDbm + 149 - strongest;
+    const Weights weakWeights = belowWeak > 0 ? WeightsFor(kWeightFalloffDb + kFalloffGrowth * belowWeak) : Weights{};
+    const Weights& weightOf = belowWeak > 0 ? weakWeights : kStrongWeights;
+
+    Point at = DirectedMean(used, strongest, weightOf);
     if (kept >= static_cast<std::size_t>(kFitObservations)) {
         for (int step = 0; step < kFitSteps; ++step)
             at = FitStep(used, at);
@@ -389,7 +405,7 @@ PositionEstimate PositionEstimator::Estimate(std::span<const TSurveyPoint> obser
     plane.FromPlane(at.X, at.Y, estimate.Latitude, estimate.Longitude);
     estimate.Observations = static_cast<std::int32_t>(kept);
     if (estimate.Observations >= kRadiusObservations)
-        estimate.RadiusMetres = CalibratedRadius(used, strongest, at);
+        estimate.RadiusMetres = CalibratedRadius(used, strongest, weightOf, at);
     return estimate;
 }
 
