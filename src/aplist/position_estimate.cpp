@@ -198,14 +198,16 @@ struct Matrix2 {
 Point Heading(std::span<const EstimateReading> readings, std::size_t i)
 {
     const auto near = [&](std::size_t j) {
-        const double d = std::hypot(readings[j].X - readings[i].X, readings[j].Y - readings[i].Y);
-        return d >= kLeastStepMetres && d <= kLongestStepMetres;
+        const double dx = readings[j].X - readings[i].X;
+        const double dy = readings[j].Y - readings[i].Y;
+        const double squared = dx * dx + dy * dy;
+        return squared >= kLeastStepMetres * kLeastStepMetres && squared <= kLongestStepMetres * kLongestStepMetres;
     };
     const EstimateReading& from = i > 0 && near(i - 1) ? readings[i - 1] : readings[i];
     const EstimateReading& to = i + 1 < readings.size() && near(i + 1) ? readings[i + 1] : readings[i];
     const double dx = to.X - from.X;
     const double dy = to.Y - from.Y;
-    const double length = std::hypot(dx, dy);
+    const double length = std::sqrt(dx * dx + dy * dy);
     if (length < kLeastStepMetres)
         return {0, 0};
     return {dx / length, dy / length};
@@ -301,7 +303,7 @@ Point FitStep(std::span<const EstimateReading> readings, Point at)
         return at;
     Point step{(normal.YY * gradient.X - normal.XY * gradient.Y) / det,
                (normal.XX * gradient.Y - normal.XY * gradient.X) / det};
-    const double length = std::hypot(step.X, step.Y);
+    const double length = std::sqrt(step.X * step.X + step.Y * step.Y);
     if (length > kLongestFitStepMetres) {
         step.X *= kLongestFitStepMetres / length;
         step.Y *= kLongestFitStepMetres / length;
