@@ -191,7 +191,7 @@ void PrintTable(const std::vector<ScenarioResult>& results)
 }
 
 // Prints each target and whether it holds; false when one does not.
-bool CheckTargets(const std::vector<ScenarioResult>& results)
+bool CheckTargets(const std::vector<ScenarioResult>& results, bool comparedWithConverter)
 {
     bool met = true;
     const auto check = [&](bool holds, const std::string& what) {
@@ -229,8 +229,12 @@ bool CheckTargets(const std::vector<ScenarioResult>& results)
                           estimated.Percentile90 / strongest.Percentile90);
             check(estimated.Percentile90 <= strongest.Percentile90, text);
         }
-        for (const std::string& difference : r.ConverterDifferences)
-            check(false, std::string(r.Of->Name) + ": converter: " + difference);
+        if (comparedWithConverter) {
+            check(r.ConverterDifferences.empty(),
+                  std::string(r.Of->Name) + ": the converter's point selections place every access point as here");
+            for (const std::string& difference : r.ConverterDifferences)
+                std::printf("        %s\n", difference.c_str());
+        }
     }
     if (aroundScenarios > 0) {
         std::snprintf(text, sizeof text,
@@ -267,5 +271,5 @@ int main(int argc, char* argv[])
         results.push_back(RunScenario(scenario, options.Seeds, options));
     PrintTable(results);
     std::printf("\n");
-    return CheckTargets(results) ? 0 : 1;
+    return CheckTargets(results, !options.Converter.empty()) ? 0 : 1;
 }
