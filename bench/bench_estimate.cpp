@@ -1,6 +1,7 @@
 // What estimating every access point's position costs: opens a survey,
 // orders it as Strongest does, and times a walk over its access points'
-// runs of records alone and then with an estimate for each, on one thread.
+// runs of records alone and then with an estimate for each (reading each
+// run strongest first), on one thread.
 //
 //   brisolde-bench-estimate SURVEY [REPEATS]
 
@@ -83,7 +84,7 @@ int main(int argc, char* argv[])
         estimated = used = 0;
         const double p1 = ThreadSeconds();
         for (const std::span<const TSurveyPoint> run : runs) {
-            const PositionEstimate estimate = estimator.Estimate(run);
+            const PositionEstimate estimate = estimator.EstimateStrongestFirst(run);
             estimated += estimate.Exists() ? 1 : 0;
             used += estimate.Observations;
         }

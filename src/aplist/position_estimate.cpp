@@ -171,8 +171,9 @@ bool Stronger(const EstimateReading& a, const EstimateReading& b)
 // The square of the grid of cells a position falls in, as one key.
 std::uint64_t CellKey(const EstimateReading& reading)
 {
-    const auto column = static_cast<std::int32_t>(std::floor(reading.X / kCellMetres));
-    const auto row = static_cast<std::int32_t>(std::floor(reading.Y / kCellMetres));
+    constexpr double kPerMetre = 1.0 / kCellMetres;
+    const auto column = static_cast<std::int32_t>(std::floor(reading.X * kPerMetre));
+    const auto row = static_cast<std::int32_t>(std::floor(reading.Y * kPerMetre));
     return (std::uint64_t{static_cast<std::uint32_t>(column)} << 32) | static_cast<std::uint32_t>(row);
 }
 
@@ -339,13 +340,29 @@ PositionEstimator::~PositionEstimator() = default;
 
 PositionEstimate PositionEstimator::Estimate(std::span<const TSurveyPoint> observations)
 {
+    return Estimate(observations, false);
+}
+
+PositionEstimate PositionEstimator::EstimateStrongestFirst(std::span<const TSurveyPoint> observations)
+{
+    return Estimate(observations, true);
+}
+
+PositionEstimate PositionEstimator::Estimate(std::span<const TSurveyPoint> observations, bool strongestFirst)
+{
     readings_.clear();
     // Observations below the cut of the strongest seen so far are never
-    // read: the cut only rises.
+    // read: the cut only rises. Strongest first, none after the first of
+    // them is above it.
     std::int32_t strongest = 0;  // below every reading
     for (const TSurveyPoint& point : observations) {
-        if (!HasSignalReading(point) || point.Signal < strongest - kWeakestBelowStrongestDb)
+        if (!HasSignalReading(point))
             continue;
+        if (point.Signal < strongest - kWeakestBelowStrongestDb) {
+            if (strongestFirst)
+                break;
+            continue;
+        }
         double latitude = 0;
         double longitude = 0;
         if (!ReadFix(FieldText(point.Latitude), FieldText(point.Longitude), latitude, longitude))

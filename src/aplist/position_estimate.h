@@ -56,7 +56,14 @@ public:
 
     PositionEstimate Estimate(std::span<const TSurveyPoint> observations);
 
+    // The same for a run ordered as Strongest orders it (Signal descending),
+    // of which only the observations down to 20 dB below the strongest one
+    // with a fix are read.
+    PositionEstimate EstimateStrongestFirst(std::span<const TSurveyPoint> observations);
+
 private:
+    PositionEstimate Estimate(std::span<const TSurveyPoint> observations, bool strongestFirst);
+
     std::vector<EstimateReading> readings_;
     std::vector<std::int32_t> cells_;
 };

@@ -10,6 +10,7 @@
 
 #include "coordinate.h"
 #include "open_survey.h"
+#include "point_order.h"
 #include "position_estimate.h"
 #include "survey_records.h"
 
@@ -391,11 +392,30 @@ void TestPositionEstimate::orderDoesNotMatter()
         QCOMPARE(shuffled.Observations, inOrder.Observations);
         QCOMPARE(shuffled.RadiusMetres, inOrder.RadiusMetres);
     }
+    // Read strongest first as Strongest orders the run, stopping 20 dB down;
+    // with a strongest record without a fix and one without a reading.
+    records.push_back(records[0]);
+    SetText(records.back().Latitude, "0.0");
+    SetText(records.back().Longitude, "0.0");
+    records.back().Signal = 148;
+    records.push_back(records[0]);
+    records.back().Signal = 149;
+    const PositionEstimate any = EstimatePosition(records);
+    std::sort(records.begin(), records.end(), [](const TSurveyPoint& a, const TSurveyPoint& b) {
+        return ComparePoints(a, b, SortMode::Signal) < 0;
+    });
+    PositionEstimator strongestFirst;
+    const PositionEstimate stopped = strongestFirst.EstimateStrongestFirst(records);
+    QCOMPARE(stopped.Latitude, any.Latitude);
+    QCOMPARE(stopped.Longitude, any.Longitude);
+    QCOMPARE(stopped.Observations, any.Observations);
+    QCOMPARE(stopped.RadiusMetres, any.RadiusMetres);
+
     // Reused working memory gives the same again.
     PositionEstimator estimator;
     for (int round = 0; round < 3; ++round) {
-        QCOMPARE(estimator.Estimate(records).Latitude, inOrder.Latitude);
-        QCOMPARE(estimator.Estimate(std::span(records).first(1)).Observations, 1);
+        QCOMPARE(estimator.Estimate(records).Latitude, any.Latitude);
+        QCOMPARE(estimator.Estimate(std::span(records).subspan(2, 1)).Observations, 1);
     }
     QVERIFY(!EstimatePosition({}).Exists());
 }
