@@ -17,4 +17,9 @@ bool HasFix(std::string_view latitude, std::string_view longitude);
 enum class PositionKind { NotNumbers, NoFix, Fix };
 PositionKind ClassifyPosition(std::string_view latitude, std::string_view longitude);
 
+// The position in degrees of an observation with a fix (as HasFix tells);
+// false, and the numbers untouched, without one.
+bool ReadFix(std::string_view latitude, std::string_view longitude, double& latitudeDegrees,
+             double& longitudeDegrees);
+
 }  // namespace brisolde
