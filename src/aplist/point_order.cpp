@@ -94,6 +94,7 @@ SortMode SortModeFor(std::int32_t pointSelection)
 {
     switch (pointSelection) {
     case 2:
+    case 4:  // Estimated writes the strongest record, and reads the run strongest first
         return SortMode::Signal;
     case 3:
         return SortMode::SNR;

@@ -9,7 +9,7 @@ namespace brisolde {
 // Third sort key, chosen by the point selection.
 enum class SortMode : std::uint8_t { Time = 0, Signal = 1, SNR = 2 };
 
-// Point selection 0 "All", 1 "First", 2 "Strongest", 3 "Best SNR".
+// Point selection 0 "All", 1 "First", 2 "Strongest", 3 "Best SNR", 4 "Estimated".
 SortMode SortModeFor(std::int32_t pointSelection);
 
 // Orders by SSID, then MAC (both ignoring the case of a to z only), then the

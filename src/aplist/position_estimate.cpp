@@ -445,4 +445,18 @@ double DistanceMetres(double latitudeA, double longitudeA, double latitudeB, dou
     return 2 * kEarthRadiusMetres * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
+void MoveAlongBearing(double latitude, double longitude, double bearingDegrees, double metres,
+                      double& toLatitude, double& toLongitude)
+{
+    const double phi = latitude * kRadiansPerDegree;
+    const double bearing = bearingDegrees * kRadiansPerDegree;
+    const double angle = metres / kEarthRadiusMetres;
+    const double sinPhi = std::sin(phi) * std::cos(angle) + std::cos(phi) * std::sin(angle) * std::cos(bearing);
+    const double toPhi = std::asin(std::clamp(sinPhi, -1.0, 1.0));
+    const double dLambda = std::atan2(std::sin(bearing) * std::sin(angle) * std::cos(phi),
+                                      std::cos(angle) - std::sin(phi) * sinPhi);
+    toLatitude = toPhi / kRadiansPerDegree;
+    toLongitude = WrapLongitude(longitude + dLambda / kRadiansPerDegree);
+}
+
 }  // namespace brisolde

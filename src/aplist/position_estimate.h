@@ -75,4 +75,9 @@ PositionEstimate EstimatePosition(std::span<const TSurveyPoint> observations);
 // earth's mean radius.
 double DistanceMetres(double latitudeA, double longitudeA, double latitudeB, double longitudeB);
 
+// The position `metres` from a position in degrees toward `bearingDegrees`
+// (clockwise from north), on the same sphere; the longitude -180 to below 180.
+void MoveAlongBearing(double latitude, double longitude, double bearingDegrees, double metres,
+                      double& toLatitude, double& toLongitude);
+
 }  // namespace brisolde

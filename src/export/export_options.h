@@ -13,7 +13,7 @@ enum ColorIndex : std::int32_t { kBlack = 0, kRed = 1, kBlue = 2, kGreen = 3, kY
 // line) at the moment of use.
 struct ExportOptions {
     brisolde::OutputFormat OutputFormat = OutputFormat::OldAtlas;  // a value outside the table writes nothing
-    std::int32_t PointSelection = 0;  // 0 All, 1 First, 2 Strongest, 3 Best SNR
+    std::int32_t PointSelection = 0;  // 0 All, 1 First, 2 Strongest, 3 Best SNR, 4 Estimated
     bool IncludeChannel = false;
     bool IncludeSSID = true;
     bool IncludeMAC = false;
@@ -23,5 +23,12 @@ struct ExportOptions {
     std::int32_t DefaultSize = 0;     // -1 (none) to 5
     std::int32_t DefaultColor = kRed; // 0 to 4
 };
+
+// Estimated writes each access point's strongest observation (as Strongest
+// chooses it) placed at the estimate from all its observations.
+inline bool UsesEstimate(std::int32_t pointSelection)
+{
+    return pointSelection == 4;
+}
 
 }  // namespace brisolde

@@ -1,3 +1,5 @@
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <climits>
@@ -133,7 +135,11 @@ void TestMapFile::walks_data()
     QTest::newRow("Strongest, every item") << 2 << QByteArray("111") << QByteArrayList{"1.3", "2.2", "3.2"};
     QTest::newRow("First, b only") << 1 << QByteArray("010") << QByteArrayList{"2.2"};
     QTest::newRow("First, last group only") << 1 << QByteArray("001") << QByteArrayList{"3.1"};
-    QTest::newRow("selection 4 writes nothing") << 4 << QByteArray("111") << QByteArrayList{};
+    // Only a's 1.3 and c's 3.2 carry a signal reading: each is its estimate,
+    // in 7 decimals; b has none and is written as Strongest writes it.
+    QTest::newRow("Estimated, every item") << 4 << QByteArray("111")
+                                           << QByteArrayList{"1.3000000", "2.2", "3.2000000"};
+    QTest::newRow("selection 5 writes nothing") << 5 << QByteArray("111") << QByteArrayList{};
     QTest::newRow("selection -1 writes nothing") << -1 << QByteArray("111") << QByteArrayList{};
 }
 
@@ -347,7 +353,7 @@ void TestMapFile::emptyFiles_data()
     QTest::newRow("PCX5, nothing ticked") << true << false << Options(OutputFormat::Pcx5, 3) << header;
     QTest::newRow("format 5") << true << true << Options(static_cast<OutputFormat>(5), 0) << QByteArray();
     QTest::newRow("format -1") << true << true << Options(static_cast<OutputFormat>(-1), 1) << QByteArray();
-    QTest::newRow("PCX5, selection 4") << true << true << Options(OutputFormat::Pcx5, 4) << header;
+    QTest::newRow("PCX5, selection 5") << true << true << Options(OutputFormat::Pcx5, 5) << header;
     QTest::newRow("Old, selection -1") << true << true << Options(OutputFormat::OldAtlas, -1) << QByteArray();
 }
 
@@ -457,6 +463,22 @@ void TestMapFile::goldenFiles_data()
     QTest::newRow("PCX5, Best SNR, survey without the extended fields")
         << "survey-plain.txt" << Options(OutputFormat::Pcx5, 3, {"channel", "ssid", "mac", "wep"}) << none
         << "plain-pcx5-best-snr.wpt";
+    // A drive past (a radius), two observations (no radius), an observation
+    // more than 20 dB below the strongest (left out of the estimate), an
+    // access point without a signal reading (written as Strongest writes
+    // it) and one across the date line.
+    QTest::newRow("Old, Estimated, SSID and MAC")
+        << "survey-estimated.txt" << Options(OutputFormat::OldAtlas, 4, {"ssid", "mac", "color", "size"}) << none
+        << "estimated-old.txt";
+    QTest::newRow("New, Estimated, SSID") << "survey-estimated.txt" << Options(OutputFormat::NewAtlas, 4, {"ssid"})
+                                          << none << "estimated-new.txt";
+    QTest::newRow("PCX5, Estimated, SSID and MAC")
+        << "survey-estimated.txt" << Options(OutputFormat::Pcx5, 4, {"ssid", "mac"}) << none << "estimated-pcx5.wpt";
+    QTest::newRow("KML, Estimated, every option")
+        << "survey-estimated.txt" << Options(OutputFormat::Kml, 4, {"channel", "ssid", "mac", "wep", "color", "size"})
+        << none << "estimated.kml";
+    QTest::newRow("GPX, Estimated, SSID") << "survey-estimated.txt" << Options(OutputFormat::Gpx, 4, {"ssid"})
+                                          << none << "estimated.gpx";
 }
 
 // Whole files from survey text, through the Open command's reading and list.
@@ -478,7 +500,14 @@ void TestMapFile::goldenFiles()
         }
     }
     const QByteArray actual = QByteArray::fromStdString(BuildMapFile(data, list, options));
-    QCOMPARE(actual, ReadTestFile(QStringLiteral(BRISOLDE_TEST_DATA "/export/") + golden));
+    const QByteArray expected = ReadTestFile(QStringLiteral(BRISOLDE_TEST_DATA "/export/") + golden);
+    if (actual != expected) {
+        QFile dump(QDir::temp().filePath(golden + ".actual"));
+        if (dump.open(QIODevice::WriteOnly))
+            dump.write(actual);
+        qWarning("the file written is in %s", qPrintable(dump.fileName()));
+    }
+    QCOMPARE(actual, expected);
 }
 
 void TestMapFile::streamsInChunks_data()
