@@ -154,8 +154,10 @@ void TestMapFile::walks()
     Tick(list, ticks);
     const QByteArrayList entries = Entries(BuildMapFile(survey, list, Options(OutputFormat::NewAtlas, selection)));
     QCOMPARE(FirstFields(entries), written);
-    for (const QByteArray& entry : entries)
-        QVERIFY(entry.endsWith(",0,,Map Pin"));
+    for (const QByteArray& entry : entries) {
+        QVERIFY(entry.endsWith(",,Map Pin"));
+        QCOMPARE(entry.split(',').at(1).toDouble(), 0.0);
+    }
 }
 
 void TestMapFile::pcx5Identifiers_data()
