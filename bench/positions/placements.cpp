@@ -129,7 +129,7 @@ const std::vector<MethodInfo>& Methods()
         {Method::BestSnr, "Best SNR", "best-snr"},
         {Method::Average, "Average", nullptr},
         {Method::WigleWeighted, "(dBm+200)^2", nullptr},
-        {Method::Estimated, "Estimated", nullptr},
+        {Method::Estimated, "Estimated", "estimated"},
     };
     return methods;
 }

@@ -44,9 +44,6 @@ std::vector<Placements> PlaceByCore(std::string_view text);
 // The converter's own placements for one of its point selections: it writes
 // the survey at `surveyPath` as GPX (labels: the MAC alone) to `gpxPath`,
 // whose waypoints are read back. Nothing when the converter fails.
-//
-// When the converter has the estimate, its --points value goes into the
-// Estimated row of Methods() and the simulation compares it like the others.
 std::optional<Placements> PlaceByConverter(const std::string& converter, const std::string& surveyPath,
                                            const char* points, const std::string& gpxPath);
 

@@ -51,6 +51,16 @@ Weights WeightsFor(double falloffDb)
 
 const Weights kStrongWeights = WeightsFor(kWeightFalloffDb);
 
+// The weights where the strongest reading is weak, by how far below kWeakDbm
+// it is (down to the weakest reading, -99 dBm).
+constexpr std::size_t kWeakLevels = kWeakDbm - (-100) + 1;
+const std::array<Weights, kWeakLevels> kWeakWeights = [] {
+    std::array<Weights, kWeakLevels> weights{};
+    for (std::size_t below = 1; below < kWeakLevels; ++below)
+        weights[below] = WeightsFor(kWeightFalloffDb + kFalloffGrowth * static_cast<double>(below));
+    return weights;
+}();
+
 // How much an observation pulls across the way the car was going, against
 // along it. Its neighbours in time give that way when they lie at least
 // kLeastStepMetres and at most kLongestStepMetres from it; an observation
@@ -89,78 +99,6 @@ double WrapLongitude(double degrees)
         degrees += 360.0;
     return degrees;
 }
-
-// Metres east and north of an origin. Away from the poles a degree of
-// longitude is taken as long as at the origin, which over the few hundred
-// metres an access point is heard is exact to centimetres. Near a pole the
-// meridians meet within that range, so the positions are taken to the plane
-// that touches the earth at the origin instead.
-class LocalPlane {
-public:
-    LocalPlane(double latitude, double longitude)
-        : latitude_(latitude),
-          longitude_(longitude),
-          polar_(std::fabs(latitude) > kPolarLatitude),
-          metresPerLongitudeDegree_(kMetresPerDegree * std::cos(latitude * kRadiansPerDegree))
-    {
-        if (!polar_)
-            return;
-        const double phi = latitude * kRadiansPerDegree;
-        const double lambda = longitude * kRadiansPerDegree;
-        up_ = UnitVector(latitude, longitude);
-        east_ = {-std::sin(lambda), std::cos(lambda), 0.0};
-        north_ = {-std::sin(phi) * std::cos(lambda), -std::sin(phi) * std::sin(lambda), std::cos(phi)};
-    }
-
-    void ToPlane(double latitude, double longitude, double& x, double& y) const
-    {
-        if (!polar_) {
-            x = WrapLongitude(longitude - longitude_) * metresPerLongitudeDegree_;
-            y = (latitude - latitude_) * kMetresPerDegree;
-            return;
-        }
-        const Vector u = UnitVector(latitude, longitude);
-        x = Dot(u, east_) * kEarthRadiusMetres;
-        y = Dot(u, north_) * kEarthRadiusMetres;
-    }
-
-    void FromPlane(double x, double y, double& latitude, double& longitude) const
-    {
-        if (!polar_) {
-            latitude = latitude_ + y / kMetresPerDegree;
-            longitude = WrapLongitude(longitude_ + x / metresPerLongitudeDegree_);
-            return;
-        }
-        const double e = x / kEarthRadiusMetres;
-        const double n = y / kEarthRadiusMetres;
-        const double up = std::sqrt(std::max(0.0, 1.0 - e * e - n * n));
-        Vector u{};
-        for (std::size_t i = 0; i < 3; ++i)
-            u[i] = up * up_[i] + e * east_[i] + n * north_[i];
-        latitude = std::atan2(u[2], std::hypot(u[0], u[1])) / kRadiansPerDegree;
-        longitude = WrapLongitude(std::atan2(u[1], u[0]) / kRadiansPerDegree);
-    }
-
-private:
-    using Vector = std::array<double, 3>;
-    static constexpr double kPolarLatitude = 80.0;
-
-    static Vector UnitVector(double latitude, double longitude)
-    {
-        const double phi = latitude * kRadiansPerDegree;
-        const double lambda = longitude * kRadiansPerDegree;
-        return {std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda), std::sin(phi)};
-    }
-    static double Dot(const Vector& a, const Vector& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-    double latitude_;
-    double longitude_;
-    bool polar_;
-    double metresPerLongitudeDegree_;
-    Vector up_{};
-    Vector east_{};
-    Vector north_{};
-};
 
 // Stronger first; of equal ones the earlier line, as Strongest chooses.
 bool Stronger(const EstimateReading& a, const EstimateReading& b)
@@ -329,6 +267,57 @@ double CalibratedRadius(std::span<const EstimateReading> readings, std::int32_t 
 
 }  // namespace
 
+LocalPlane::LocalPlane(double latitude, double longitude)
+    : latitude_(latitude),
+      longitude_(longitude),
+      polar_(std::fabs(latitude) > kPolarLatitude),
+      metresPerLongitudeDegree_(kMetresPerDegree * std::cos(latitude * kRadiansPerDegree))
+{
+    if (!polar_)
+        return;
+    const double phi = latitude * kRadiansPerDegree;
+    const double lambda = longitude * kRadiansPerDegree;
+    up_ = UnitVector(latitude, longitude);
+    east_ = {-std::sin(lambda), std::cos(lambda), 0.0};
+    north_ = {-std::sin(phi) * std::cos(lambda), -std::sin(phi) * std::sin(lambda), std::cos(phi)};
+}
+
+void LocalPlane::ToPlane(double latitude, double longitude, double& x, double& y) const
+{
+    if (!polar_) {
+        x = WrapLongitude(longitude - longitude_) * metresPerLongitudeDegree_;
+        y = (latitude - latitude_) * kMetresPerDegree;
+        return;
+    }
+    const Vector u = UnitVector(latitude, longitude);
+    x = Dot(u, east_) * kEarthRadiusMetres;
+    y = Dot(u, north_) * kEarthRadiusMetres;
+}
+
+void LocalPlane::FromPlane(double x, double y, double& latitude, double& longitude) const
+{
+    if (!polar_) {
+        latitude = latitude_ + y / kMetresPerDegree;
+        longitude = WrapLongitude(longitude_ + x / metresPerLongitudeDegree_);
+        return;
+    }
+    const double e = x / kEarthRadiusMetres;
+    const double n = y / kEarthRadiusMetres;
+    const double up = std::sqrt(std::max(0.0, 1.0 - e * e - n * n));
+    Vector u{};
+    for (std::size_t i = 0; i < 3; ++i)
+        u[i] = up * up_[i] + e * east_[i] + n * north_[i];
+    latitude = std::atan2(u[2], std::hypot(u[0], u[1])) / kRadiansPerDegree;
+    longitude = WrapLongitude(std::atan2(u[1], u[0]) / kRadiansPerDegree);
+}
+
+LocalPlane::Vector LocalPlane::UnitVector(double latitude, double longitude)
+{
+    const double phi = latitude * kRadiansPerDegree;
+    const double lambda = longitude * kRadiansPerDegree;
+    return {std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda), std::sin(phi)};
+}
+
 bool HasSignalReading(const TSurveyPoint& point)
 {
     // On the scanner's scale: dBm + 149.
@@ -411,8 +400,8 @@ PositionEstimate PositionEstimator::Estimate(std::span<const TSurveyPoint> obser
 
     // On the scanner's scale: dBm + 149.
     const std::int32_t belowWeak = kWeakDbm + 149 - strongest;
-    const Weights weakWeights = belowWeak > 0 ? WeightsFor(kWeightFalloffDb + kFalloffGrowth * belowWeak) : Weights{};
-    const Weights& weightOf = belowWeak > 0 ? weakWeights : kStrongWeights;
+    const Weights& weightOf =
+        belowWeak > 0 ? kWeakWeights[std::min(static_cast<std::size_t>(belowWeak), kWeakLevels - 1)] : kStrongWeights;
 
     Point at = DirectedMean(used, strongest, weightOf);
     if (kept >= static_cast<std::size_t>(kFitObservations)) {
@@ -443,20 +432,6 @@ double DistanceMetres(double latitudeA, double longitudeA, double latitudeB, dou
     const double h = std::sin(dPhi / 2) * std::sin(dPhi / 2) +
                      std::cos(phiA) * std::cos(phiB) * std::sin(dLambda / 2) * std::sin(dLambda / 2);
     return 2 * kEarthRadiusMetres * std::asin(std::min(1.0, std::sqrt(h)));
-}
-
-void MoveAlongBearing(double latitude, double longitude, double bearingDegrees, double metres,
-                      double& toLatitude, double& toLongitude)
-{
-    const double phi = latitude * kRadiansPerDegree;
-    const double bearing = bearingDegrees * kRadiansPerDegree;
-    const double angle = metres / kEarthRadiusMetres;
-    const double sinPhi = std::sin(phi) * std::cos(angle) + std::cos(phi) * std::sin(angle) * std::cos(bearing);
-    const double toPhi = std::asin(std::clamp(sinPhi, -1.0, 1.0));
-    const double dLambda = std::atan2(std::sin(bearing) * std::sin(angle) * std::cos(phi),
-                                      std::cos(angle) - std::sin(phi) * sinPhi);
-    toLatitude = toPhi / kRadiansPerDegree;
-    toLongitude = WrapLongitude(longitude + dLambda / kRadiansPerDegree);
 }
 
 }  // namespace brisolde

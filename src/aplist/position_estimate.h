@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -75,9 +76,34 @@ PositionEstimate EstimatePosition(std::span<const TSurveyPoint> observations);
 // earth's mean radius.
 double DistanceMetres(double latitudeA, double longitudeA, double latitudeB, double longitudeB);
 
-// The position `metres` from a position in degrees toward `bearingDegrees`
-// (clockwise from north), on the same sphere; the longitude -180 to below 180.
-void MoveAlongBearing(double latitude, double longitude, double bearingDegrees, double metres,
-                      double& toLatitude, double& toLongitude);
+// Metres east and north of an origin, as the estimate works in them. Away
+// from the poles a degree of longitude is taken as long as at the origin,
+// which over the few hundred metres an access point is heard is exact to
+// centimetres. Near a pole the meridians meet within that range, so the
+// positions are taken to the plane that touches the earth at the origin
+// instead.
+class LocalPlane {
+public:
+    LocalPlane(double latitude, double longitude);
+
+    void ToPlane(double latitude, double longitude, double& x, double& y) const;
+    // The longitude -180 to below 180.
+    void FromPlane(double x, double y, double& latitude, double& longitude) const;
+
+private:
+    using Vector = std::array<double, 3>;
+    static constexpr double kPolarLatitude = 80.0;
+
+    static Vector UnitVector(double latitude, double longitude);
+    static double Dot(const Vector& a, const Vector& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+    double latitude_;
+    double longitude_;
+    bool polar_;
+    double metresPerLongitudeDegree_;
+    Vector up_{};
+    Vector east_{};
+    Vector north_{};
+};
 
 }  // namespace brisolde

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <string_view>
 #include <vector>
 
@@ -325,11 +327,20 @@ private:
         out.Put(ColorOf(StyleOf(point)));
         out.Put("</color><width>2</width></LineStyle></Style>\n      <LineString><coordinates>");
         // Longitude first; the first point again at the end closes the ring.
+        static const std::array<std::array<double, 2>, kRingPoints> kUnitCircle = [] {
+            std::array<std::array<double, 2>, kRingPoints> circle{};
+            for (int i = 0; i < kRingPoints; ++i) {
+                const double bearing = 2.0 * std::numbers::pi * i / kRingPoints;  // clockwise from north
+                circle[static_cast<std::size_t>(i)] = {std::sin(bearing), std::cos(bearing)};
+            }
+            return circle;
+        }();
+        const LocalPlane plane(estimate.Latitude, estimate.Longitude);
         for (int i = 0; i <= kRingPoints; ++i) {
+            const auto& [east, north] = kUnitCircle[static_cast<std::size_t>(i % kRingPoints)];
             double latitude = 0;
             double longitude = 0;
-            MoveAlongBearing(estimate.Latitude, estimate.Longitude, 360.0 * (i % kRingPoints) / kRingPoints,
-                             estimate.RadiusMetres, latitude, longitude);
+            plane.FromPlane(east * estimate.RadiusMetres, north * estimate.RadiusMetres, latitude, longitude);
             char* p = out.Room(32);
             if (i > 0)
                 p = Put(p, ' ');
