@@ -15,6 +15,7 @@
 #include "bench_measure.h"
 #include "field_text.h"
 #include "file_io.h"
+#include "messages.h"
 #include "open_survey.h"
 #include "position_estimate.h"
 
@@ -22,7 +23,7 @@ using namespace brisolde;
 
 namespace {
 
-constexpr std::int32_t kStrongest = 2;
+constexpr PointSelection kStrongest = PointSelection::Strongest;
 
 // This thread's processor time: on a busy machine steadier than wall time.
 double ThreadSeconds()

@@ -20,6 +20,7 @@
 #include "map_export.h"
 #include "open_survey.h"
 #include "point_order.h"
+#include "messages.h"
 
 using namespace brisolde;
 
@@ -70,7 +71,7 @@ int main(int argc, char* argv[])
     SurveyData survey;
     SelectorList list;
     const auto t0 = Clock::now();
-    OpenSurvey(survey, list, std::move(read.Bytes), 0);
+    OpenSurvey(survey, list, std::move(read.Bytes), PointSelection::All);
     std::printf("open %.3f s, %d records, %zu access points, peak after open %.1f MB\n", Seconds(t0, Clock::now()),
                 survey.PointCount, list.size(), PeakKiB() / 1024.0);
 
@@ -79,7 +80,7 @@ int main(int argc, char* argv[])
             continue;
         ExportOptions options;
         options.OutputFormat = c.Format;
-        options.PointSelection = c.Selection;
+        options.PointSelection = PointSelection(c.Selection);
         // The re-sort for the selection is the read side's work: done first.
         {
             CountingSink sink;
@@ -90,7 +91,7 @@ int main(int argc, char* argv[])
         double bestSort = 1e9;
         for (int r = 0; r < repeats; ++r) {
             const auto q0 = Clock::now();
-            SortPoints(survey.PointTable.get(), survey.PointCount, c.Selection);
+            SortPoints(survey.PointTable.get(), survey.PointCount, PointSelection(c.Selection));
             bestSort = std::min(bestSort, Seconds(q0, Clock::now()));
         }
         double bestFormat = 1e9;

@@ -1,5 +1,6 @@
 // Opens a survey as the program does (read, parse, sort, list) and
-// prints the time of each step and the peak memory.
+// prints the time of each step and the peak memory. For an SQLite survey
+// "read" is its opening and check, "parse" the reading of its rows.
 //
 //   brisolde-bench-open SURVEY [POINT_SELECTION] [REPEATS]
 
@@ -17,6 +18,8 @@
 #include "file_io.h"
 #include "open_survey.h"
 #include "point_order.h"
+#include "messages.h"
+#include "survey_file.h"
 
 using namespace brisolde;
 
@@ -31,20 +34,24 @@ int main(int argc, char* argv[])
     double best = 1e9;
     for (int r = 0; r < repeats; ++r) {
         const auto t0 = Clock::now();
-        ReadResult read = ReadWholeFile(argv[1]);
+        SurveyFileRead read = ReadSurveyFile(argv[1]);
         if (read.Status != ReadStatus::Ok) {
-            std::fprintf(stderr, "%s\n", CannotOpenMessage(argv[1], read.Status).c_str());
+            const std::string message = read.Status == ReadStatus::Refused ? read.Message
+                                                                            : CannotOpenMessage(argv[1], read.Status, read.Error);
+            std::fprintf(stderr, "%s\n", message.c_str());
             return 1;
         }
-        const std::size_t fileSize = read.Bytes.size();
+        // An SQLite survey is not read into memory: its size on disk counts.
+        std::ifstream sized(argv[1], std::ios::binary | std::ios::ate);
+        const std::size_t fileSize = read.Input.Database ? static_cast<std::size_t>(sized.tellg()) : read.Input.Bytes.size();
         const auto t1 = Clock::now();
         SurveyData survey;
         SelectorList list;
         std::vector<SurveyInput> inputs;
-        inputs.push_back({argv[1], std::move(read.Bytes)});
+        inputs.push_back(std::move(read.Input));
         const SurveyOpenResult result = LoadSurveys(survey, std::move(inputs), LoadOptions());
         const auto t2 = Clock::now();
-        SortPoints(survey.PointTable.get(), survey.PointCount, selection);
+        SortPoints(survey.PointTable.get(), survey.PointCount, PointSelection(selection));
         const auto t3 = Clock::now();
         FillSelectorBox(list, survey.PointTable.get(), survey.PointCount);
         const auto t4 = Clock::now();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times the converter end to end (read, parse, sort, list, export, write and
-# sync) on a generated survey, for each format and point selection, and prints
+# sync) on a generated survey (or any survey given, a Kismet log too), for each format and point selection, and prints
 # the output rate (output size / wall time) and the peak memory.
 #   bench/convert.sh [LINES] [SURVEY] [CASES...]
 # CASES are "FORMAT POINTS" pairs such as "pcx5 all" (default: every format
@@ -20,13 +20,15 @@ runs=${RUNS:-5}
 [ -s "$survey" ] || build/bin/brisolde-gen-survey "$lines" > "$survey"
 size=$(stat -c %s "$survey")
 out=$(mktemp)
+timing=$(mktemp)
 converter=${CONVERTER:-build/bin/brisolde-convert}
 for c in "${cases[@]}"; do
   read -r format points <<< "$c"
   best=
   for ((run = 1; run <= runs; run++)); do
-    stats=$( { /usr/bin/time -f "%e %M" "$converter" --format "$format" --points "$points" \
-               "$survey" "$out"; } 2>&1 )
+    /usr/bin/time -f "%e %M" -o "$timing" "$converter" --format "$format" --points "$points" \
+      "$survey" "$out" 2>/dev/null
+    stats=$(tail -n 1 "$timing")
     secs=${stats% *}
     kib=${stats#* }
     if [ -z "$best" ] || awk "BEGIN{exit !($secs < $best)}"; then best=$secs; peak=$kib; fi
@@ -36,4 +38,4 @@ for c in "${cases[@]}"; do
     "$format" "$points" "$runs" "$best" "$(awk "BEGIN{print $bytes/1e6/$best}")" "$(awk "BEGIN{print $peak/1024}")" \
     "$(awk "BEGIN{print $peak*1024/$size}")" "$bytes"
 done
-rm -f "$out"
+rm -f "$out" "$timing"

@@ -2,9 +2,11 @@
 // heard several times with varying signal, in time order. By default the
 // scanner's text export; with --wigle a WiGLE CSV 1.6 file as the WiGLE app
 // writes it, with a few Bluetooth and cell rows, quoted names and rows
-// recorded before the GPS had a fix.
+// recorded before the GPS had a fix; with --airodump airodump-ng's log.csv,
+// with client rows, names with commas and the first row of each access point
+// written before its beacon was read.
 //
-//   brisolde-gen-survey [--wigle] LINES [ACCESS_POINTS] [SEED] > survey
+//   brisolde-gen-survey [--wigle|--airodump] LINES [ACCESS_POINTS] [SEED] > survey
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,13 +77,15 @@ void WriteWigleHeader()
 int main(int argc, char* argv[])
 {
     bool wigle = false;
-    if (argc > 1 && std::strcmp(argv[1], "--wigle") == 0) {
-        wigle = true;
+    bool airodump = false;
+    if (argc > 1 && (std::strcmp(argv[1], "--wigle") == 0 || std::strcmp(argv[1], "--airodump") == 0)) {
+        wigle = argv[1][2] == 'w';
+        airodump = !wigle;
         --argc;
         ++argv;
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: brisolde-gen-survey [--wigle] LINES [ACCESS_POINTS] [SEED]\n");
+        std::fprintf(stderr, "usage: brisolde-gen-survey [--wigle|--airodump] LINES [ACCESS_POINTS] [SEED]\n");
         return 2;
     }
     const long lines = std::atol(argv[1]);
@@ -120,9 +124,13 @@ int main(int argc, char* argv[])
 
     if (wigle)
         WriteWigleHeader();
+    else if (airodump)
+        std::printf("LocalTime, GPSTime, ESSID, BSSID, Power, Security, Latitude, Longitude, Latitude Error, "
+                    "Longitude Error, Type\r\n");
     else
         WriteScannerHeader();
-    const long first = wigle ? 2 : 4;
+    const long first = wigle ? 2 : airodump ? 1 : 4;
+    std::vector<bool> heard(airodump ? aps.size() : 0);
 
     // The drive moves through the access points in bursts: a handful of
     // neighbours heard again and again before moving on.
@@ -139,6 +147,26 @@ int main(int argc, char* argv[])
         const int sig = signal(rng);
         const double lat = ap.lat + jitter(rng);
         const double lon = ap.lon + jitter(rng);
+        if (airodump) {
+            char gps[32];
+            std::snprintf(gps, sizeof gps, "2023-05-%02ld %02ld:%02ld:%02ld", 1 + seconds / 86400,
+                          seconds / 3600 % 24, seconds / 60 % 60, seconds % 60);
+            const char* const security = ap.flags & 0x10 ? (ap.flags & 0x400 ? " WPA2 " : " WPA2  WPA ") : " OPN";
+            const std::string name = index % 150 == 0 ? "Cafe, Bar & Grill" : ap.ssid;
+            if (rng() % 20 == 0) {
+                std::printf("2023-05-01 %02ld:%02ld:%02ld,%s,,%02x:%02x:%02x:%02x:%02x:%02x,%d,,%.6f,%.6f,0.000,0.000,"
+                            "Client\r\n",
+                            seconds / 3600 % 24, seconds / 60 % 60, seconds % 60, gps, byte(rng), byte(rng),
+                            byte(rng), byte(rng), byte(rng), byte(rng), sig - 149, lat, lon);
+                continue;
+            }
+            const bool firstRow = !heard[static_cast<std::size_t>(index)];
+            heard[static_cast<std::size_t>(index)] = true;
+            std::printf("2023-05-01 %02ld:%02ld:%02ld,%s,%s,%s,%d,%s,%.6f,%.6f,3.000,4.000,AP\r\n",
+                        seconds / 3600 % 24, seconds / 60 % 60, seconds % 60, gps, firstRow ? "" : name.c_str(),
+                        ap.mac.c_str(), sig - 149, firstRow ? " " : security, lat, lon);
+            continue;
+        }
         if (!wigle) {
             std::printf("%c %.7f\t%c %.7f\t( %s )\tBSS\t( %s )\t%02ld:%02ld:%02ld (GMT)\t[ %d %d %d ]\t# (  )\t%04x\t"
                         "%08x\t100\t110\t%d\r\n",

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     SurveyData table;
     SelectorList list;
-    OpenSurvey(table, list, survey, 0);
+    OpenSurvey(table, list, survey, PointSelection::All);
     for (std::size_t i = 0; i < list.size(); ++i)
         list[i].Checked = (tickBits >> (i % 8)) & 1;
 
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::int32_t selection = -1; selection <= 4; ++selection) {
             ExportOptions options;
             options.OutputFormat = static_cast<OutputFormat>(format);
-            options.PointSelection = selection;
+            options.PointSelection = PointSelection(selection);
             options.IncludeChannel = optionBits & 1;
             options.IncludeSSID = optionBits & 2;
             options.IncludeMAC = optionBits & 4;

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes through the readers (the scanner's export, WiGLE CSV,
-// gzip of either), ordering for every point selection and list building, and
+// airodump-ng's log, gzip of any), ordering for every point selection and list building, and
 // checks what the rest of the program relies on. The bytes are opened as one
 // survey, and again split in two at their middle as two surveys opened
 // together. They are also read in many parts on several threads and ordered
@@ -20,6 +20,7 @@
 #include "parallel_read.h"
 #include "point_order.h"
 #include "survey_readers.h"
+#include "messages.h"
 
 using namespace brisolde;
 
@@ -58,7 +59,7 @@ void CheckOpened(const SurveyData& survey, const SelectorList& list, const Surve
     if (KeepsRecordsRead(result.Status))
         Require(result.FileIndex >= 0 && static_cast<std::size_t>(result.FileIndex) < files && result.LineIndex >= 0);
     Require(!SurveySummaryText(survey.Summary, survey.FileNames).empty());
-    const SortMode mode = SortModeFor(selection);
+    const SortMode mode = SortModeFor(PointSelection(selection));
     for (std::int32_t i = 0; i < survey.PointCount; ++i) {
         const TSurveyPoint& p = survey.PointTable[i];
         RequireTerminated(p.Latitude);
@@ -136,12 +137,12 @@ void CheckParts(std::string_view bytes)
     const SurveySummary& s = one.Summary;
     const SurveySummary& t = many.Summary;
     Require(s.NoFixLeftOut == t.NoFixLeftOut && s.OtherRadioRows == t.OtherRadioRows
-            && s.UnreadableRows == t.UnreadableRows && s.FirstUnreadableFile == t.FirstUnreadableFile
+            && s.ClientRows == t.ClientRows && s.UnreadableRows == t.UnreadableRows && s.FirstUnreadableFile == t.FirstUnreadableFile
             && s.FirstUnreadableLine == t.FirstUnreadableLine);
     for (std::int32_t i = 0; i < one.PointCount; ++i)
         RequireSameRecord(one.PointTable[i], many.PointTable[i]);
 
-    SortPointsByComparison(one.PointTable.get(), one.PointCount, 2);
+    SortPointsByComparison(one.PointTable.get(), one.PointCount, PointSelection(2));
     SortThreads threads;
     threads.Count = 3;
     threads.MinRecords = 1;
@@ -195,14 +196,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         options.KeepNoFix = selection % 2 == 1;
         std::vector<SurveyInput> inputs;
         inputs.push_back({"survey", ByteBuffer(bytes)});
-        const SurveyOpenResult result = OpenSurveys(survey, list, std::move(inputs), selection, options);
+        const SurveyOpenResult result = OpenSurveys(survey, list, std::move(inputs), PointSelection(selection), options);
         CheckOpened(survey, list, result, selection, 1);
         CheckAllItems(list, selection % 2 == 0);
     }
     std::vector<SurveyInput> halves;
     halves.push_back({"first", ByteBuffer(bytes.substr(0, size / 2))});
     halves.push_back({"second", ByteBuffer(bytes.substr(size / 2))});
-    const SurveyOpenResult result = OpenSurveys(survey, list, std::move(halves), 2, LoadOptions());
+    const SurveyOpenResult result = OpenSurveys(survey, list, std::move(halves), PointSelection(2), LoadOptions());
     CheckOpened(survey, list, result, 2, 2);
     CheckParts(bytes);
     CheckWigleRows(bytes);

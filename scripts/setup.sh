@@ -5,10 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# zlib1g-dev: gzip-packed surveys. libxml2-utils (xmllint), gdal-bin and
+# zlib1g-dev: gzip-packed surveys. libsqlite3-dev: Kismet logs and the WiGLE
+# app's database (the tests also make such files with it). libxml2-utils (xmllint), gdal-bin and
 # gpsbabel: the tests check the KML and GPX files against their schemas and
 # read them back with real readers.
-packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools zlib1g-dev libgl-dev libxkbcommon-dev
+packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools zlib1g-dev libsqlite3-dev libgl-dev libxkbcommon-dev
           fonts-dejavu-core fonts-liberation2 libxml2-utils gdal-bin gpsbabel "$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -22,10 +22,7 @@ namespace {
 
 using brisolde::TSurveyPoint;
 
-// The point selections' raw values, as the export takes them.
-constexpr std::int32_t kFirst = 1;
-constexpr std::int32_t kStrongest = 2;
-constexpr std::int32_t kBestSnr = 3;
+using brisolde::PointSelection;
 
 bool SameAccessPoint(const TSurveyPoint& a, const TSurveyPoint& b)
 {
@@ -143,15 +140,15 @@ std::vector<Placements> PlaceByCore(std::string_view text)
     const std::int32_t count = survey.PointCount;
 
     std::vector<Placements> placements(Methods().size());
-    const auto firstRecords = [&](std::int32_t selection, Method method) {
+    const auto firstRecords = [&](PointSelection selection, Method method) {
         brisolde::SortPoints(table, count, selection);
         ForEachGroup(table, count, [&](std::span<const TSurveyPoint> group) {
             placements[static_cast<std::size_t>(method)][MacOf(group.front())] = RecordPlacement(group.front());
         });
     };
-    firstRecords(kFirst, Method::First);
-    firstRecords(kBestSnr, Method::BestSnr);
-    firstRecords(kStrongest, Method::Strongest);
+    firstRecords(PointSelection::First, Method::First);
+    firstRecords(PointSelection::BestSnr, Method::BestSnr);
+    firstRecords(PointSelection::Strongest, Method::Strongest);
 
     brisolde::PositionEstimator estimator;
     ForEachGroup(table, count, [&](std::span<const TSurveyPoint> group) {

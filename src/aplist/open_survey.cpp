@@ -8,7 +8,7 @@
 namespace brisolde {
 
 SurveyOpenResult OpenSurveys(SurveyData& survey, SelectorList& list, std::vector<SurveyInput> inputs,
-                             std::int32_t pointSelection, const LoadOptions& options)
+                             PointSelection selection, const LoadOptions& options)
 {
     const auto lastFile = static_cast<std::int32_t>(inputs.size()) - 1;
     SurveyOpenResult result = LoadSurveys(survey, std::move(inputs), options);
@@ -16,28 +16,26 @@ SurveyOpenResult OpenSurveys(SurveyData& survey, SelectorList& list, std::vector
     if (result.Status == OpenStatus::NotASurvey)
         return result;
     list.clear();
-    if (result.Status == OpenStatus::OutOfMemory || result.Status == OpenStatus::TooManyLines)
+    if (result.Status == OpenStatus::OutOfMemory || result.Status == OpenStatus::TooManyLines
+        || result.Status == OpenStatus::DatabaseError)
         return result;
-    SortPoints(survey.PointTable.get(), survey.PointCount, pointSelection);
+    SortPoints(survey.PointTable.get(), survey.PointCount, selection);
     try {
         FillSelectorBox(list, survey.PointTable.get(), survey.PointCount);
     } catch (const std::bad_alloc&) {
         SelectorList().swap(list);
-        survey.PointTable.reset();
-        survey.SlotCount = 0;
-        survey.PointCount = 0;
-        survey.Summary = SurveySummary();
-        return {OpenStatus::OutOfMemory, KeepsRecordsRead(result.Status) ? result.FileIndex : lastFile, -1};
+        ClearSurvey(survey);
+        return {OpenStatus::OutOfMemory, KeepsRecordsRead(result.Status) ? result.FileIndex : lastFile, -1, {}};
     }
     survey.Summary.AccessPoints = list.size();
     return result;
 }
 
-std::int32_t OpenSurvey(SurveyData& survey, SelectorList& list, ByteBuffer bytes, std::int32_t pointSelection)
+std::int32_t OpenSurvey(SurveyData& survey, SelectorList& list, ByteBuffer bytes, PointSelection selection)
 {
     std::vector<SurveyInput> inputs;
     inputs.push_back({std::string(), std::move(bytes)});
-    const SurveyOpenResult result = OpenSurveys(survey, list, std::move(inputs), pointSelection, LoadOptions());
+    const SurveyOpenResult result = OpenSurveys(survey, list, std::move(inputs), selection, LoadOptions());
     if (result.Status == OpenStatus::OutOfMemory || result.Status == OpenStatus::TooManyLines)
         throw std::bad_alloc();
     return result.Status == OpenStatus::Opened ? -1 : result.LineIndex;

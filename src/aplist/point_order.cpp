@@ -90,17 +90,10 @@ int CompareTextNoCase(const char* a, const char* b)
     }
 }
 
-SortMode SortModeFor(std::int32_t pointSelection)
+SortMode SortModeFor(PointSelection selection)
 {
-    switch (pointSelection) {
-    case 2:
-    case 4:  // Estimated writes the strongest record, and reads the run strongest first
-        return SortMode::Signal;
-    case 3:
-        return SortMode::SNR;
-    default:
-        return SortMode::Time;
-    }
+    const PointSelectionInfo* info = FindPointSelection(selection);
+    return info ? info->Order : SortMode::Time;
 }
 
 int ComparePoints(const TSurveyPoint& a, const TSurveyPoint& b, SortMode mode)
@@ -125,11 +118,11 @@ int ComparePoints(const TSurveyPoint& a, const TSurveyPoint& b, SortMode mode)
     return c ? c : Ascending(a.Sequence, b.Sequence);
 }
 
-void SortPoints(TSurveyPoint* table, std::int32_t count, std::int32_t pointSelection)
+void SortPoints(TSurveyPoint* table, std::int32_t count, PointSelection selection)
 {
     if (count < 2)
         return;
-    const SortMode mode = SortModeFor(pointSelection);
+    const SortMode mode = SortModeFor(selection);
     const auto before = [mode](const TSurveyPoint& a, const TSurveyPoint& b) { return ComparePoints(a, b, mode) < 0; };
     // An export usually finds the table already in the order it asks for.
     if (std::is_sorted(table, table + count, before))
@@ -138,11 +131,11 @@ void SortPoints(TSurveyPoint* table, std::int32_t count, std::int32_t pointSelec
         std::sort(table, table + count, before);
 }
 
-void SortPointsByComparison(TSurveyPoint* table, std::int32_t count, std::int32_t pointSelection)
+void SortPointsByComparison(TSurveyPoint* table, std::int32_t count, PointSelection selection)
 {
     if (count < 2)
         return;
-    const SortMode mode = SortModeFor(pointSelection);
+    const SortMode mode = SortModeFor(selection);
     std::sort(table, table + count,
               [mode](const TSurveyPoint& a, const TSurveyPoint& b) { return ComparePoints(a, b, mode) < 0; });
 }

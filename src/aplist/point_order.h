@@ -2,15 +2,13 @@
 
 #include <cstdint>
 
+#include "point_selection.h"
 #include "survey_point.h"
 
 namespace brisolde {
 
-// Third sort key, chosen by the point selection.
-enum class SortMode : std::uint8_t { Time = 0, Signal = 1, SNR = 2 };
-
-// Point selection 0 "All", 1 "First", 2 "Strongest", 3 "Best SNR", 4 "Estimated".
-SortMode SortModeFor(std::int32_t pointSelection);
+// The ordering of the selection; Time for a value outside the table.
+SortMode SortModeFor(PointSelection selection);
 
 // Orders by SSID, then MAC (both ignoring the case of a to z only), then the
 // third key: Date and then Time ascending (the time as bytes), Signal and SNR
@@ -20,11 +18,11 @@ SortMode SortModeFor(std::int32_t pointSelection);
 int ComparePoints(const TSurveyPoint& a, const TSurveyPoint& b, SortMode mode);
 
 // Sorts the first `count` records of `table` in place.
-void SortPoints(TSurveyPoint* table, std::int32_t count, std::int32_t pointSelection);
+void SortPoints(TSurveyPoint* table, std::int32_t count, PointSelection selection);
 
 // The same order by a plain comparison sort of the records: slower, and the
 // yardstick the fast ordering is checked against.
-void SortPointsByComparison(TSurveyPoint* table, std::int32_t count, std::int32_t pointSelection);
+void SortPointsByComparison(TSurveyPoint* table, std::int32_t count, PointSelection selection);
 
 // Compares zero-terminated texts, folding only a to z to upper case.
 int CompareTextNoCase(const char* a, const char* b);

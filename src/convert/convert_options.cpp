@@ -3,13 +3,28 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include "messages.h"
+
 namespace brisolde {
 
 namespace {
 
-int IndexOf(const QStringList& names, const QString& value)
+QString FromUtf8(std::string_view text)
 {
-    return static_cast<int>(names.indexOf(value));
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// "a, b, c or d".
+QString NamesInWords(const QStringList& names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + names.constLast();
 }
 
 // Qt's usage line names one way to call the program; the list has another.
@@ -30,33 +45,38 @@ QString WithListUsage(const QString& help)
 bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request, QString& error,
                            QString& helpText, bool& helpRequested)
 {
+    // The defaults are the program's first start.
+    const ProgramOptions defaults;
     QStringList formats;
     QStringList formatHelp;
     for (const OutputFormatInfo& info : OutputFormats()) {
-        formats << QString::fromUtf8(info.ConverterName.data(), static_cast<qsizetype>(info.ConverterName.size()));
-        formatHelp << QStringLiteral("%1 (.%2)").arg(formats.constLast(),
-                                                   QString::fromUtf8(info.Extension.data(),
-                                                                     static_cast<qsizetype>(info.Extension.size())));
+        formats << FromUtf8(info.ConverterName);
+        formatHelp << QStringLiteral("%1 (.%2)").arg(formats.constLast(), FromUtf8(info.Extension));
     }
-    const QStringList points{QStringLiteral("all"), QStringLiteral("first"), QStringLiteral("strongest"),
-                             QStringLiteral("best-snr")};
-    const QStringList colors{QStringLiteral("black"), QStringLiteral("red"), QStringLiteral("blue"),
-                             QStringLiteral("green"), QStringLiteral("yellow")};
+    QStringList points;
+    for (const PointSelectionInfo& info : PointSelections())
+        points << FromUtf8(info.ConverterName);
+    QStringList colors;
+    for (const ColorInfo& info : kColors)
+        colors << FromUtf8(info.Name);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Writes the access points of surveys (NetStumbler text exports, WiGLE CSV, either of them gzip-packed)\n"
-        "as a Street Atlas, PCX5, KML or GPX map file. Several surveys are read as one, in the order given."));
+        "Writes the access points of surveys (NetStumbler text exports, WiGLE CSV, airodump-ng logs, Kismet logs,\n"
+        "WiGLE app databases, any of them gzip-packed) as a Street Atlas, PCX5, KML or GPX map file. Several\n"
+        "surveys are read as one, in the order given."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption list(QStringLiteral("list"),
                                   QStringLiteral("Print the access-point list instead of writing a map file."));
-    const QCommandLineOption format(QStringLiteral("format"),
+    const QCommandLineOption formatOption(QStringLiteral("format"),
                                     QStringLiteral("Output format: %1.").arg(formatHelp.join(QStringLiteral(", "))),
-                                    formats.join(QLatin1Char('|')), formats.constFirst());
+                                    formats.join(QLatin1Char('|')),
+                                    FromUtf8(FindOutputFormat(defaults.Export.OutputFormat)->ConverterName));
     const QCommandLineOption pointSel(QStringLiteral("points"),
-                                      QStringLiteral("Observations to write: all, first, strongest or best-snr."),
-                                      QStringLiteral("selection"), QStringLiteral("all"));
+                                      QStringLiteral("Observations to write: %1.").arg(NamesInWords(points)),
+                                      QStringLiteral("selection"),
+                                      FromUtf8(FindPointSelection(defaults.Export.PointSelection)->ConverterName));
     const QCommandLineOption channel(QStringLiteral("channel"), QStringLiteral("Include the channel in labels."));
     const QCommandLineOption mac(QStringLiteral("mac"), QStringLiteral("Include the MAC address in labels."));
     const QCommandLineOption wep(QStringLiteral("wep"), QStringLiteral("Mark WEP access points with their own symbol."));
@@ -65,18 +85,23 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
                                      QStringLiteral("Do not colour points by signal strength."));
     const QCommandLineOption noSize(QStringLiteral("no-size-code"),
                                     QStringLiteral("Do not size points by signal strength."));
-    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Default size, -1 (none) to 5."),
-                                  QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption size(QStringLiteral("size"),
+                                  QStringLiteral("Default size, %1 (none) to %2.").arg(kNoSize).arg(kLargestSize),
+                                  QStringLiteral("N"), QString::number(defaults.Export.DefaultSize));
     const QCommandLineOption color(QStringLiteral("color"),
-                                   QStringLiteral("Default colour: black, red, blue, green or yellow."),
-                                   QStringLiteral("colour"), QStringLiteral("red"));
+                                   QStringLiteral("Default colour: %1.").arg(NamesInWords(colors)),
+                                   QStringLiteral("colour"), FromUtf8(ColorOrBlack(defaults.Export.DefaultColor).Name));
     const QCommandLineOption keepNoFix(QStringLiteral("keep-no-fix"),
                                        QStringLiteral("Write observations that have no GPS fix as they were recorded."));
+    const QCommandLineOption everyPacket(
+        QStringLiteral("every-packet"),
+        QStringLiteral("Keep every packet of a Kismet log, not the strongest one per access point and second."));
     const QCommandLineOption exclude(QStringLiteral("exclude"),
                                      QStringLiteral("Leave out the access point with this MAC address (repeatable)."),
                                      QStringLiteral("MAC"));
     parser.addOptions(
-        {list, format, pointSel, channel, mac, wep, noSsid, noColor, noSize, size, color, keepNoFix, exclude});
+        {list, formatOption, pointSel, channel, mac, wep, noSsid, noColor, noSize, size, color, keepNoFix, everyPacket,
+         exclude});
     parser.addPositionalArgument(QStringLiteral("SURVEY"),
                                  QStringLiteral("Survey file, - for standard input (once at most)."),
                                  QStringLiteral("SURVEY..."));
@@ -104,44 +129,44 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
     QStringList positional = parser.positionalArguments();
     if (!request.ListOnly) {
         if (positional.size() < 2) {
-            error = QStringLiteral("Give one or more survey files and an output file.");
+            error = FromUtf8(MissingFilesMessage());
             return false;
         }
         request.OutputPath = positional.takeLast();
     } else if (positional.isEmpty()) {
-        error = QStringLiteral("--list takes one or more survey files.");
+        error = FromUtf8(ListWithoutFilesMessage());
         return false;
     }
     if (positional.count(QStringLiteral("-")) > 1) {
-        error = QStringLiteral("Standard input (-) can be read only once.");
+        error = FromUtf8(StandardInputTwiceMessage());
         return false;
     }
     request.SurveyPaths = positional;
 
-    ExportOptions& o = request.Options;
-    const int f = IndexOf(formats, parser.value(format));
-    const int p = IndexOf(points, parser.value(pointSel));
-    const int c = IndexOf(colors, parser.value(color));
+    const auto format = OutputFormatByName(parser.value(formatOption).toStdString());
+    const auto selection = PointSelectionByName(parser.value(pointSel).toStdString());
+    const auto colorIndex = ColorByName(parser.value(color).toStdString());
     bool sizeOk = false;
     const int s = parser.value(size).toInt(&sizeOk);
-    if (f < 0) {
-        error = QStringLiteral("Unknown format: %1").arg(parser.value(format));
+    if (!format) {
+        error = FromUtf8(UnknownFormatMessage(parser.value(formatOption).toStdString()));
         return false;
     }
-    if (p < 0) {
-        error = QStringLiteral("Unknown point selection: %1").arg(parser.value(pointSel));
+    if (!selection) {
+        error = FromUtf8(UnknownPointSelectionMessage(parser.value(pointSel).toStdString()));
         return false;
     }
-    if (c < 0) {
-        error = QStringLiteral("Unknown colour: %1").arg(parser.value(color));
+    if (!colorIndex) {
+        error = FromUtf8(UnknownColorMessage(parser.value(color).toStdString()));
         return false;
     }
-    if (!sizeOk || s < -1 || s > 5) {
-        error = QStringLiteral("The size must be a number from -1 to 5.");
+    if (!sizeOk || s < kNoSize || s > kLargestSize) {
+        error = FromUtf8(SizeRangeMessage());
         return false;
     }
-    o.OutputFormat = OutputFormats()[static_cast<std::size_t>(f)].Format;
-    o.PointSelection = p;
+    ExportOptions& o = request.Options.Export;
+    o.OutputFormat = *format;
+    o.PointSelection = *selection;
     o.IncludeChannel = parser.isSet(channel);
     o.IncludeSSID = !parser.isSet(noSsid);
     o.IncludeMAC = parser.isSet(mac);
@@ -149,8 +174,9 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
     o.ColorCode = !parser.isSet(noColor);
     o.SizeCode = !parser.isSet(noSize);
     o.DefaultSize = s;
-    o.DefaultColor = c;
-    request.Load.KeepNoFix = parser.isSet(keepNoFix);
+    o.DefaultColor = *colorIndex;
+    request.Options.Load.KeepNoFix = parser.isSet(keepNoFix);
+    request.Options.Load.EveryPacket = parser.isSet(everyPacket);
     request.ExcludedMacs = parser.values(exclude);
     return true;
 }

@@ -3,8 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "export_options.h"
-#include "survey_data.h"
+#include "option_settings.h"
 
 namespace brisolde {
 
@@ -13,8 +12,7 @@ struct ConvertRequest {
     bool ListOnly = false;    // --list: print the access-point list
     QStringList SurveyPaths;  // read in this order as one survey; "-" is standard input
     QString OutputPath;       // "-" is standard output
-    LoadOptions Load;         // defaults equal the program's first start
-    ExportOptions Options;
+    ProgramOptions Options;   // defaults equal the program's first start
     QStringList ExcludedMacs;
 };
 

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "convert_options.h"
+#include "excluded_macs.h"
 #include "file_io.h"
-#include "map_export.h"
-#include "open_survey.h"
+#include "messages.h"
+#include "open_files.h"
+#include "save_map_file.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -56,19 +58,6 @@ void PrintError(const std::string& text)
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-// Reads every survey before any is parsed. Returns false after printing why
-// one could not be read.
-bool ReadSurveys(const std::vector<std::string>& names, SurveyFilesRead& read)
-{
-    read = ReadSurveyFiles(names);
-    if (read.Status != ReadStatus::Ok) {
-        PrintError(CannotOpenMessage(names[read.Failed], read.Status,
-                                     read.Status == ReadStatus::CannotOpen ? read.Error : 0));
-        return false;
-    }
-    return true;
-}
-
 // The summary's first part (the counts of observations and access points)
 // is left out: the output shows them. What was left out or skipped is not.
 void PrintSummary(const SurveyData& survey)
@@ -87,7 +76,7 @@ int PrintList(const SelectorList& list)
             out += '\n';
         }
     } catch (const std::bad_alloc&) {
-        PrintError("Out of memory");
+        PrintError(OutOfMemoryMessage());
         return 1;
     }
     int error = 0;
@@ -98,40 +87,20 @@ int PrintList(const SelectorList& list)
     return 0;
 }
 
-int SaveMapFile(SurveyData& survey, SelectorList& list, const ConvertRequest& request,
-                const std::vector<FileIdentity>& surveyFiles)
+int SaveMap(SurveyData& survey, SelectorList& list, const ConvertRequest& request,
+            const std::vector<std::string>& names, const std::vector<FileIdentity>& surveyFiles)
 {
-    for (const QString& mac : request.ExcludedMacs) {
-        const std::string macBytes = Bytes(mac);
-        for (SelectorItem& item : list)
-            if (ItemIsFor(item.Text, macBytes))
-                item.Checked = false;
-    }
-    // The map file is streamed into the save: formatted a chunk at a time,
-    // never held whole. The saver drops its temporary file on any failure.
-    const std::string outputPath = Bytes(request.OutputPath);
-    FileSaver saver;
-    if (!saver.Open(outputPath)) {
-        PrintError(CannotCreateMessage(outputPath, saver.Error()));
+    std::vector<std::string> excluded;
+    for (const QString& mac : request.ExcludedMacs)
+        excluded.push_back(Bytes(mac));
+    UntickExcludedMacs(list, excluded);
+    const SavedMapFile saved =
+        SaveMapFile(Bytes(request.OutputPath), survey, list, request.Options.Export, {names, surveyFiles});
+    if (saved.Outcome != SaveOutcome::Saved) {
+        PrintError(saved.Message);
         return 1;
     }
-    if (const auto over = FindSameFile(saver.TargetIdentity(), surveyFiles)) {
-        PrintError(OutputOverSurveyMessage(survey.FileNames[*over]));
-        return 1;
-    }
-    MapFileResult written;
-    try {
-        written = WriteMapFile(survey, list, request.Options, saver);
-    } catch (const std::bad_alloc&) {
-        // As in the window.
-        PrintError("Out of memory");
-        return 1;
-    }
-    if (written.SinkFailed || !saver.Commit()) {
-        PrintError(CannotCreateMessage(outputPath, saver.Error()));
-        return 1;
-    }
-    if (const std::string leftOut = LeftOutMessage(written); !leftOut.empty())
+    if (const std::string leftOut = LeftOutMessage(saved.Written); !leftOut.empty())
         PrintError(leftOut);
     return 0;
 }
@@ -179,22 +148,16 @@ int main(int argc, char* argv[])
     SurveyData survey;
     SelectorList list;
     std::vector<std::string> names;
-    SurveyFilesRead read;
-    try {
-        for (const QString& path : request.SurveyPaths)
-            names.push_back(Bytes(path));
-        if (!ReadSurveys(names, read))
-            return 1;
-    } catch (const std::bad_alloc&) {
-        PrintError("Out of memory");
-        return 1;
-    }
-    const SurveyOpenResult opened =
-        OpenSurveys(survey, list, std::move(read.Inputs), request.Options.PointSelection, request.Load);
-    if (opened.Status != OpenStatus::Opened) {
-        PrintError(SurveyOpenMessage(opened, names));
+    for (const QString& path : request.SurveyPaths)
+        names.push_back(Bytes(path));
+    OpenSettings settings;
+    settings.Selection = request.Options.Export.PointSelection;
+    settings.Load = request.Options.Load;
+    OpenedFiles opened = OpenSurveyFiles(names, survey, list, settings);
+    if (opened.Outcome != OpenOutcome::Opened) {
+        PrintError(opened.Message);
         return 1;
     }
     PrintSummary(survey);
-    return request.ListOnly ? PrintList(list) : SaveMapFile(survey, list, request, read.Identities);
+    return request.ListOnly ? PrintList(list) : SaveMap(survey, list, request, names, opened.Identities);
 }

@@ -25,13 +25,6 @@ namespace {
 
 constexpr std::size_t kSecurityClasses = static_cast<std::size_t>(SecurityClass::Unknown) + 1;
 
-// Icon colours (aabbggrr) by colour index: black, red, blue, green, yellow.
-constexpr std::array<std::string_view, 5> kIconColors = {"ff000000", "ff0000ff", "ffff0000", "ff00ff00",
-                                                         "ff00ffff"};
-
-// Icon scales 0.6 + 0.2 x size for the sizes 0 to 5.
-constexpr std::array<std::string_view, 6> kIconScales = {"0.6", "0.8", "1.0", "1.2", "1.4", "1.6"};
-
 // A circle for the plain symbol, a diamond for encrypted access points, as
 // the "Old" Street Atlas format draws them.
 constexpr std::string_view kPlainIcon = "http://maps.google.com/mapfiles/kml/shapes/placemark_circle.png";
@@ -68,8 +61,7 @@ class KmlWriter final : public MapWriter {
 public:
     explicit KmlWriter(const ExportContext& context)
         : context_(context), kept_(new Placed[context.MostEntries]),
-          estimates_(UsesEstimate(context.Options.PointSelection) ? new PositionEstimate[context.MostEntries]
-                                                                  : nullptr),
+          estimates_(context.PlacedAtEstimate ? new PositionEstimate[context.MostEntries] : nullptr),
           placemarksPerJob_(std::max<std::size_t>(64, OrderedOutput::kPieceSize / kPlacemarkSizeHint))
     {
     }
@@ -159,7 +151,7 @@ private:
     void FolderClasses(std::size_t entries)
     {
         folderClass_.resize(entries);
-        const bool everyObservation = context_.Options.PointSelection == 0;
+        const bool everyObservation = context_.EveryObservation;
         for (std::size_t begin = 0; begin < entries;) {
             std::size_t end = begin + 1;
             if (everyObservation) {
@@ -188,9 +180,7 @@ private:
         std::int32_t color = options.DefaultColor;
         if (styleClass != kDefaultStyleClass && options.ColorCode)
             color = kSignalColorTable[styleClass];
-        if (color < 0 || color >= static_cast<std::int32_t>(kIconColors.size()))
-            color = kBlack;
-        return kIconColors[static_cast<std::size_t>(color)];
+        return ColorOrBlack(color).KmlColor;
     }
 
     void WriteStyle(ChunkWriter& out, std::size_t style) const
@@ -201,15 +191,13 @@ private:
         std::int32_t size = options.DefaultSize;
         if (styleClass != kDefaultStyleClass && options.SizeCode)
             size = static_cast<std::int32_t>(styleClass);
-        // A size of -1 ("none") draws as size 0.
-        size = std::clamp<std::int32_t>(size, 0, static_cast<std::int32_t>(kIconScales.size()) - 1);
 
         out.Put("  <Style id=\"");
         PutStyleId(out, style);
         out.Put("\">\n    <IconStyle>\n      <color>");
         out.Put(ColorOf(style));
         out.Put("</color>\n      <scale>");
-        out.Put(kIconScales[static_cast<std::size_t>(size)]);
+        out.Put(NearestSize(size).KmlScale);
         out.Put("</scale>\n      <Icon><href>");
         out.Put(wep ? kWepIcon : kPlainIcon);
         out.Put("</href></Icon>\n    </IconStyle>\n  </Style>\n");
@@ -356,7 +344,7 @@ private:
     // point, opening and closing the folders at their first and last.
     void WritePlacemarks(ChunkWriter& out, std::size_t begin, std::size_t end) const
     {
-        const bool folderPerAccessPoint = context_.Options.PointSelection == 0;
+        const bool folderPerAccessPoint = context_.EveryObservation;
         std::size_t c = 0;
         for (std::size_t k = begin; k < end; ++k) {
             while (k >= classStart_[c + 1])

@@ -166,17 +166,16 @@ MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const E
     if (!format)
         return result;
 
-    const bool everyObservation = options.PointSelection == 0;
-    const bool firstObservations = options.PointSelection >= 1 && options.PointSelection <= 4;
-    const bool estimating = UsesEstimate(options.PointSelection);
+    const PointSelectionInfo* const selection = FindPointSelection(options.PointSelection);
+    const bool everyObservation = selection && selection->EveryObservation;
+    const bool firstObservations = selection && !selection->EveryObservation;
+    const bool estimating = selection && selection->PlacedAtEstimate;
     std::size_t mostEntries = 0;
     if (everyObservation)
         mostEntries = static_cast<std::size_t>(count);
     else if (firstObservations)
         mostEntries = std::min(static_cast<std::size_t>(count), list.size());
-    // The "Old" format codes by signal only when it writes every observation.
-    const bool signalCoded = format->SignalCodes == SignalCodeScope::EverySelection ||
-                             (format->SignalCodes == SignalCodeScope::AllSelection && everyObservation);
+    const bool signalCoded = SignalCodesApply(*format, options.PointSelection);
 
     const ExportContext context{survey,
                                 list,
@@ -184,6 +183,8 @@ MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const E
                                 survey.HasExtendedFields && options.IncludeChannel,
                                 survey.HasExtendedFields && options.WEPCode,
                                 signalCoded,
+                                everyObservation,
+                                estimating,
                                 mostEntries};
     const std::unique_ptr<MapWriter> writer = format->MakeWriter(context);
     // A batch of entries makes about one piece of the output.
@@ -270,7 +271,8 @@ std::string BuildMapFile(SurveyData& survey, const SelectorList& list, const Exp
         // For the line formats an upper bound, whose pages past what is
         // written are never touched; for XML a typical size.
         std::size_t entries = static_cast<std::size_t>(RecordCount(survey));
-        if (options.PointSelection != 0)
+        const PointSelectionInfo* const selection = FindPointSelection(options.PointSelection);
+        if (!selection || !selection->EveryObservation)
             entries = std::min(entries, list.size());
         out.reserve(4096 + entries * format->EntrySizeHint);
         AdviseHugePages(out.data(), out.capacity());
@@ -280,14 +282,6 @@ std::string BuildMapFile(SurveyData& survey, const SelectorList& list, const Exp
     if (result)
         *result = written;
     return out;
-}
-
-std::string LeftOutMessage(const MapFileResult& result)
-{
-    const std::int64_t n = result.LeftOutWithoutPosition;
-    if (n == 0)
-        return {};
-    return std::to_string(n) + (n == 1 ? " observation" : " observations") + " without a valid position left out";
 }
 
 }  // namespace brisolde

@@ -35,8 +35,4 @@ MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const E
 std::string BuildMapFile(SurveyData& survey, const SelectorList& list, const ExportOptions& options,
                          MapFileResult* result = nullptr);
 
-// "3 observations without a valid position left out" ("1 observation ..."),
-// or empty when none was left out.
-std::string LeftOutMessage(const MapFileResult& result);
-
 }  // namespace brisolde

@@ -24,6 +24,10 @@ struct ExportContext {
     bool WepSymbol;
     // Size and colour by signal class (else the default size and colour).
     bool SignalCoded;
+    // The selection writes every observation of an access point, not one.
+    bool EveryObservation;
+    // The selection places each access point's record at its estimate.
+    bool PlacedAtEstimate;
     // No export chooses more observations than this.
     std::size_t MostEntries;
 };

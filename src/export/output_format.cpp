@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "export_options.h"
 #include "gpx_format.h"
 #include "kml_format.h"
 #include "map_writer.h"
@@ -71,6 +72,14 @@ std::int8_t OutputFormatFromStored(std::int32_t stored)
 {
     const auto low = static_cast<std::int8_t>(static_cast<std::uint8_t>(stored & 0xFF));
     return FindOutputFormat(static_cast<OutputFormat>(low)) ? low : std::int8_t{0};
+}
+
+bool SignalCodesApply(const OutputFormatInfo& format, PointSelection selection)
+{
+    // The "Old" format codes by signal only when it writes every observation.
+    const PointSelectionInfo* const info = FindPointSelection(selection);
+    return format.SignalCodes == SignalCodeScope::EverySelection
+           || (format.SignalCodes == SignalCodeScope::AllSelection && info && info->EveryObservation);
 }
 
 }  // namespace brisolde

@@ -9,7 +9,6 @@
 #include "ascii.h"
 #include "exact_decimal.h"
 #include "map_writer.h"
-#include "selector_list.h"
 #include "text_writer.h"
 
 namespace brisolde {

@@ -96,27 +96,6 @@ bool ReadPosition(const TSurveyPoint& point, double& latitude, double& longitude
            std::fabs(longitude) <= 180.0;
 }
 
-std::string_view SecurityName(SecurityClass security)
-{
-    switch (security) {
-    case SecurityClass::Open:
-        return "Open";
-    case SecurityClass::WEP:
-        return "WEP";
-    case SecurityClass::WPA:
-        return "WPA";
-    case SecurityClass::WPA2:
-        return "WPA2";
-    case SecurityClass::WPA3:
-        return "WPA3";
-    case SecurityClass::Encrypted:
-        return "Encrypted";
-    case SecurityClass::Unknown:
-        return "Unknown";
-    }
-    return "Unknown";
-}
-
 std::string SurveyTitle(const SurveyData& survey)
 {
     std::string title;

@@ -23,9 +23,6 @@ bool HasValidPosition(const TSurveyPoint& point);
 // The same, with the two numbers.
 bool ReadPosition(const TSurveyPoint& point, double& latitude, double& longitude);
 
-// "Open", "WEP", "WPA", "WPA2", "WPA3", "Encrypted", "Unknown".
-std::string_view SecurityName(SecurityClass security);
-
 // The survey files' names without their folders, joined by ", "; "Survey"
 // when the survey has no file name.
 std::string SurveyTitle(const SurveyData& survey);

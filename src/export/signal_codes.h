@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "export_options.h"
+#include "point_styles.h"
 
 namespace brisolde {
 
@@ -13,8 +13,5 @@ inline std::int32_t SignalClass(std::int32_t signal)
 {
     return std::clamp<std::int32_t>(signal, 0, 99) / 20;
 }
-
-// Colour index by signal class: black, red, yellow, blue, green.
-inline constexpr std::int32_t kSignalColorTable[5] = {kBlack, kRed, kYellow, kBlue, kGreen};
 
 }  // namespace brisolde

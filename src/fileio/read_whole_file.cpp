@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <new>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+
 
 #ifdef _WIN32
 #include <io.h>
@@ -202,34 +204,6 @@ ReadResult ReadWholeFile(const std::string& path, const ReadOptions& options)
     if (!standardInput)
         Close(fd);
     return result;
-}
-
-SurveyFilesRead ReadSurveyFiles(const std::vector<std::string>& names, const std::atomic<bool>* cancel)
-{
-    SurveyFilesRead read;
-    read.Inputs.reserve(names.size());
-    read.Identities.reserve(names.size());
-    std::size_t left = ReadLimit();
-    for (std::size_t file = 0; file < names.size(); ++file) {
-        ReadOptions options;
-        options.Cancel = cancel;
-        // A limit of 0 would mean the default: one byte makes an input that
-        // is not empty too large.
-        options.Limit = left > 0 ? left : 1;
-        ReadResult result = ReadWholeFile(names[file], options);
-        if (result.Status == ReadStatus::Ok && left == 0 && result.Bytes.size() > 0)
-            result.Status = ReadStatus::OutOfMemory;
-        if (result.Status != ReadStatus::Ok) {
-            read.Status = result.Status;
-            read.Failed = file;
-            read.Error = result.Error;
-            return read;
-        }
-        left -= result.Bytes.size();
-        read.Identities.push_back(result.Identity);
-        read.Inputs.push_back({names[file], std::move(result.Bytes)});
-    }
-    return read;
 }
 
 }  // namespace brisolde

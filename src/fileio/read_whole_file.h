@@ -8,7 +8,6 @@
 #include "file_identity.h"
 #include "input_limit.h"
 #include "large_block.h"
-#include "file_bytes.h"
 
 namespace brisolde {
 
@@ -17,6 +16,7 @@ enum class ReadStatus {
     CannotOpen,   // the file cannot be opened or read
     OutOfMemory,  // the contents are larger than the program can hold
     Cancelled,    // the caller gave up waiting
+    Refused,      // a survey file that cannot be read as one (an SQLite file on standard input)
 };
 
 struct ReadResult {
@@ -37,19 +37,5 @@ struct ReadOptions {
 // input. `path` holds the file name as the system takes it (on Windows,
 // UTF-8). Opening never waits for a FIFO's writer.
 ReadResult ReadWholeFile(const std::string& path, const ReadOptions& options = {});
-
-// The survey files read in order, within one ReadLimit() for them all.
-struct SurveyFilesRead {
-    ReadStatus Status = ReadStatus::Ok;
-    std::size_t Failed = 0;  // the file that could not be read, when Status is not Ok
-    int Error = 0;           // and the system's error number, when it could not be opened
-    std::vector<FileBytes> Inputs;
-    std::vector<FileIdentity> Identities;  // of each file read, in order
-};
-
-// Reads every file before any is parsed, so that one that cannot be read
-// stops the open before work is done. A file that passes what is left of
-// the limit is OutOfMemory. Throws std::bad_alloc.
-SurveyFilesRead ReadSurveyFiles(const std::vector<std::string>& names, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace brisolde

@@ -40,10 +40,11 @@
 #include "export_options.h"
 #include "file_io.h"
 #include "kept_ticks.h"
-#include "map_export.h"
+#include "messages.h"
 #include "native_path.h"
-#include "open_survey.h"
+#include "open_files.h"
 #include "output_format.h"
+#include "save_map_file.h"
 #include "selector_filter.h"
 #include "status_texts.h"
 
@@ -67,22 +68,19 @@ namespace {
 // The open dialog offers every survey format first. Its last entry matches
 // every file: "*.*" would hide files without an extension where names need
 // not have one.
+#define BRISOLDE_SURVEY_FILTER                                                                  \
+    "Survey files (*.txt *.csv *.gz *.kismet *.sqlite *.log.csv)|*.txt;*.csv;*.gz;*.kismet;*.sqlite;*.log.csv|" \
+    "Text Files (*.txt)|*.txt|"
 #ifdef Q_OS_WIN
-const QString kOpenFilter = QStringLiteral(
-    "Survey files (*.txt *.csv *.gz)|*.txt;*.csv;*.gz|Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
+const QString kOpenFilter = QStringLiteral(BRISOLDE_SURVEY_FILTER "All Files (*.*)|*.*");
 #else
-const QString kOpenFilter =
-    QStringLiteral("Survey files (*.txt *.csv *.gz)|*.txt;*.csv;*.gz|Text Files (*.txt)|*.txt|All Files (*)|*");
+const QString kOpenFilter = QStringLiteral(BRISOLDE_SURVEY_FILTER "All Files (*)|*");
 #endif
-const QString kTextFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
-
-// The colours of the default-colour buttons, by colour index.
-const std::array<QColor, 5> kButtonColors{QColor(0, 0, 0), QColor(255, 0, 0), QColor(0, 0, 255),
-                                          QColor(0, 128, 0), QColor(255, 255, 0)};
+#undef BRISOLDE_SURVEY_FILTER
 
 constexpr int kColorTagBase = 100;
 
-const QSize kDesignSize(500, 480);
+const QSize kDesignSize(500, 500);
 
 QString FromUtf8(std::string_view text)
 {
@@ -161,11 +159,17 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     progressDelay_->setInterval(kProgressDelayMs);
     connect(progressDelay_, &QTimer::timeout, openProgress_, &QWidget::show);
 
+    // The buttons of PointSelGroup, one for each point selection in the
+    // table's order: its index is the button's id.
     PointSelButtons = new QButtonGroup(this);
-    PointSelButtons->addButton(ui.PointSelAll, 0);
-    PointSelButtons->addButton(ui.PointSelFirst, 1);
-    PointSelButtons->addButton(ui.PointSelStrongest, 2);
-    PointSelButtons->addButton(ui.PointSelBestSNR, 3);
+    const QList<QRadioButton*> selectionButtons = ui.PointSelGroup->findChildren<QRadioButton*>();
+    for (std::size_t i = 0; i < PointSelections().size(); ++i) {
+        const QString caption = FromUtf8(PointSelections()[i].Caption);
+        for (QRadioButton* button : selectionButtons) {
+            if (button->text() == caption)
+                PointSelButtons->addButton(button, static_cast<int>(i));
+        }
+    }
     for (const OutputFormatInfo& format : OutputFormats())
         ui.OutputTypeBox->addItem(FromUtf8(format.Caption));
     PaintColorButtons();
@@ -365,10 +369,11 @@ void TSDIAppForm::FitSsidColumn()
 
 void TSDIAppForm::PaintColorButtons()
 {
-    for (int i = 0; i < 5; ++i) {
-        QRadioButton* button = ColorButton(i);
+    for (std::size_t i = 0; i < kColors.size(); ++i) {
+        QRadioButton* button = ColorButton(static_cast<int>(i));
         QPalette palette = button->palette();
-        const QColor color = kButtonColors[static_cast<std::size_t>(button->property("tag").toInt() - kColorTagBase)];
+        const ColorInfo& info = ColorOrBlack(button->property("tag").toInt() - kColorTagBase);
+        const QColor color(info.Red, info.Green, info.Blue);
         palette.setColor(QPalette::Window, color);
         palette.setColor(QPalette::Button, color);
         button->setPalette(palette);
@@ -482,27 +487,9 @@ void TSDIAppForm::FormCreate()
     OpenDirectory = values.Directory;
     OpenDialog.InitialDir = OpenDirectory;
     SaveDirectory = values.SaveToDirectory;
-    OpenDialog.InitialDir = OpenDirectory;
     SaveDialog.InitialDir = SaveDirectory;
 
-    ui.SizeBox->setCurrentIndex(values.DefaultSize);
-    SetDefaultColor(values.DefaultColor);
-    PointSelection = values.Points;
-    SetPointSelIndex(PointSelection);
-    OutputFormat = values.OutputFormat;
-    ui.OutputTypeBox->setCurrentIndex(OutputFormat);
-
-    const std::pair<std::optional<bool>, QCheckBox*> boxes[] = {
-        {values.IncludeChannel, ui.ChannelCheckBox}, {values.IncludeSSID, ui.SSIDCheckBox},
-        {values.IncludeMAC, ui.IncludeMACBox},       {values.ColorCode, ui.ColorCheckBox},
-        {values.SizeCode, ui.SizeCheckBox},          {values.WepCode, ui.WEPCheckBox},
-    };
-    for (const auto& [value, box] : boxes) {
-        if (value)
-            box->setChecked(*value);
-    }
-
-    ui.FileKeepNoFix1->setChecked(values.KeepNoFix);
+    ShowOptions(values.Options);
     RecentSurveys = values.RecentSurveys;
     FillRecentMenu();
 
@@ -541,22 +528,12 @@ void TSDIAppForm::FormClose()
     values.Maximized = maximized;
     values.Directory = OpenDirectory;
     values.SaveToDirectory = SaveDirectory;
-    values.Points = PointSelection;
-    values.DefaultSize = ui.SizeBox->currentIndex();
-    values.DefaultColor = GetDefaultColor();
-    values.IncludeChannel = ui.ChannelCheckBox->isChecked();
-    values.IncludeSSID = ui.SSIDCheckBox->isChecked();
-    values.IncludeMAC = ui.IncludeMACBox->isChecked();
-    values.ColorCode = ui.ColorCheckBox->isChecked();
-    values.SizeCode = ui.SizeCheckBox->isChecked();
-    values.WepCode = ui.WEPCheckBox->isChecked();
-    values.OutputFormat = OutputFormat;
-    values.KeepNoFix = ui.FileKeepNoFix1->isChecked();
+    values.Options = CurrentOptions();
     values.RecentSurveys = RecentSurveys;
     QString storeName;
     if (!StoreSettings(values, &storeName)) {
         // Closing goes ahead; the next start finds the previous settings.
-        std::fprintf(stderr, "brisolde: the settings could not be written to %s\n", storeName.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", SettingsNotWrittenMessage(storeName.toLocal8Bit().toStdString()).c_str());
         std::fflush(stderr);
     }
 }
@@ -575,7 +552,7 @@ void TSDIAppForm::OpenSurveyFiles(const QStringList& paths)
     OpenDirectory = FolderPart(paths.constFirst());
     // The next dialog starts where this one ended, as the system dialog does.
     OpenDialog.InitialDir = OpenDirectory;
-    ReadSurveys(paths, KeptTicks());
+    ReadSurveys(paths, false);
 }
 
 void TSDIAppForm::FileKeepNoFix1Execute()
@@ -584,19 +561,20 @@ void TSDIAppForm::FileKeepNoFix1Execute()
     // it. When they cannot be, the check goes back to what they were read with.
     if (surveyPaths_.isEmpty() || busy_)
         return;
-    if (!ReadSurveys(surveyPaths_, KeptTicks(Survey, SelectorItems->Items())))
+    if (!ReadSurveys(surveyPaths_, true))
         ui.FileKeepNoFix1->setChecked(!ui.FileKeepNoFix1->isChecked());
 }
 
-bool TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTicks)
+bool TSDIAppForm::ReadSurveys(const QStringList& paths, bool again)
 {
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(paths.size()));
     for (const QString& path : paths)
         names.push_back(NativePath(path));
-    LoadOptions options;
-    options.KeepNoFix = ui.FileKeepNoFix1->isChecked();
-    const std::int32_t pointSelection = PointSelection;
+    OpenSettings settings;
+    settings.Selection = CurrentOptions().Export.PointSelection;
+    settings.Load = CurrentOptions().Load;
+    settings.Cancel = &cancelOpen_;
 
     // Every file is read and judged before the survey changes, so that one
     // that cannot be read or is not a survey changes nothing. Reading,
@@ -604,62 +582,44 @@ bool TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTic
     // on that thread reads Survey meanwhile: the list shows its own copies
     // of the old items, and Save waits (its commands are disabled).
     // A read that waits (a FIFO nobody writes) ends when the window closes.
-    qsizetype unreadable = -1;  // the file that could not be read
-    int readError = 0;          // and the system's error number
-    bool cancelled = false;
-    std::string outOfMemory;    // the message when memory ran out or the lines are too many
-    SurveyOpenResult result;
+    OpenedFiles opened;
     SelectorList items;
     SelectorRows rows;
-    std::vector<FileIdentity> files;
     cancelOpen_ = false;
     BeginWork();
     RunAwayFromWindow([&] {
+        opened = again ? ReadSurveysAgain(names, Survey, SelectorItems->Items(), items, settings)
+                       : brisolde::OpenSurveyFiles(names, Survey, items, settings);
+        if (!SurveyReplaced(opened.Outcome))
+            return;
         try {
-            SurveyFilesRead read = ReadSurveyFiles(names, &cancelOpen_);
-            if (read.Status == ReadStatus::Cancelled) {
-                cancelled = true;
-                return;
-            }
-            if (read.Status == ReadStatus::CannotOpen) {
-                unreadable = static_cast<qsizetype>(read.Failed);
-                readError = read.Error;
-                return;
-            }
-            if (read.Status == ReadStatus::OutOfMemory) {
-                outOfMemory = CannotOpenMessage(names[read.Failed], read.Status);
-                return;
-            }
-            files = std::move(read.Identities);
-            result = OpenSurveys(Survey, items, std::move(read.Inputs), pointSelection, options);
-            if (result.Status == OpenStatus::OutOfMemory || result.Status == OpenStatus::TooManyLines) {
-                outOfMemory = SurveyOpenMessage(result, names);
-                return;
-            }
-            if (result.Status == OpenStatus::NotASurvey)
-                return;
-            keptTicks.ApplyTo(Survey, items);
             rows = DescribeSelectorItems(Survey, items);
         } catch (const std::bad_alloc&) {
-            outOfMemory = CannotOpenMessage(names.back(), ReadStatus::OutOfMemory);
+            opened.Outcome = OpenOutcome::OutOfMemory;
+            opened.Message = CannotOpenMessage(names.back(), ReadStatus::OutOfMemory);
         }
     });
     EndWork();
 
-    if (cancelled)
+    switch (opened.Outcome) {
+    case OpenOutcome::Opened:
+    case OpenOutcome::OpenedUpToError:
+        break;
+    case OpenOutcome::Cancelled:
         return false;
-    if (unreadable >= 0) {
-        dialogs_.ShowError(this, CannotOpenText(paths.at(unreadable), readError));
+    case OpenOutcome::CannotOpen:
+        dialogs_.ShowError(this, CannotOpenText(paths.at(static_cast<qsizetype>(opened.File)), opened.Error));
         return false;
-    }
-    if (!outOfMemory.empty()) {
+    case OpenOutcome::Refused:
+        dialogs_.ShowError(this, FromNativeText(opened.Message));
+        return false;
+    case OpenOutcome::OutOfMemory:
         ForgetSurvey();
-        dialogs_.ShowError(this, FromNativeText(outOfMemory));
+        dialogs_.ShowError(this, FromNativeText(opened.Message));
         return false;
-    }
-    if (result.Status == OpenStatus::NotASurvey) {
+    case OpenOutcome::NotASurvey:
         // The survey that was open stays, and so does the list.
-        dialogs_.ShowMessage(this, FromNativeText(SurveyOpenMessage(result, names)), QStringLiteral("Problem!"));
+        dialogs_.ShowMessage(this, FromNativeText(opened.Message), FromUtf8(ProblemCaption()));
         return false;
     }
 
@@ -673,7 +633,7 @@ bool TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTic
     }
     // After a bad line the list holds the records read before it.
     surveyPaths_ = paths;
-    surveyFiles_ = std::move(files);
+    surveyFiles_ = std::move(opened.Identities);
     surveySummary_ = FromNativeText(SurveySummaryText(Survey.Summary, Survey.FileNames, GroupedCount));
     SelectorItems->SetItems(std::move(items), std::move(rows));
     FitColumnsToContents();
@@ -682,8 +642,8 @@ bool TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTic
     ui.SelectorBox->setFocus(Qt::OtherFocusReason);
     if (ui.SelectorBox->model()->rowCount() > 0 && !ui.SelectorBox->currentIndex().isValid())
         ui.SelectorBox->setCurrentIndex(ui.SelectorBox->model()->index(0, static_cast<int>(SelectorColumn::Mac)));
-    if (result.Status != OpenStatus::Opened)
-        ReportFormatError(result);
+    if (opened.Outcome == OpenOutcome::OpenedUpToError)
+        dialogs_.ShowMessage(this, FromNativeText(opened.Message), FromUtf8(ProblemCaption()));
 
     setWindowTitle(SurveyCaption(BaseCaption, paths));
     return true;
@@ -693,10 +653,7 @@ void TSDIAppForm::ForgetSurvey()
 {
     // The old survey may be gone already: nothing is left to save.
     SelectorItems->SetItems({}, {});
-    Survey.PointTable.reset();
-    Survey.SlotCount = 0;
-    Survey.PointCount = 0;
-    Survey.Summary = SurveySummary();
+    ClearSurvey(Survey);
     surveyPaths_.clear();
     surveyFiles_.clear();
     surveySummary_.clear();
@@ -785,24 +742,13 @@ void TSDIAppForm::FillRecentMenu()
     UpdateCommands();
 }
 
-void TSDIAppForm::ReportFormatError(std::int32_t lineIndex)
-{
-    dialogs_.ShowMessage(this, QString::fromStdString(FormatErrorMessage(lineIndex)), QStringLiteral("Problem!"));
-}
-
-void TSDIAppForm::ReportFormatError(const SurveyOpenResult& result)
-{
-    dialogs_.ShowMessage(this, FromNativeText(SurveyOpenMessage(result, Survey.FileNames)),
-                         QStringLiteral("Problem!"));
-}
-
 void TSDIAppForm::FileSave1Execute()
 {
     if (surveyPaths_.isEmpty() || busy_)
         return;
     savedField_->setText(QString());
     if (SelectorItems->CheckedCount() == 0
-        && !dialogs_.AskYesNo(this, QStringLiteral("No access point is ticked. Save an empty map file?")))
+        && !dialogs_.AskYesNo(this, FromUtf8(NothingTickedQuestion())))
         return;
     // Named after the first survey, with the chosen format's extension; never
     // a survey's name or a file that is there.
@@ -817,78 +763,94 @@ void TSDIAppForm::FileSave1Execute()
 
 void TSDIAppForm::WriteMapFile(const QString& fileName)
 {
-    // Streamed into the save a chunk at a time, away from the window's
-    // thread; the saver drops its temporary file on any failure, so the old
-    // file stays as it was.
+    // Streamed into the save a chunk at a time, away from the window's thread.
     const std::string path = NativePath(fileName);
     const ExportOptions options = CurrentExportOptions();
-    FileSaver saver;
-    bool created = false;
-    std::optional<qsizetype> overSurvey;  // the open survey the target is
-    bool outOfMemory = false;
-    bool committed = false;
-    MapFileResult written;
+    std::vector<std::string> surveyNames;
+    for (const QString& survey : surveyPaths_)
+        surveyNames.push_back(NativePath(survey));
+    SavedMapFile saved;
     BeginWork();
     RunAwayFromWindow([&] {
-        if (!saver.Open(path))
-            return;
-        created = true;
-        overSurvey = OpenSurveyAt(saver.TargetIdentity());
-        if (overSurvey)
-            return;
-        try {
-            written = brisolde::WriteMapFile(Survey, SelectorItems->Items(), options, saver);
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-            return;
-        }
-        committed = !written.SinkFailed && saver.Commit();
+        saved = SaveMapFile(path, Survey, SelectorItems->Items(), options, {surveyNames, surveyFiles_});
     });
     EndWork();
-    if (overSurvey) {
-        dialogs_.ShowError(this, QString::fromStdString(OutputOverSurveyMessage("%1")).arg(surveyPaths_.at(*overSurvey)));
+    switch (saved.Outcome) {
+    case SaveOutcome::Saved:
+        savedField_->setText(SavedText(saved.Written, fileName));
+        return;
+    case SaveOutcome::OverSurvey:
+        dialogs_.ShowError(this, FromNativeText(OutputOverSurveyMessage("%1"))
+                                     .arg(surveyPaths_.at(static_cast<qsizetype>(saved.Survey))));
+        return;
+    case SaveOutcome::OutOfMemory:
+        dialogs_.ShowError(this, FromUtf8(OutOfMemoryMessage()));
+        return;
+    case SaveOutcome::CannotCreate:
+        dialogs_.ShowError(this, CannotCreateText(fileName, saved.Error));
         return;
     }
-    if (outOfMemory) {
-        dialogs_.ShowError(this, QStringLiteral("Out of memory"));
-        return;
-    }
-    if (!created || !committed) {
-        dialogs_.ShowError(this, CannotCreateText(fileName, saver.Error()));
-        return;
-    }
-    QString status = SavedText(static_cast<std::size_t>(written.AccessPointsWritten), fileName);
-    if (const std::string leftOut = LeftOutMessage(written); !leftOut.empty())
-        status += QStringLiteral("; ") + QString::fromStdString(leftOut);
-    savedField_->setText(status);
 }
 
-std::optional<qsizetype> TSDIAppForm::OpenSurveyAt(const FileIdentity& file) const
+ProgramOptions TSDIAppForm::CurrentOptions() const
 {
-    if (const std::optional<std::size_t> read = FindSameFile(file, surveyFiles_))
-        return static_cast<qsizetype>(*read);
-    // The file under a survey's name now, should it have been replaced since.
-    for (qsizetype i = 0; i < surveyPaths_.size(); ++i) {
-        if (SameFile(file, IdentityOfFile(NativePath(surveyPaths_.at(i)))))
-            return i;
+    ProgramOptions options;
+    options.Export.OutputFormat = static_cast<brisolde::OutputFormat>(OutputFormat);
+    options.Export.PointSelection = SelectionAt(PointSelection);
+    for (const OptionControl& control : OptionControls())
+        options.Export.*control.Member = control.Box->isChecked();
+    options.Export.DefaultSize = ui.SizeBox->currentIndex();
+    options.Export.DefaultColor = GetDefaultColor();
+    options.Load.KeepNoFix = ui.FileKeepNoFix1->isChecked();
+    return options;
+}
+
+void TSDIAppForm::ShowOptions(const ProgramOptions& options)
+{
+    ui.SizeBox->setCurrentIndex(options.Export.DefaultSize);
+    SetDefaultColor(options.Export.DefaultColor);
+    PointSelection = SelectionIndex(options.Export.PointSelection);
+    SetPointSelIndex(PointSelection);
+    OutputFormat = static_cast<std::int8_t>(options.Export.OutputFormat);
+    ui.OutputTypeBox->setCurrentIndex(OutputFormat);
+    for (const OptionControl& control : OptionControls())
+        control.Box->setChecked(options.Export.*control.Member);
+    ui.FileKeepNoFix1->setChecked(options.Load.KeepNoFix);
+}
+
+std::array<TSDIAppForm::OptionControl, 6> TSDIAppForm::OptionControls() const
+{
+    return {{
+        {ui.ChannelCheckBox, &ExportOptions::IncludeChannel},
+        {ui.SSIDCheckBox, &ExportOptions::IncludeSSID},
+        {ui.IncludeMACBox, &ExportOptions::IncludeMAC},
+        {ui.WEPCheckBox, &ExportOptions::WEPCode},
+        {ui.ColorCheckBox, &ExportOptions::ColorCode},
+        {ui.SizeCheckBox, &ExportOptions::SizeCode},
+    }};
+}
+
+PointSelection TSDIAppForm::SelectionAt(std::int32_t index)
+{
+    const auto selections = PointSelections();
+    if (index < 0 || static_cast<std::size_t>(index) >= selections.size())
+        return selections.front().Selection;
+    return selections[static_cast<std::size_t>(index)].Selection;
+}
+
+std::int32_t TSDIAppForm::SelectionIndex(brisolde::PointSelection selection)
+{
+    const auto selections = PointSelections();
+    for (std::size_t i = 0; i < selections.size(); ++i) {
+        if (selections[i].Selection == selection)
+            return static_cast<std::int32_t>(i);
     }
-    return std::nullopt;
+    return 0;
 }
 
 ExportOptions TSDIAppForm::CurrentExportOptions() const
 {
-    ExportOptions options;
-    options.OutputFormat = static_cast<brisolde::OutputFormat>(OutputFormat);
-    options.PointSelection = PointSelection;
-    options.IncludeChannel = ui.ChannelCheckBox->isChecked();
-    options.IncludeSSID = ui.SSIDCheckBox->isChecked();
-    options.IncludeMAC = ui.IncludeMACBox->isChecked();
-    options.WEPCode = ui.WEPCheckBox->isChecked();
-    options.ColorCode = ui.ColorCheckBox->isChecked();
-    options.SizeCode = ui.SizeCheckBox->isChecked();
-    options.DefaultSize = ui.SizeBox->currentIndex();
-    options.DefaultColor = GetDefaultColor();
-    return options;
+    return CurrentOptions().Export;
 }
 
 void TSDIAppForm::FileExit1Execute()
@@ -977,8 +939,7 @@ void TSDIAppForm::UpdateOutputControls()
     ui.ColorGroup->setVisible(coded);
     ui.SizeBox->setVisible(coded);
     ui.SizeLabel->setVisible(coded);
-    const bool codesApply = format->SignalCodes == SignalCodeScope::EverySelection ||
-                            (format->SignalCodes == SignalCodeScope::AllSelection && PointSelection == 0);
+    const bool codesApply = SignalCodesApply(*format, SelectionAt(PointSelection));
     ui.ColorCheckBox->setEnabled(codesApply);
     ui.SizeCheckBox->setEnabled(codesApply);
     ui.WEPCheckBox->setStatusTip(FromUtf8(format->WepHint));
@@ -988,8 +949,8 @@ void TSDIAppForm::UpdateOutputControls()
 
 std::int32_t TSDIAppForm::GetDefaultColor() const
 {
-    for (int i = 0; i < 5; ++i) {
-        const QRadioButton* button = ColorButton(i);
+    for (std::size_t i = 0; i < kColors.size(); ++i) {
+        const QRadioButton* button = ColorButton(static_cast<int>(i));
         if (button->isChecked())
             return button->property("tag").toInt() - kColorTagBase;
     }
@@ -998,8 +959,8 @@ std::int32_t TSDIAppForm::GetDefaultColor() const
 
 void TSDIAppForm::SetDefaultColor(std::int32_t color)
 {
-    for (int i = 0; i < 5; ++i) {
-        QRadioButton* button = ColorButton(i);
+    for (std::size_t i = 0; i < kColors.size(); ++i) {
+        QRadioButton* button = ColorButton(static_cast<int>(i));
         const bool match = button->property("tag").toInt() - kColorTagBase == color;
         if (match || !button->isChecked()) {
             button->setChecked(match);

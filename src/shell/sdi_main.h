@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -10,8 +11,10 @@
 #include <vector>
 
 #include "dialog_service.h"
+#include "export_options.h"
 #include "file_identity.h"
 #include "selector_model.h"
+#include "option_settings.h"
 #include "settings_store.h"
 #include "survey_data.h"
 #include "ui_sdi_main.h"
@@ -28,9 +31,7 @@ class QMenu;
 
 namespace brisolde {
 
-struct ExportOptions;
 class ElidedLabel;
-class KeptTicks;
 class SelectorFilter;
 class TAboutBox;
 
@@ -94,10 +95,6 @@ public:
     // The summary field: its whole text, and what it shows at its width.
     const ElidedLabel& SummaryField() const { return *summaryField_; }
 
-    // The format error's box, for a single file's bad line or for the result
-    // of an open (which names the file when several were opened).
-    void ReportFormatError(std::int32_t lineIndex);
-    void ReportFormatError(const SurveyOpenResult& result);
     void CheckAllItems(bool checked);
     void WriteMapFile(const QString& fileName);
     void UpdateOutputControls();
@@ -106,6 +103,9 @@ public:
 
     // The option values of an export, read from the controls now.
     ExportOptions CurrentExportOptions() const;
+    // Every option the controls show, and the options shown.
+    ProgramOptions CurrentOptions() const;
+    void ShowOptions(const ProgramOptions& options);
 
     // The radio buttons of ColorGroup in tag order, RadioButton1 to RadioButton5.
     QRadioButton* ColorButton(int index) const;
@@ -134,14 +134,22 @@ private:
 
     // Runs `work` on a thread of its own; the event loop turns meanwhile.
     void RunAwayFromWindow(const std::function<void()>& work);
-    // Reads the files and opens them as one survey, the ticks kept by MAC.
-    // False when the surveys were not read (a file could not be read or is
-    // not a survey, or memory ran out).
-    bool ReadSurveys(const QStringList& paths, const KeptTicks& keptTicks);
+    // Reads the files and opens them as one survey; `again` keeps the ticks
+    // of the open surveys by MAC. False when the surveys were not read (a
+    // file could not be read or is not a survey, or memory ran out).
+    bool ReadSurveys(const QStringList& paths, bool again);
+    // The option check boxes, each with the option it shows: the one list
+    // that start, close and save go by.
+    struct OptionControl {
+        QCheckBox* Box;
+        bool ExportOptions::*Member;
+    };
+    std::array<OptionControl, 6> OptionControls() const;
+    // The point selection of a button id, and the id of a selection.
+    static brisolde::PointSelection SelectionAt(std::int32_t index);
+    static std::int32_t SelectionIndex(brisolde::PointSelection selection);
     // Empties the list and drops the survey, after memory ran out.
     void ForgetSurvey();
-    // Which open survey `file` is, by the file read or by its name now.
-    std::optional<qsizetype> OpenSurveyAt(const FileIdentity& file) const;
     // Work away from the window (an open, a save): the busy pointer, and
     // the commands, the list and the option controls disabled.
     void BeginWork();

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "point_details.h"
+#include "survey_point.h"
 #include "selector_filter.h"
 #include "survey_text.h"
 

@@ -16,8 +16,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "export_options.h"
-#include "output_format.h"
+#include "messages.h"
 
 namespace brisolde {
 
@@ -25,9 +24,6 @@ namespace {
 
 const QString kCompany = QStringLiteral("Quilda");
 const QString kProduct = QStringLiteral("Orvane");
-
-constexpr std::int32_t kLargestDefaultSize = 5;
-constexpr std::int32_t kLastPointSelection = 3;
 
 // Where the native store keeps value types (the Windows registry, macOS
 // property lists) a text is never an integer. The Unix store is a text file,
@@ -37,6 +33,17 @@ constexpr bool kStoreKeepsTypes = true;
 #else
 constexpr bool kStoreKeepsTypes = false;
 #endif
+
+// The keys of the window's own values; the options' keys are in OptionSettings().
+const QString kLeftKey = QStringLiteral("Left");
+const QString kTopKey = QStringLiteral("Top");
+const QString kHeightKey = QStringLiteral("Height");
+const QString kWidthKey = QStringLiteral("Width");
+const QString kMaximizedKey = QStringLiteral("Maximized");
+const QString kDirectoryKey = QStringLiteral("Directory");
+const QString kSaveToDirectoryKey = QStringLiteral("SaveToDirectory");
+const QString kRecentSurveysKey = QStringLiteral("RecentSurveys");
+const QString kFilesKey = QStringLiteral("Files");
 
 QString g_redirectedFolder;  // set by RedirectSettings
 
@@ -70,8 +77,7 @@ bool StoreFileIsUsable()
 // Tells on standard error that the store is left alone.
 void WarnStoreUnusable()
 {
-    std::fprintf(stderr, "Settings file %s is not a regular file; the defaults are used.\n",
-                 QFile::encodeName(StoreFile()).constData());
+    std::fprintf(stderr, "%s\n", SettingsNotRegularMessage(QFile::encodeName(StoreFile()).toStdString()).c_str());
     std::fflush(stderr);
 }
 #else
@@ -87,6 +93,11 @@ bool StoreFileIsUsable()
 
 void WarnStoreUnusable() {}
 #endif
+
+QString ToQString(std::string_view key)
+{
+    return QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
+}
 
 // A stored 32-bit integer value; nothing when it is missing or not an integer.
 std::optional<std::int32_t> ReadInteger(const QSettings& store, const QString& name)
@@ -188,39 +199,24 @@ StoredSettings LoadSettings(const QString& defaultFolder)
     const std::unique_ptr<QSettings> opened = OpenStore();
     QSettings& store = *opened;
 
-    values.Left = ReadInteger(store, QStringLiteral("Left"));
-    values.Top = ReadInteger(store, QStringLiteral("Top"));
-    values.Height = ReadInteger(store, QStringLiteral("Height"));
-    values.Width = ReadInteger(store, QStringLiteral("Width"));
-    values.Maximized = ReadFlag(store, QStringLiteral("Maximized")).value_or(false);
+    values.Left = ReadInteger(store, kLeftKey);
+    values.Top = ReadInteger(store, kTopKey);
+    values.Height = ReadInteger(store, kHeightKey);
+    values.Width = ReadInteger(store, kWidthKey);
+    values.Maximized = ReadFlag(store, kMaximizedKey).value_or(false);
 
-    values.Directory = ReadText(store, QStringLiteral("Directory")).value_or(defaultFolder);
-    values.SaveToDirectory = ReadText(store, QStringLiteral("SaveToDirectory")).value_or(values.Directory);
+    values.Directory = ReadText(store, kDirectoryKey).value_or(defaultFolder);
+    values.SaveToDirectory = ReadText(store, kSaveToDirectoryKey).value_or(values.Directory);
 
-    const std::int32_t size = ReadInteger(store, QStringLiteral("DefaultSize")).value_or(0);
-    values.DefaultSize = size >= 0 && size <= kLargestDefaultSize ? size : -1;
+    for (const OptionSetting& option : OptionSettings()) {
+        if (const auto stored = ReadInteger(store, ToQString(option.Key)))
+            option.Take(values.Options, *stored);
+    }
 
-    values.DefaultColor = ReadInteger(store, QStringLiteral("DefaultColor")).value_or(kRed);
-
-    // No selection would make Save write nothing.
-    values.Points = std::clamp(ReadInteger(store, QStringLiteral("Points")).value_or(0), 0, kLastPointSelection);
-
-    // A format that names no item would make Save write nothing.
-    if (const auto format = ReadInteger(store, QStringLiteral("OutputFormat")))
-        values.OutputFormat = OutputFormatFromStored(*format);
-
-    values.IncludeChannel = ReadFlag(store, QStringLiteral("IncludeChannel"));
-    values.IncludeSSID = ReadFlag(store, QStringLiteral("IncludeSSID"));
-    values.IncludeMAC = ReadFlag(store, QStringLiteral("IncludeMAC"));
-    values.ColorCode = ReadFlag(store, QStringLiteral("ColorCode"));
-    values.SizeCode = ReadFlag(store, QStringLiteral("SizeCode"));
-    values.WepCode = ReadFlag(store, QStringLiteral("WepCode"));
-    values.KeepNoFix = ReadFlag(store, QStringLiteral("KeepNoFix")).value_or(false);
-
-    const int recent = store.beginReadArray(QStringLiteral("RecentSurveys"));
+    const int recent = store.beginReadArray(kRecentSurveysKey);
     for (int i = 0; i < recent && values.RecentSurveys.size() < kRecentSurveysKept; ++i) {
         store.setArrayIndex(i);
-        const QStringList files = store.value(QStringLiteral("Files")).toStringList();
+        const QStringList files = store.value(kFilesKey).toStringList();
         if (!files.isEmpty())
             values.RecentSurveys.append(files);
     }
@@ -244,30 +240,20 @@ bool StoreSettings(const StoredSettings& values, QString* storeName)
         return true;
     const std::unique_ptr<QSettings> opened = OpenStore();
     QSettings& store = *opened;
-    auto flag = [](const std::optional<bool>& value) { return value.value_or(false) ? 1 : 0; };
-    store.setValue(QStringLiteral("Left"), values.Left.value_or(0));
-    store.setValue(QStringLiteral("Top"), values.Top.value_or(0));
-    store.setValue(QStringLiteral("Height"), values.Height.value_or(0));
-    store.setValue(QStringLiteral("Width"), values.Width.value_or(0));
-    store.setValue(QStringLiteral("Maximized"), values.Maximized ? 1 : 0);
-    store.setValue(QStringLiteral("Directory"), values.Directory);
-    store.setValue(QStringLiteral("SaveToDirectory"), values.SaveToDirectory);
-    store.setValue(QStringLiteral("Points"), values.Points);
-    store.setValue(QStringLiteral("DefaultSize"), values.DefaultSize);
-    store.setValue(QStringLiteral("DefaultColor"), values.DefaultColor);
-    store.setValue(QStringLiteral("IncludeChannel"), flag(values.IncludeChannel));
-    store.setValue(QStringLiteral("IncludeSSID"), flag(values.IncludeSSID));
-    store.setValue(QStringLiteral("IncludeMAC"), flag(values.IncludeMAC));
-    store.setValue(QStringLiteral("ColorCode"), flag(values.ColorCode));
-    store.setValue(QStringLiteral("SizeCode"), flag(values.SizeCode));
-    store.setValue(QStringLiteral("WepCode"), flag(values.WepCode));
-    store.setValue(QStringLiteral("OutputFormat"), static_cast<int>(values.OutputFormat));
-    store.setValue(QStringLiteral("KeepNoFix"), values.KeepNoFix ? 1 : 0);
-    store.remove(QStringLiteral("RecentSurveys"));
-    store.beginWriteArray(QStringLiteral("RecentSurveys"), static_cast<int>(values.RecentSurveys.size()));
+    store.setValue(kLeftKey, values.Left.value_or(0));
+    store.setValue(kTopKey, values.Top.value_or(0));
+    store.setValue(kHeightKey, values.Height.value_or(0));
+    store.setValue(kWidthKey, values.Width.value_or(0));
+    store.setValue(kMaximizedKey, values.Maximized ? 1 : 0);
+    store.setValue(kDirectoryKey, values.Directory);
+    store.setValue(kSaveToDirectoryKey, values.SaveToDirectory);
+    for (const OptionSetting& option : OptionSettings())
+        store.setValue(ToQString(option.Key), option.Stored(values.Options));
+    store.remove(kRecentSurveysKey);
+    store.beginWriteArray(kRecentSurveysKey, static_cast<int>(values.RecentSurveys.size()));
     for (qsizetype i = 0; i < values.RecentSurveys.size(); ++i) {
         store.setArrayIndex(static_cast<int>(i));
-        store.setValue(QStringLiteral("Files"), values.RecentSurveys.at(i));
+        store.setValue(kFilesKey, values.RecentSurveys.at(i));
     }
     store.endArray();
     store.sync();

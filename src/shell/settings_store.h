@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "option_settings.h"
+
 namespace brisolde {
 
 // The values of the per-user settings store (company "Quilda", product
@@ -25,18 +27,8 @@ struct StoredSettings {
     QString Directory;        // with its trailing separator
     QString SaveToDirectory;  // likewise
 
-    std::int32_t DefaultSize = 0;   // -1 (none) to 5
-    std::int32_t DefaultColor = 1;  // any value; one outside 0..4 ticks no colour
-    std::int32_t Points = 0;        // 0 to 3
-    std::int8_t OutputFormat = 0;
-
-    std::optional<bool> IncludeChannel;
-    std::optional<bool> IncludeSSID;
-    std::optional<bool> IncludeMAC;
-    std::optional<bool> ColorCode;
-    std::optional<bool> SizeCode;
-    std::optional<bool> WepCode;
-    bool KeepNoFix = false;  // keep observations without a GPS fix
+    // The options, each one missing at its first start's value.
+    ProgramOptions Options;
 
     // The sets of survey files opened last, the latest first, at most
     // kRecentSurveysKept of them (the array "RecentSurveys").

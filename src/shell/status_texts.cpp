@@ -6,23 +6,15 @@
 
 #include <algorithm>
 
-#include "file_io.h"
+#include "messages.h"
 
 namespace brisolde {
-
-QString CountedText(std::size_t count, const char* singular, const char* plural)
-{
-    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? singular : plural));
-}
 
 QString SummaryFieldText(const QString& surveySummary, std::size_t ticked, std::size_t items)
 {
     if (items == 0)
         return surveySummary;
-    const QLocale locale;
-    return surveySummary
-           + QStringLiteral("; %1 of %2 ticked")
-                 .arg(locale.toString(static_cast<qulonglong>(ticked)), locale.toString(static_cast<qulonglong>(items)));
+    return surveySummary + QString::fromStdString(TickedCountText(ticked, items, GroupedCount));
 }
 
 std::string GroupedCount(std::uint64_t count)
@@ -47,10 +39,16 @@ QString SurveyCaption(const QString& baseCaption, const QStringList& paths)
     return baseCaption + QStringLiteral(" - ") + SurveySetText(paths);
 }
 
+QString SavedText(const MapFileResult& written, const QString& fileName)
+{
+    return QString::fromStdString(SavedMessage(written, "%1")).arg(QFileInfo(fileName).fileName());
+}
+
 QString SavedText(std::size_t accessPoints, const QString& fileName)
 {
-    return QStringLiteral("Saved %1 to %2")
-        .arg(CountedText(accessPoints, "access point", "access points"), QFileInfo(fileName).fileName());
+    MapFileResult written;
+    written.AccessPointsWritten = static_cast<std::int64_t>(accessPoints);
+    return SavedText(written, fileName);
 }
 
 // The reason comes in the locale's encoding; the path is put in after it.

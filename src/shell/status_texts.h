@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <string>
 
-namespace brisolde {
+#include "map_export.h"
 
-// "1 observation", "2 observations": a count and its noun, singular for 1.
-QString CountedText(std::size_t count, const char* singular, const char* plural);
+namespace brisolde {
 
 // The summary field of the status bar: the survey's summary, then "K of N
 // ticked" when the list has items; empty before a survey is opened. The
@@ -28,7 +27,8 @@ QString SurveySetText(const QStringList& paths);
 // several the first one's path and how many more, "Brisolde - /data/a.txt (+2)".
 QString SurveyCaption(const QString& baseCaption, const QStringList& paths);
 
-// "Saved 40 access points to x.wpt".
+// "Saved 40 access points to x.wpt", and what was left out.
+QString SavedText(const MapFileResult& written, const QString& fileName);
 QString SavedText(std::size_t accessPoints, const QString& fileName);
 
 // "Cannot create file %s", and the system's reason for `errorNumber` (an

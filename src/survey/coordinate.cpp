@@ -1,6 +1,7 @@
 #include "coordinate.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -135,6 +136,15 @@ bool ReadFix(std::string_view latitude, std::string_view longitude, double& lati
     latitudeDegrees = ValueOf(lat, latitude);
     longitudeDegrees = ValueOf(lon, longitude);
     return true;
+}
+
+PositionKind ClassifyPosition(double latitude, double longitude)
+{
+    if (!std::isfinite(latitude) || !std::isfinite(longitude))
+        return PositionKind::NotNumbers;
+    if ((latitude == 0 && longitude == 0) || std::fabs(latitude) > 90 || std::fabs(longitude) > 180)
+        return PositionKind::NoFix;
+    return PositionKind::Fix;
 }
 
 }  // namespace brisolde

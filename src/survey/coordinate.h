@@ -17,6 +17,10 @@ bool HasFix(std::string_view latitude, std::string_view longitude);
 enum class PositionKind { NotNumbers, NoFix, Fix };
 PositionKind ClassifyPosition(std::string_view latitude, std::string_view longitude);
 
+// The same for a position held as numbers (a database's columns): not
+// numbers when either is not finite.
+PositionKind ClassifyPosition(double latitude, double longitude);
+
 // The position in degrees of an observation with a fix (as HasFix tells);
 // false, and the numbers untouched, without one.
 bool ReadFix(std::string_view latitude, std::string_view longitude, double& latitudeDegrees,

@@ -41,9 +41,11 @@ void AddCounts(SurveySummary& into, const SurveySummary& part)
 {
     into.NoFixLeftOut += part.NoFixLeftOut;
     into.OtherRadioRows += part.OtherRadioRows;
+    into.ClientRows += part.ClientRows;
     if (part.UnreadableRows && !into.UnreadableRows) {
         into.FirstUnreadableFile = part.FirstUnreadableFile;
         into.FirstUnreadableLine = part.FirstUnreadableLine;
+        into.FirstUnreadableInTable = part.FirstUnreadableInTable;
     }
     into.UnreadableRows += part.UnreadableRows;
 }

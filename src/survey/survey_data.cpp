@@ -7,13 +7,12 @@
 #include "gzip_input.h"
 #include "input_limit.h"
 #include "parallel_read.h"
+#include "survey_database.h"
 #include "survey_readers.h"
 
 namespace brisolde {
 
-namespace {
-
-void Clear(SurveyData& survey)
+void ClearSurvey(SurveyData& survey)
 {
     survey.PointTable.reset();
     survey.SlotCount = 0;
@@ -21,6 +20,8 @@ void Clear(SurveyData& survey)
     survey.HasExtendedFields = true;
     survey.Summary = SurveySummary();
 }
+
+namespace {
 
 // Text cut from a damaged gzip stream ends at its last complete line.
 std::string_view CompleteLines(std::string_view text)
@@ -49,7 +50,7 @@ bool IsSurveyInput(std::string_view bytes)
 std::int32_t FindInputNotASurvey(const std::vector<SurveyInput>& inputs)
 {
     for (std::size_t file = 0; file < inputs.size(); ++file)
-        if (!IsSurveyInput(inputs[file].Bytes.view()))
+        if (!inputs[file].Database && !IsSurveyInput(inputs[file].Bytes.view()))
             return static_cast<std::int32_t>(file);
     return -1;
 }
@@ -67,8 +68,8 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
     try {
         // Every file is judged before the survey changes.
         if (const std::int32_t foreign = FindInputNotASurvey(inputs); foreign >= 0)
-            return {OpenStatus::NotASurvey, foreign, 0};
-        Clear(survey);
+            return {OpenStatus::NotASurvey, foreign, 0, {}};
+        ClearSurvey(survey);
         survey.FileNames.clear();
         // Every file's text counts against one limit: the packed files as
         // they were read, each unpacked one by the size it unpacks to.
@@ -80,6 +81,26 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
         const std::size_t limit = ReadLimit();
         std::uint64_t sequence = 0;
         for (; file < inputs.size(); ++file) {
+            ReadContext context;
+            context.FileIndex = static_cast<std::uint32_t>(file);
+            context.FirstSequence = static_cast<std::uint32_t>(sequence);
+            context.KeepNoFix = options.KeepNoFix;
+            context.EveryPacket = options.EveryPacket;
+            if (const std::shared_ptr<const SurveyDatabase> database = std::move(inputs[file].Database)) {
+                const DatabaseRead read = ReadSurveyDatabase(survey, *database, context);
+                if (!read.Error.empty()) {
+                    ClearSurvey(survey);
+                    return {OpenStatus::DatabaseError, static_cast<std::int32_t>(file), -1, read.Error};
+                }
+                // Its rows count against the same line limit as the texts' lines.
+                if (sequence + read.Outcome.LineCount > LineLimit()) {
+                    ClearSurvey(survey);
+                    return {OpenStatus::TooManyLines, static_cast<std::int32_t>(file), -1, {}};
+                }
+                survey.PointCount += read.Outcome.RecordCount;
+                sequence += read.Outcome.LineCount;
+                continue;
+            }
             ByteBuffer bytes = std::move(inputs[file].Bytes);
             bool damaged = false;
             if (IsGzip(bytes.view())) {
@@ -98,32 +119,30 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
             const SurveyReader& reader = found ? *found : *FindSurveyReader(std::string_view());
 
             // The table grows by this file's bound; earlier records stay.
-            ReadContext context;
-            context.FileIndex = static_cast<std::uint32_t>(file);
-            context.FirstSequence = static_cast<std::uint32_t>(sequence);
-            context.KeepNoFix = options.KeepNoFix;
             ReadOutcome outcome = ReadSurveyText(survey, reader, text, context, &bytes, threads);
             if (outcome.TooManyLines) {
-                Clear(survey);
-                return {OpenStatus::TooManyLines, static_cast<std::int32_t>(file), -1};
+                ClearSurvey(survey);
+                return {OpenStatus::TooManyLines, static_cast<std::int32_t>(file), -1, {}};
             }
+            if (reader.Finish)
+                reader.Finish(survey.PointTable.get() + survey.PointCount, static_cast<std::size_t>(outcome.RecordCount));
 
             survey.PointCount += outcome.RecordCount;
             survey.HasExtendedFields = survey.HasExtendedFields && outcome.HasExtendedFields;
             sequence += outcome.LineCount;
             if (outcome.ErrorLine >= 0) {
-                result = {OpenStatus::FormatError, static_cast<std::int32_t>(file), outcome.ErrorLine};
+                result = {OpenStatus::FormatError, static_cast<std::int32_t>(file), outcome.ErrorLine, {}};
                 break;
             }
             if (damaged) {
-                result = {OpenStatus::PackedDataCut, static_cast<std::int32_t>(file), ClampLine(outcome.LineCount)};
+                result = {OpenStatus::PackedDataCut, static_cast<std::int32_t>(file), ClampLine(outcome.LineCount), {}};
                 break;
             }
         }
     } catch (const std::bad_alloc&) {
-        Clear(survey);
+        ClearSurvey(survey);
         const std::size_t last = inputs.empty() ? 0 : inputs.size() - 1;
-        return {OpenStatus::OutOfMemory, static_cast<std::int32_t>(file < last ? file : last), -1};
+        return {OpenStatus::OutOfMemory, static_cast<std::int32_t>(file < last ? file : last), -1, {}};
     }
     survey.Summary.Observations = static_cast<std::uint64_t>(survey.PointCount);
     return result;
@@ -137,36 +156,6 @@ std::int32_t LoadSurvey(SurveyData& survey, ByteBuffer bytes)
     if (result.Status == OpenStatus::OutOfMemory || result.Status == OpenStatus::TooManyLines)
         throw std::bad_alloc();
     return result.Status == OpenStatus::Opened ? -1 : result.LineIndex;
-}
-
-std::string SurveyOpenMessage(const SurveyOpenResult& result, const std::vector<std::string>& fileNames)
-{
-    const auto file = static_cast<std::size_t>(result.FileIndex);
-    const std::string name = file < fileNames.size() ? fileNames[file] : std::string();
-    switch (result.Status) {
-    case OpenStatus::Opened:
-        return std::string();
-    case OpenStatus::FormatError:
-        if (fileNames.size() <= 1)
-            return FormatErrorMessage(result.LineIndex);
-        return "Format error in input file " + name + " at line " + std::to_string(std::int64_t(result.LineIndex) + 1)
-               + '.';
-    case OpenStatus::PackedDataCut:
-        return name + ": the packed data ends early, after line " + std::to_string(result.LineIndex)
-               + "; the lines before were read.";
-    case OpenStatus::NotASurvey:
-        return name + " is not a survey file. Brisolde reads " + SurveyKindsText() + ", also gzip-packed.";
-    case OpenStatus::OutOfMemory:
-        return "Cannot open file " + name + ": out of memory";
-    case OpenStatus::TooManyLines:
-        return "Cannot open file " + name + ": more than " + std::to_string(LineLimit()) + " lines";
-    }
-    return std::string();
-}
-
-std::string FormatErrorMessage(std::int32_t lineIndex)
-{
-    return "Format error in input file at line " + std::to_string(std::int64_t(lineIndex) + 1) + '.';
 }
 
 }  // namespace brisolde

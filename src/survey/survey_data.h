@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "file_bytes.h"
 #include "large_block.h"
 #include "survey_point.h"
 #include "survey_summary.h"
@@ -23,12 +24,23 @@ struct SurveyData {
     SurveySummary Summary;
 };
 
-// One survey file: the scanner's text export or WiGLE CSV, either of them
-// possibly gzip-packed.
-using SurveyInput = FileBytes;
+class SurveyDatabase;
+
+// One survey file: its name as the user gave it and either its bytes (the
+// scanner's text export, WiGLE CSV or airodump-ng's log, possibly
+// gzip-packed) or, for an SQLite survey, the database opened where it lies.
+struct SurveyInput {
+    SurveyInput() = default;
+    SurveyInput(std::string name, ByteBuffer bytes) : Name(std::move(name)), Bytes(std::move(bytes)) {}
+
+    std::string Name;
+    ByteBuffer Bytes;
+    std::shared_ptr<const SurveyDatabase> Database;
+};
 
 struct LoadOptions {
-    bool KeepNoFix = false;  // keep observations without a GPS fix
+    bool KeepNoFix = false;    // keep observations without a GPS fix
+    bool EveryPacket = false;  // keep every packet of a Kismet log, not one per second
 };
 
 enum class OpenStatus {
@@ -38,6 +50,7 @@ enum class OpenStatus {
     NotASurvey,      // a file's first line is no reader's: nothing was read
     OutOfMemory,     // also when the texts together pass ReadLimit()
     TooManyLines,    // the files together have more than LineLimit() lines
+    DatabaseError,   // an SQLite survey turned out damaged while it was read
 };
 
 struct SurveyOpenResult {
@@ -46,6 +59,7 @@ struct SurveyOpenResult {
     // Zero-based line of a format error; for a cut gzip stream, how many
     // whole lines it held.
     std::int32_t LineIndex = -1;
+    std::string Reason;  // SQLite's text for a database found damaged while it was read
 };
 
 // Whether the survey holds what was read before the error (and the files
@@ -55,13 +69,17 @@ inline bool KeepsRecordsRead(OpenStatus status)
     return status == OpenStatus::FormatError || status == OpenStatus::PackedDataCut;
 }
 
+// Empties the survey: no records, no summary.
+void ClearSurvey(SurveyData& survey);
+
 // Replaces the survey with the records of the files, read in order into one
 // table. Each file's reader is chosen by its first line (gzip is unpacked
-// first). When a file's first line is no reader's, the survey stays as it
-// was and nothing is read. The survey has the extended fields when every
-// file has them. A format error or a cut gzip stream stops the load: the
-// records read before it stay (earlier files whole). When memory runs out,
-// or the lines are more than LineLimit(), the survey is left empty; that is
+// first; an SQLite survey comes opened). When a file's first line is no
+// reader's, the survey stays as it was and nothing is read. The survey has
+// the extended fields when every file has them. A format error or a cut gzip
+// stream stops the load: the records read before it stay (earlier files
+// whole). When memory runs out, the lines are more than LineLimit(), or a
+// database turns out damaged, the survey is left empty; the first two are
 // found before the file is parsed.
 SurveyOpenResult LoadSurveys(SurveyData& survey, std::vector<SurveyInput> inputs, const LoadOptions& options);
 
@@ -79,16 +97,5 @@ inline std::int32_t LoadSurvey(SurveyData& survey, std::string_view bytes)
 {
     return LoadSurvey(survey, ByteBuffer(bytes));
 }
-
-// The message for a failed open: "Format error in input file at line %d."
-// with one file, "Format error in input file %s at line %d." with several,
-// "%s: the packed data ends early, after line %d; the lines before were
-// read.", "%s is not a survey file. Brisolde reads ... also gzip-packed.",
-// "Cannot open file %s: out of memory", "Cannot open file %s: more than %d
-// lines". Empty when the surveys opened.
-std::string SurveyOpenMessage(const SurveyOpenResult& result, const std::vector<std::string>& fileNames);
-
-// Bad-line message of a single file, with the line index + 1 as the line number.
-std::string FormatErrorMessage(std::int32_t lineIndex);
 
 }  // namespace brisolde

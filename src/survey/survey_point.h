@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <string_view>
 
 namespace brisolde {
 
@@ -16,6 +17,28 @@ enum class SecurityClass : std::uint8_t {
     Encrypted,  // only the privacy bit is known (the scanner's flag 0x10)
     Unknown,    // a scanner file without the flags field
 };
+
+// "Open", "WEP", "WPA", "WPA2", "WPA3", "Encrypted", "Unknown".
+constexpr std::string_view SecurityName(SecurityClass security)
+{
+    switch (security) {
+    case SecurityClass::Open:
+        return "Open";
+    case SecurityClass::WEP:
+        return "WEP";
+    case SecurityClass::WPA:
+        return "WPA";
+    case SecurityClass::WPA2:
+        return "WPA2";
+    case SecurityClass::WPA3:
+        return "WPA3";
+    case SecurityClass::Encrypted:
+        return "Encrypted";
+    case SecurityClass::Unknown:
+        return "Unknown";
+    }
+    return "Unknown";
+}
 
 // One observation of an access point. Text fields hold zero-terminated texts
 // in the bytes of the survey file (no code-page conversion), so each carries

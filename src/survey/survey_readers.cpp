@@ -1,6 +1,9 @@
 #include "survey_readers.h"
 
+#include <vector>
+
 #include "large_block.h"
+#include "survey_database.h"
 
 namespace brisolde {
 
@@ -9,8 +12,10 @@ namespace {
 // No two recognise the same first line.
 constexpr SurveyReader kReaders[] = {
     {SurveyFormat::ScannerText, "the NetStumbler text export", IsScannerText, ScannerHeadSize, SurveyScannerPart,
-     ReadScannerText, false},
-    {SurveyFormat::WigleCsv, "WiGLE CSV", IsWigleCsv, WigleHeadSize, SurveyWiglePart, ReadWigleCsv, true},
+     ReadScannerText, false, nullptr},
+    {SurveyFormat::WigleCsv, "WiGLE CSV", IsWigleCsv, WigleHeadSize, SurveyWiglePart, ReadWigleCsv, true, nullptr},
+    {SurveyFormat::AirodumpLog, "airodump-ng logs", IsAirodumpLog, AirodumpHeadSize, SurveyAirodumpPart,
+     ReadAirodumpLog, false, FillAirodumpFirstRows},
 };
 
 }  // namespace
@@ -25,11 +30,16 @@ const SurveyReader* FindSurveyReader(std::string_view text)
 
 std::string SurveyKindsText()
 {
+    std::vector<std::string_view> kinds;
+    for (const SurveyReader& reader : kReaders)
+        kinds.push_back(reader.Kind);
+    for (const DatabaseReader& reader : DatabaseReaders())
+        kinds.push_back(reader.Name);
     std::string text;
-    for (std::size_t i = 0; i < std::size(kReaders); ++i) {
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
         if (i > 0)
-            text += i + 1 == std::size(kReaders) ? " and " : ", ";
-        text += kReaders[i].Kind;
+            text += i + 1 == kinds.size() ? " and " : ", ";
+        text += kinds[i];
     }
     return text;
 }

@@ -12,7 +12,7 @@ namespace brisolde {
 
 class ByteBuffer;
 
-enum class SurveyFormat : std::uint8_t { WigleCsv, ScannerText };
+enum class SurveyFormat : std::uint8_t { WigleCsv, AirodumpLog, ScannerText };
 
 // A text may be read in parts, each on its own thread: a part holds the
 // lines that start in [Begin, End) and is read as if the lines before it had
@@ -26,6 +26,7 @@ struct ReadContext {
     std::uint64_t FirstLine = 0;       // zero-based line of Begin in the file
     std::uint32_t Date = 0;            // the scanner's date in force at Begin
     bool KeepNoFix = false;            // keep observations without a GPS fix
+    bool EveryPacket = false;          // keep every packet of a packet log
     SurveySummary* Summary = nullptr;  // counts are added here
     // Where bytes the reader has passed may be given back, from ReleaseFrom on.
     ByteBuffer* Release = nullptr;
@@ -55,7 +56,8 @@ struct PartSurvey {
 // bytes the head takes (where no part but the first may start), the first
 // pass over a part, and the reader. A part read on its own starts at a line
 // start; when rows may span lines, a part's first row is only a guess, which
-// holds when the part before it ends where the part begins.
+// holds when the part before it ends where the part begins. Finish, where a
+// format has it, goes over the file's records once all parts are joined.
 struct SurveyReader {
     SurveyFormat Format;
     std::string_view Kind;  // what it reads, as the user knows it ("WiGLE CSV")
@@ -64,6 +66,7 @@ struct SurveyReader {
     PartSurvey (*SurveyPart)(std::string_view text, std::size_t begin, std::size_t end);
     ReadOutcome (*Read)(std::string_view text, const ReadContext& context);
     bool RowsSpanLines;
+    void (*Finish)(TSurveyPoint* records, std::size_t count);
 };
 
 // The reader that recognises the text by its first line, or nothing when no
@@ -71,8 +74,9 @@ struct SurveyReader {
 // export without records.
 const SurveyReader* FindSurveyReader(std::string_view text);
 
-// What the readers read, in the table's order: "the NetStumbler text export
-// and WiGLE CSV".
+// What the readers read, the text kinds' table's order and then the SQLite
+// kinds: "the NetStumbler text export, WiGLE CSV, airodump-ng logs, Kismet
+// logs and WiGLE app databases".
 std::string SurveyKindsText();
 
 // The readers, each in its own file.
@@ -85,6 +89,15 @@ bool IsWigleCsv(std::string_view text);
 std::size_t WigleHeadSize(std::string_view text);
 PartSurvey SurveyWiglePart(std::string_view text, std::size_t begin, std::size_t end);
 ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context);
+
+bool IsAirodumpLog(std::string_view text);
+std::size_t AirodumpHeadSize(std::string_view text);
+PartSurvey SurveyAirodumpPart(std::string_view text, std::size_t begin, std::size_t end);
+ReadOutcome ReadAirodumpLog(std::string_view text, const ReadContext& context);
+// The log writes an access point's first row before its beacon is read (no
+// ESSID, security unknown): such rows take the ESSID and security of the
+// next row of the same BSSID.
+void FillAirodumpFirstRows(TSurveyPoint* records, std::size_t count);
 
 // Gives back the bytes a reader has passed, a few megabytes at a time.
 class PassedBytes {

@@ -13,7 +13,9 @@
 #include "coordinate.h"
 #include "csv_rows.h"
 #include "date_time.h"
+#include "dbm_signal.h"
 #include "line_reader.h"
+#include "record_text.h"
 #include "survey_readers.h"
 
 namespace brisolde {
@@ -85,36 +87,6 @@ bool IsKismet(const std::vector<std::string_view>& versionLine)
         if (field.substr(0, kKey.size()) == kKey && field.substr(kKey.size(), 6) == "Kismet")
             return true;
     return false;
-}
-
-bool IsOctal(char c) { return c >= '0' && c <= '7'; }
-
-// A WiGLE text into a record field: a NUL ends it, other bytes below 32
-// (line breaks among them) become spaces, and what does not fit is cut.
-template <std::size_t N>
-void CopyCleanText(char (&field)[N], std::string_view text, bool kismetEscapes)
-{
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size() && n < N - 1; ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (kismetEscapes && c == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3'
-            && IsOctal(text[i + 2]) && IsOctal(text[i + 3])) {
-            c = static_cast<unsigned char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
-            i += 3;
-        }
-        if (c == 0)
-            break;
-        field[n++] = static_cast<char>(c < 32 ? ' ' : c);
-    }
-    std::memset(field + n, 0, N - n);
-}
-
-template <std::size_t N>
-void CopyText(char (&field)[N], std::string_view text)
-{
-    const std::size_t n = std::min(text.size(), N - 1);
-    std::memcpy(field, text.data(), n);
-    std::memset(field + n, 0, N - n);
 }
 
 // An integer field: an optional sign and digits, nothing else. Held within
@@ -406,7 +378,7 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
         std::int64_t rssi, channel, frequency;
         const PositionKind position = ClassifyPosition(latitude, longitude);
         bool readable = fields.size() >= coordinateFields && position != PositionKind::NotNumbers
-                        && OptionalInteger(fields, columns.Rssi, -100, rssi)
+                        && OptionalInteger(fields, columns.Rssi, kNoReadingDbm, rssi)
                         && OptionalInteger(fields, columns.Channel, 0, channel)
                         && OptionalInteger(fields, columns.Frequency, 0, frequency);
         if (readable) {
@@ -430,11 +402,7 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
         std::memset(point.Time, 0, sizeof point.Time);
         if (!ReadWhen(FieldOf(fields, columns.FirstSeen), point.Date, point.Time))
             std::memset(point.Time, 0, sizeof point.Time);
-        // On the scanner's scale: dBm + 149, its noise floor of -100 dBm reads 49.
-        const std::int64_t signal = std::clamp<std::int64_t>(rssi + 149, INT32_MIN, INT32_MAX);
-        point.Signal = static_cast<std::int32_t>(signal);
-        point.Noise = 49;
-        point.SNR = static_cast<std::int32_t>(std::max<std::int64_t>(signal - 49, INT32_MIN));
+        SetSignalFromDbm(point, rssi);
         // The file measures the signal (where it has the column) and never the noise.
         point.Measured = columns.Rssi >= 0 && static_cast<std::size_t>(columns.Rssi) < fields.size() ? kMeasuredSignal : 0;
         point.Security = authModes.ClassOf(FieldOf(fields, columns.AuthMode));

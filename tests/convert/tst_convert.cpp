@@ -26,6 +26,7 @@
 
 #include "full_file_system.h"
 #include "gzip_test_bytes.h"
+#include "sqlite_fixtures.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define BRISOLDE_ASAN 1
@@ -305,6 +306,8 @@ private slots:
     void xmlFormats();
     void severalSurveys_data();
     void severalSurveys();
+    void databasesAndLogs_data();
+    void databasesAndLogs();
     void failuresLeaveOutputUntouched_data();
     void failuresLeaveOutputUntouched();
     void surveysItCannotRead_data();
@@ -566,6 +569,91 @@ void TestConvert::severalSurveys()
     QCOMPARE(ReadFile(output), file);
 }
 
+void TestConvert::databasesAndLogs_data()
+{
+    // Run in a folder of files made by the test: log.kismet (one access point
+    // beaconing three times in one second, a client), dump-01.log.csv,
+    // damaged.sqlite, notes.sqlite.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("input");  // a file of the folder for standard input, or empty
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+
+    QTest::newRow("list: a Kismet log, one observation per second")
+        << QStringList{"--list", "log.kismet"} << QString() << 0 << QByteArray("AA:BB:CC:00:00:01  6 HomeNet\n")
+        << QByteArray("1 client row skipped\n2 packets folded into one observation per second\n");
+    QTest::newRow("list: --every-packet folds nothing")
+        << QStringList{"--list", "--every-packet", "log.kismet"} << QString() << 0
+        << QByteArray("AA:BB:CC:00:00:01  6 HomeNet\n") << QByteArray("1 client row skipped\n");
+    QTest::newRow("list: a Kismet log and an airodump-ng log as one survey")
+        << QStringList{"--list", "log.kismet", "dump-01.log.csv"} << QString() << 0
+        << QByteArray("AA:BB:CC:00:00:02  0 Cafe, Bar\nAA:BB:CC:00:00:01  6 HomeNet\n")
+        << QByteArray("2 client rows skipped\n2 packets folded into one observation per second\n");
+    QTest::newRow("list: an airodump-ng log on standard input")
+        << QStringList{"--list", "-"} << QString("dump-01.log.csv") << 0
+        << QByteArray("AA:BB:CC:00:00:02  0 Cafe, Bar\n") << QByteArray("1 client row skipped\n");
+    QTest::newRow("an SQLite file on standard input is refused")
+        << QStringList{"--list", "-"} << QString("log.kismet") << 1 << QByteArray()
+        << QByteArray("Standard input holds an SQLite file: name the file instead\n");
+    QTest::newRow("a damaged SQLite file")
+        << QStringList{"log.kismet", "damaged.sqlite", "out.kml"} << QString() << 1 << QByteArray()
+        << QByteArray("Cannot open file damaged.sqlite: file is not a database\n");
+    QTest::newRow("the map file is never written over a Kismet log")
+        << QStringList{"dump-01.log.csv", "log.kismet", "log.kismet"} << QString() << 1 << QByteArray()
+        << QByteArray("2 client rows skipped\n2 packets folded into one observation per second\n"
+                      "Cannot write the map file over the survey log.kismet\n");
+    QTest::newRow("an SQLite file of another kind")
+        << QStringList{"--list", "notes.sqlite"} << QString() << 1 << QByteArray()
+        << QByteArray("notes.sqlite is an SQLite file but not a Kismet log or a WiGLE database\n");
+}
+
+void TestConvert::databasesAndLogs()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, input);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+
+    QTemporaryDir dir;
+    const std::string ap = "AA:BB:CC:00:00:01";
+    const std::string apJson = fixtures::DeviceJson(
+        "Wi-Fi AP", "6", "\"dot11.advertisedssid.ssid\": \"HomeNet\", \"dot11.advertisedssid.crypt_bitfield\": 8");
+    QVERIFY(fixtures::MakeKismetLog(Native(dir.filePath("log.kismet")), 10,
+                                    {{ap, apJson}, {"11:22:33:44:55:66", fixtures::DeviceJson("Wi-Fi Client", "6", "")}},
+                                    {{ap, 1700000000, 1.5, 2.5, -60},
+                                     {ap, 1700000000, 1.5, 2.5, -50},
+                                     {"11:22:33:44:55:66", 1700000000, 1.5, 2.5, -50},
+                                     {ap, 1700000000, 1.5, 2.5, -55}}));
+    const QByteArray kismetLog = ReadFile(dir.filePath("log.kismet"));
+    QFile dump(dir.filePath("dump-01.log.csv"));
+    QVERIFY(dump.open(QIODevice::WriteOnly));
+    dump.write("LocalTime, GPSTime, ESSID, BSSID, Power, Security, Latitude, Longitude, Latitude Error, "
+               "Longitude Error, Type\r\n"
+               "2024-05-01 11:15:00,2024-05-01 09:15:00,Cafe, Bar,AA:BB:CC:00:00:02,-61, WPA2 ,52.520008,13.404954,"
+               "3.000,4.000,AP\r\n"
+               "2024-05-01 11:15:01,2024-05-01 09:15:01,,11:22:33:44:55:66,-40,,52.520008,13.404954,3.000,4.000,"
+               "Client\r\n");
+    dump.close();
+    QVERIFY(QFile::copy(dir.filePath("log.kismet"), dir.filePath("damaged.sqlite")));
+    QFile damaged(dir.filePath("damaged.sqlite"));
+    QVERIFY(damaged.open(QIODevice::ReadWrite) && damaged.seek(16) && damaged.write(QByteArray(84, '\xA5')) == 84);
+    damaged.close();
+    {
+        fixtures::Db notes(Native(dir.filePath("notes.sqlite")));
+        QVERIFY(notes.Exec("CREATE TABLE notes (text TEXT)"));
+    }
+
+    const Run run = Convert(arguments, input.isEmpty() ? QByteArray() : ReadFile(dir.filePath(input)), dir.path());
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, out);
+    if (exitCode != 0)
+        QVERIFY(!QFile::exists(dir.filePath("out.kml")));
+    QCOMPARE(ReadFile(dir.filePath("log.kismet")), kismetLog);
+}
+
 void TestConvert::failuresLeaveOutputUntouched_data()
 {
     QTest::addColumn<QString>("survey");
@@ -613,7 +701,8 @@ void TestConvert::surveysItCannotRead_data()
     QTest::addColumn<QByteArray>("err");
 
     const QByteArray notASurvey =
-        "SURVEY is not a survey file. Brisolde reads the NetStumbler text export and WiGLE CSV, also gzip-packed.\n";
+        "SURVEY is not a survey file. Brisolde reads the NetStumbler text export, WiGLE CSV, airodump-ng logs, Kismet "
+        "logs and WiGLE app databases, also gzip-packed.\n";
     const QByteArray header = "# $Creator: Network Stumbler Version 0.4.0\r\n";
     const QByteArray record = "N 40.7000000\tW 73.9000000\t( cafe )\tBSS\t( 00:0a:00:00:00:01 )\t"
                               "10:00:00 (GMT)\t[ 21 70 49 ]\t# (  )\t0011\t00000040\r\n";

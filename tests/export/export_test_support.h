@@ -36,7 +36,7 @@ inline brisolde::SurveyData MakeSurvey(const std::vector<brisolde::TSurveyPoint>
 // ticked item per access point.
 inline brisolde::SelectorList OpenList(brisolde::SurveyData& survey)
 {
-    brisolde::SortPoints(survey.PointTable.get(), survey.PointCount, 0);
+    brisolde::SortPoints(survey.PointTable.get(), survey.PointCount, brisolde::PointSelection::All);
     brisolde::SelectorList list;
     brisolde::FillSelectorBox(list, survey.PointTable.get(), survey.PointCount);
     return list;
@@ -77,7 +77,7 @@ inline brisolde::ExportOptions Options(brisolde::OutputFormat format, int select
 {
     brisolde::ExportOptions o;
     o.OutputFormat = format;
-    o.PointSelection = selection;
+    o.PointSelection = brisolde::PointSelection(selection);
     o.IncludeChannel = o.IncludeSSID = o.IncludeMAC = o.WEPCode = o.ColorCode = o.SizeCode = false;
     for (std::string_view name : on) {
         if (name == "channel")

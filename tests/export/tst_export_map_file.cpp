@@ -494,7 +494,7 @@ void TestMapFile::goldenFiles()
     SurveyData data;
     SelectorList list;
     const QByteArray bytes = ReadTestFile(QStringLiteral(BRISOLDE_TEST_DATA "/export/") + survey);
-    QCOMPARE(OpenSurvey(data, list, bytes.toStdString(), 0), -1);
+    QCOMPARE(OpenSurvey(data, list, bytes.toStdString(), PointSelection::All), -1);
     for (SelectorItem& item : list) {
         for (const QByteArray& mac : unticked) {
             if (QByteArray::fromStdString(item.Text).startsWith(mac + ' '))

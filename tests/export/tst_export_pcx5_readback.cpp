@@ -106,12 +106,12 @@ void TestPcx5Readback::positions()
         QSKIP(qPrintable(QStringLiteral("survey %1 is not here; skipping its read-back").arg(path)));
     SurveyData survey;
     SelectorList list;
-    QCOMPARE(OpenSurvey(survey, list, file.readAll().toStdString(), 0), -1);
+    QCOMPARE(OpenSurvey(survey, list, file.readAll().toStdString(), PointSelection::All), -1);
     QVERIFY(survey.PointCount > 0);
 
     ExportOptions options;
     options.OutputFormat = OutputFormat::Pcx5;
-    options.PointSelection = selection;
+    options.PointSelection = PointSelection(selection);
     options.IncludeChannel = false;
     options.IncludeSSID = options.IncludeMAC = options.WEPCode = true;
     const ColumnReader reader(QByteArray::fromStdString(BuildMapFile(survey, list, options)));

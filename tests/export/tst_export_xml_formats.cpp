@@ -17,6 +17,7 @@
 #include "open_survey.h"
 #include "point_details.h"
 #include "xml_text.h"
+#include "messages.h"
 
 using namespace brisolde;
 
@@ -174,7 +175,7 @@ bool MakeSource(Source source, SurveyData& survey, SelectorList& list)
         const QByteArray bytes = ReadTestFile(path);
         if (bytes.startsWith("<cannot read"))
             return false;
-        if (OpenSurvey(survey, list, bytes.toStdString(), 0) != -1)
+        if (OpenSurvey(survey, list, bytes.toStdString(), PointSelection::All) != -1)
             return false;
         FillScannerFields(survey);
         survey.FileNames = {QFileInfo(path).fileName().toStdString()};
@@ -964,7 +965,7 @@ void TestXmlFormats::oneDateAndTimeRule()
     for (const int selection : {0, kFirst}) {
         SurveyData survey;
         SelectorList list;
-        QCOMPARE(OpenSurvey(survey, list, std::string_view(text.constData(), std::size_t(text.size())), selection),
+        QCOMPARE(OpenSurvey(survey, list, std::string_view(text.constData(), std::size_t(text.size())), PointSelection(selection)),
                  -1);
         QCOMPARE(int(list.size()), 1);
         for (const OutputFormat format : {OutputFormat::Kml, OutputFormat::Gpx}) {

@@ -187,7 +187,7 @@ void CompareWithOneThread(const char* name, const std::string& text, int files =
 {
     SurveyData survey;
     SelectorList list;
-    if (OpenSurvey(survey, list, text, 0) >= 0) {
+    if (OpenSurvey(survey, list, text, PointSelection::All) >= 0) {
         Fail(std::string(name) + ": the generated survey has a bad line");
         return;
     }
@@ -206,7 +206,7 @@ void CompareWithOneThread(const char* name, const std::string& text, int files =
                 for (const OptionSet& set : kOptionSets) {
                     ExportOptions options = set.Options;
                     options.OutputFormat = format.Format;
-                    options.PointSelection = selection;
+                    options.PointSelection = PointSelection(selection);
                     StringSink single;
                     const MapFileResult expected = WriteMapFile(survey, list, options, single, 1);
                     // Every item has records; the line formats leave none out.
@@ -241,7 +241,7 @@ void RefusalStopsTheExport(const std::string& text)
 {
     SurveyData survey;
     SelectorList list;
-    OpenSurvey(survey, list, text, 0);
+    OpenSurvey(survey, list, text, PointSelection::All);
     for (const OutputFormatInfo& format : OutputFormats()) {
         ExportOptions options = kOptionSets[0].Options;
         options.OutputFormat = format.Format;

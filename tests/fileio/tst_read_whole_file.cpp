@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "read_whole_file.h"
+#include "survey_file.h"
 
 using namespace brisolde;
 

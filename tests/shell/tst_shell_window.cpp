@@ -55,6 +55,7 @@
 #include "open_survey.h"
 #include "sdi_main.h"
 #include "shell_test_support.h"
+#include "sqlite_fixtures.h"
 
 using namespace brisolde;
 using shelltest::ChooseOutputFormat;
@@ -67,11 +68,12 @@ namespace {
 const QString kTextFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
 // Every survey format first; the last entry matches files without an
 // extension too.
+const QString kSurveyFilter = QStringLiteral(
+    "Survey files (*.txt *.csv *.gz *.kismet *.sqlite *.log.csv)|*.txt;*.csv;*.gz;*.kismet;*.sqlite;*.log.csv|");
 #ifdef Q_OS_WIN
-const QString kOpenFilter = QStringLiteral("Survey files (*.txt *.csv *.gz)|*.txt;*.csv;*.gz|") + kTextFilter;
+const QString kOpenFilter = kSurveyFilter + kTextFilter;
 #else
-const QString kOpenFilter = QStringLiteral(
-    "Survey files (*.txt *.csv *.gz)|*.txt;*.csv;*.gz|Text Files (*.txt)|*.txt|All Files (*)|*");
+const QString kOpenFilter = kSurveyFilter + QStringLiteral("Text Files (*.txt)|*.txt|All Files (*)|*");
 #endif
 const QString kPcx5Filter = QStringLiteral("PCX5 Files (*.wpt)|*.wpt|All Files (*.*)|*.*");
 const QString kDiamondHint = QStringLiteral("Plotted symbol will be a diamond if WEP is enabled, otherwise a circle.");
@@ -96,7 +98,7 @@ std::unique_ptr<CoreResult> OpenWithCore(const QString& path, std::int32_t point
     const QByteArray bytes = ReadBytes(path);
     result->ErrorLine = OpenSurvey(result->Survey, result->List,
                                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                   pointSelection);
+                                   PointSelection(pointSelection));
     return result;
 }
 
@@ -115,7 +117,7 @@ std::unique_ptr<CoreResult> OpenAllWithCore(const QStringList& paths, bool keepN
     LoadOptions options;
     options.KeepNoFix = keepNoFix;
     const SurveyOpenResult opened =
-        OpenSurveys(result->Survey, result->List, std::move(inputs), pointSelection, options);
+        OpenSurveys(result->Survey, result->List, std::move(inputs), PointSelection(pointSelection), options);
     result->ErrorLine = opened.Status == OpenStatus::FormatError ? opened.LineIndex : -1;
     return result;
 }
@@ -414,8 +416,8 @@ private slots:
     {
         auto& ui = form_->ui;
         QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde"));
-        QCOMPARE(form_->minimumSize(), QSize(500, 480));
-        QCOMPARE(form_->size(), QSize(std::max(500, form_->WidthForEveryColumn()), 480));
+        QCOMPARE(form_->minimumSize(), QSize(500, 500));
+        QCOMPARE(form_->size(), QSize(std::max(500, form_->WidthForEveryColumn()), 500));
         QVERIFY(ui.SelectorBox->x() > ui.Panel1->x());
         Open(TestSurvey("extended.txt"));
 
@@ -424,7 +426,7 @@ private slots:
         const int panelWidth = ui.Panel1->width();
         const int startWidth = form_->width();
         form_->resize(900, 700);
-        QTRY_COMPARE(ui.SelectorBox->size(), list + QSize(900 - startWidth, 220));
+        QTRY_COMPARE(ui.SelectorBox->size(), list + QSize(900 - startWidth, 700 - 500));
         QCOMPARE(ui.Panel1->width(), panelWidth);
         // The columns fill the list; the SSID column takes what the window gains.
         const QHeaderView* header = ui.SelectorBox->header();
@@ -435,7 +437,7 @@ private slots:
         QCOMPARE(header->length(), ui.SelectorBox->viewport()->width());
 
         form_->resize(300, 200);
-        QCOMPARE(form_->size(), QSize(500, 480));
+        QCOMPARE(form_->size(), QSize(500, 500));
 
         // Black, blue, red, yellow, green from the top; the tag less 100 is
         // the colour index.
@@ -1228,6 +1230,49 @@ private slots:
         QCOMPARE(form_->OpenDirectory, work_->filePath(folder));
     }
 
+    // A Kismet log opens like any survey; an SQLite file that cannot be read
+    // as one is refused before anything changes, also beside a good one.
+    void sqliteSurveysOpenOrChangeNothing()
+    {
+        const std::string log = QFile::encodeName(work_->filePath("a.kismet")).toStdString();
+        const std::string ap = "AA:BB:CC:00:00:01";
+        QVERIFY(fixtures::MakeKismetLog(
+            log, 10,
+            {{ap, fixtures::DeviceJson("Wi-Fi AP", "36", "\"dot11.advertisedssid.ssid\": \"HomeNet\"")}},
+            {{ap, 1700000000, 1.5, 2.5, -60}, {ap, 1700000000, 1.5, 2.5, -50}}));
+        Open(work_->filePath("a.kismet"));
+        QCOMPARE(dialogs_->Messages.size(), 0);
+        QCOMPARE(Texts(form_->SelectorItems->Items()), QList<QByteArray>{"AA:BB:CC:00:00:01 36 HomeNet"});
+        QVERIFY(SummaryText().startsWith(
+            QStringLiteral("1 observation, 1 access point; 1 packet folded into one observation per second")));
+        const QString caption = form_->windowTitle();
+        const QString summary = SummaryText();
+
+        // The log is known as the file read, not only by its name: no map
+        // file is written over it, also after it was moved.
+        const QByteArray logBytes = ReadBytes(work_->filePath("a.kismet"));
+        QVERIFY(QFile::rename(work_->filePath("a.kismet"), work_->filePath("moved.kismet")));
+        Save(work_->filePath("moved.kismet"));
+        QCOMPARE(dialogs_->Messages.size(), 1);
+        QCOMPARE(dialogs_->Messages.at(0).Text,
+                 QStringLiteral("Cannot write the map file over the survey ") + work_->filePath("a.kismet"));
+        QCOMPARE(ReadBytes(work_->filePath("moved.kismet")), logBytes);
+        dialogs_->Messages.clear();
+
+        {
+            fixtures::Db notes(QFile::encodeName(work_->filePath("notes.sqlite")).toStdString());
+            QVERIFY(notes.Exec("CREATE TABLE notes (text TEXT)"));
+        }
+        OpenAll({TestSurvey("extended.txt"), work_->filePath("notes.sqlite")});
+        QCOMPARE(dialogs_->Messages.size(), 1);
+        QCOMPARE(dialogs_->Messages.at(0).Text,
+                 work_->filePath("notes.sqlite") + " is an SQLite file but not a Kismet log or a WiGLE database");
+        QVERIFY(dialogs_->Messages.at(0).IsError);
+        QCOMPARE(Texts(form_->SelectorItems->Items()), QList<QByteArray>{"AA:BB:CC:00:00:01 36 HomeNet"});
+        QCOMPARE(form_->windowTitle(), caption);
+        QCOMPARE(SummaryText(), summary);
+    }
+
     void surveyTooLargeEmptiesTheList()
     {
         Open(TestSurvey("extended.txt"));
@@ -1836,8 +1881,8 @@ private slots:
         Open(path);
         QCOMPARE(dialogs_->Messages.size(), 1);
         QCOMPARE(dialogs_->Messages.at(0).Text,
-                 path + " is not a survey file. Brisolde reads the NetStumbler text export and WiGLE CSV, also "
-                        "gzip-packed.");
+                 path + " is not a survey file. Brisolde reads the NetStumbler text export, WiGLE CSV, airodump-ng "
+                        "logs, Kismet logs and WiGLE app databases, also gzip-packed.");
         QCOMPARE(dialogs_->Messages.at(0).Caption, QStringLiteral("Problem!"));
         QCOMPARE(Texts(form_->SelectorItems->Items()), texts);
         QCOMPARE(form_->windowTitle(), caption);

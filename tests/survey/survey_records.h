@@ -24,7 +24,7 @@ inline brisolde::TSurveyPoint MakePoint(const char* ssid, const char* mac, const
     return p;
 }
 
-inline const char* SecurityName(brisolde::SecurityClass security)
+inline const char* SecurityLabel(brisolde::SecurityClass security)
 {
     switch (security) {
     case brisolde::SecurityClass::Open:
@@ -51,20 +51,43 @@ inline QByteArray RecordText(const brisolde::TSurveyPoint& p)
 {
     char text[256];
     std::snprintf(text, sizeof text, "%s|%s|%s|%s|%u %s|%u|%d/%d/%d|%s|%x", p.MAC, p.SSID, p.Latitude, p.Longitude,
-                  p.Date, p.Time, p.Channel, p.Signal, p.SNR, p.Noise, SecurityName(p.Security), p.Flags);
+                  p.Date, p.Time, p.Channel, p.Signal, p.SNR, p.Noise, SecurityLabel(p.Security), p.Flags);
     return text;
+}
+
+inline std::vector<brisolde::TSurveyPoint> RecordsInLineOrder(const brisolde::SurveyData& survey)
+{
+    std::vector<brisolde::TSurveyPoint> records(survey.PointTable.get(), survey.PointTable.get() + survey.PointCount);
+    std::sort(records.begin(), records.end(),
+              [](const auto& a, const auto& b) { return a.Sequence < b.Sequence; });
+    return records;
 }
 
 // The table's records in the order of the lines they came from.
 inline QByteArrayList RecordsInFileOrder(const brisolde::SurveyData& survey)
 {
-    std::vector<brisolde::TSurveyPoint> records(survey.PointTable.get(), survey.PointTable.get() + survey.PointCount);
-    std::sort(records.begin(), records.end(),
-              [](const auto& a, const auto& b) { return a.Sequence < b.Sequence; });
     QByteArrayList texts;
-    for (const brisolde::TSurveyPoint& p : records)
+    for (const brisolde::TSurveyPoint& p : RecordsInLineOrder(survey))
         texts << RecordText(p);
     return texts;
+}
+
+// Which values each record measured, in the order of the lines: "S" for the
+// signal, "N" the noise, "R" the SNR, "-" for none; records apart by spaces.
+inline QByteArray MeasuredInFileOrder(const brisolde::SurveyData& survey)
+{
+    QByteArrayList texts;
+    for (const brisolde::TSurveyPoint& p : RecordsInLineOrder(survey)) {
+        QByteArray text;
+        if (p.Measured & brisolde::kMeasuredSignal)
+            text += 'S';
+        if (p.Measured & brisolde::kMeasuredNoise)
+            text += 'N';
+        if (p.Measured & brisolde::kMeasuredSnr)
+            text += 'R';
+        texts << (text.isEmpty() ? QByteArray("-") : text);
+    }
+    return texts.join(' ');
 }
 
 inline brisolde::SurveyInput Input(const std::string& name, const QByteArray& bytes)

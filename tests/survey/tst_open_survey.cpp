@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "open_survey.h"
+#include "messages.h"
 
 using namespace brisolde;
 
@@ -64,7 +65,7 @@ void TestOpenSurvey::slotsAndCounts()
 
     SurveyData survey;
     SelectorList list;
-    QCOMPARE(OpenSurvey(survey, list, bytes.toStdString(), 0), errorLine);
+    QCOMPARE(OpenSurvey(survey, list, bytes.toStdString(), PointSelection::All), errorLine);
     QCOMPARE(int(survey.SlotCount), slotCount);
     QCOMPARE(survey.PointCount, points);
     QCOMPARE(int(list.size()), points ? 1 : 0);
@@ -77,7 +78,7 @@ void TestOpenSurvey::keepsRecordsBeforeBadLine()
                               + "n 1 W 2 ( late ) ( m3 ) 3 [ 1 2 3 ]\r\n" + Record("mid", "m4", "03:00:00", 20, 8);
     SurveyData survey;
     SelectorList list;
-    QCOMPARE(OpenSurvey(survey, list, bytes, 0), 3);
+    QCOMPARE(OpenSurvey(survey, list, bytes, PointSelection::All), 3);
     QCOMPARE(FormatErrorMessage(3), std::string("Format error in input file at line 4."));
     QCOMPARE(survey.PointCount, 2);
     QCOMPARE(Items(list), (QByteArrayList{"m1  1 abc", "m2  2 zed"}));
@@ -87,15 +88,15 @@ void TestOpenSurvey::secondOpenReplacesFirst()
 {
     SurveyData survey;
     SelectorList list;
-    OpenSurvey(survey, list, Record("one", "m1", "01:00:00", 40, 4) + Record("two", "m2", "01:00:00", 40, 4), 0);
+    OpenSurvey(survey, list, Record("one", "m1", "01:00:00", 40, 4) + Record("two", "m2", "01:00:00", 40, 4), PointSelection::All);
     // The second file lacks the extended fields: the flag goes off.
-    QCOMPARE(OpenSurvey(survey, list, "N 1 E 2 ( three ) ( m3 ) 01:00 [ 1 2 3 ]\n", 0), -1);
+    QCOMPARE(OpenSurvey(survey, list, "N 1 E 2 ( three ) ( m3 ) 01:00 [ 1 2 3 ]\n", PointSelection::All), -1);
     QCOMPARE(survey.PointCount, 1);
     QCOMPARE(QByteArray(survey.PointTable[0].SSID), QByteArray("three"));
     QVERIFY(!survey.HasExtendedFields);
     QCOMPARE(Items(list), QByteArrayList{"m3  0 three"});
     // And a third with them sets it again.
-    OpenSurvey(survey, list, Record("four", "m4", "01:00:00", 40, 4), 0);
+    OpenSurvey(survey, list, Record("four", "m4", "01:00:00", 40, 4), PointSelection::All);
     QVERIFY(survey.HasExtendedFields);
 }
 
@@ -105,12 +106,12 @@ void TestOpenSurvey::sortsForSelection()
                               + Record("a", "m", "02:00:00", 60, 8);
     SurveyData survey;
     SelectorList list;
-    OpenSurvey(survey, list, bytes, 2);
+    OpenSurvey(survey, list, bytes, PointSelection(2));
     QCOMPARE(survey.PointTable[0].Signal, 60);
     QCOMPARE(survey.PointTable[2].Signal, 25);
     // The item takes its channel from the group's first record.
     QCOMPARE(Items(list), QByteArrayList{"m  3 a"});
-    OpenSurvey(survey, list, bytes, 0);
+    OpenSurvey(survey, list, bytes, PointSelection::All);
     QCOMPARE(QByteArray(survey.PointTable[0].Time), QByteArray("01:00:00"));
     QCOMPARE(Items(list), QByteArrayList{"m  2 a"});
 }
@@ -122,7 +123,7 @@ void TestOpenSurvey::scannerSample()
         QSKIP("the shared fixtures folder is not here; skipping the scanner sample");
     SurveyData survey;
     SelectorList list;
-    QCOMPARE(OpenSurvey(survey, list, file.readAll().toStdString(), 0), -1);
+    QCOMPARE(OpenSurvey(survey, list, file.readAll().toStdString(), PointSelection::All), -1);
     QCOMPARE(survey.PointCount, 37);
     QVERIFY(survey.HasExtendedFields);
     QCOMPARE(int(list.size()), 37);
@@ -162,7 +163,7 @@ void TestOpenSurvey::tiesKeepTheFileOrder()
     for (int run = 0; run < 2; ++run) {
         SurveyData survey;
         SelectorList list;
-        OpenSurvey(survey, list, bytes, pointSelection);
+        OpenSurvey(survey, list, bytes, PointSelection(pointSelection));
         QCOMPARE(survey.PointCount, 80);
         for (int i = 0; i < 40; ++i)
             QCOMPARE(QByteArray(survey.PointTable[i].Latitude), "1." + QByteArray::number(i + 1));

@@ -16,6 +16,7 @@
 #include "open_survey.h"
 #include "parallel_read.h"
 #include "point_order.h"
+#include "messages.h"
 
 using namespace brisolde;
 
@@ -182,13 +183,13 @@ void Open(Opened& out, const Files& files, unsigned parts, std::int32_t selectio
     options.KeepNoFix = keepNoFix;
     out.Result = LoadSurveysWith(out.Survey, std::move(inputs), options, threads);
     if (parts == 1) {
-        SortPointsByComparison(out.Survey.PointTable.get(), out.Survey.PointCount, selection);
+        SortPointsByComparison(out.Survey.PointTable.get(), out.Survey.PointCount, PointSelection(selection));
     } else {
         SortThreads sortThreads;
         sortThreads.Count = 3;
         sortThreads.MinRecords = 1;
         Check(SortByKeys(out.Survey.PointTable.get(), static_cast<std::size_t>(out.Survey.PointCount),
-                         SortModeFor(selection), sortThreads),
+                         SortModeFor(PointSelection(selection)), sortThreads),
               "keys hold every record the readers make", "ordering");
     }
     FillSelectorBox(out.List, out.Survey.PointTable.get(), out.Survey.PointCount);
@@ -362,20 +363,20 @@ void KeyedOrder()
             std::strcpy(table[3].Time, "12:0a");  // a time the keys cannot hold
         for (std::int32_t selection = 0; selection <= 3; ++selection) {
             std::vector<TSurveyPoint> expected = table, got = table;
-            SortPointsByComparison(expected.data(), static_cast<std::int32_t>(expected.size()), selection);
-            SortPoints(got.data(), static_cast<std::int32_t>(got.size()), selection);
+            SortPointsByComparison(expected.data(), static_cast<std::int32_t>(expected.size()), PointSelection(selection));
+            SortPoints(got.data(), static_cast<std::int32_t>(got.size()), PointSelection(selection));
             std::vector<TSurveyPoint> threaded = table;
             SortThreads threads;
             threads.Count = 3;
             threads.MinRecords = 1;
-            const bool keyed = SortByKeys(threaded.data(), threaded.size(), SortModeFor(selection), threads);
+            const bool keyed = SortByKeys(threaded.data(), threaded.size(), SortModeFor(PointSelection(selection)), threads);
             Check(keyed == (round != 7 || selection >= 2), "keys taken where they can hold the times", "key sort");
             if (!keyed)
                 threaded = expected;
             bool same = true;
             for (std::size_t i = 0; i < table.size(); ++i) {
-                const bool tie = ComparePoints(expected[i], got[i], SortModeFor(selection)) == 0
-                                 && ComparePoints(expected[i], threaded[i], SortModeFor(selection)) == 0;
+                const bool tie = ComparePoints(expected[i], got[i], SortModeFor(PointSelection(selection))) == 0
+                                 && ComparePoints(expected[i], threaded[i], SortModeFor(PointSelection(selection))) == 0;
                 // Records equal in every key may come out either way, but
                 // their fields must then be equal in all that orders them.
                 same = same && (SameRecord(expected[i], got[i]) || tie) && (SameRecord(expected[i], threaded[i]) || tie);

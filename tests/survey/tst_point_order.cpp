@@ -102,15 +102,16 @@ void TestPointOrder::sortModeForSelection_data()
     QTest::newRow("First") << 1 << int(SortMode::Time);
     QTest::newRow("Strongest") << 2 << int(SortMode::Signal);
     QTest::newRow("Best SNR") << 3 << int(SortMode::SNR);
+    QTest::newRow("Estimated reads each run strongest first") << 4 << int(SortMode::Signal);
     QTest::newRow("negative") << -1 << int(SortMode::Time);
-    QTest::newRow("above 3") << 4 << int(SortMode::Time);
+    QTest::newRow("above 4") << 5 << int(SortMode::Time);
 }
 
 void TestPointOrder::sortModeForSelection()
 {
     QFETCH(int, selection);
     QFETCH(int, mode);
-    QCOMPARE(int(SortModeFor(selection)), mode);
+    QCOMPARE(int(SortModeFor(PointSelection(selection))), mode);
 }
 
 void TestPointOrder::groupsKeepTheirOrderUnderEverySelection()
@@ -131,7 +132,7 @@ void TestPointOrder::groupsKeepTheirOrderUnderEverySelection()
     };
     for (const Expect& e : expectations) {
         std::vector<TSurveyPoint> table = original;
-        SortPoints(table.data(), static_cast<std::int32_t>(table.size()), e.selection);
+        SortPoints(table.data(), static_cast<std::int32_t>(table.size()), PointSelection(e.selection));
         QByteArrayList got;
         for (const TSurveyPoint& p : table)
             got << QByteArray(p.SSID) + ' ' + QByteArray(p.Time);
@@ -167,7 +168,7 @@ void TestPointOrder::datesThenTimesThenLines()
         p.Date = rows[i].date;
         table.insert(table.begin(), p);  // read in reverse, so that the sort must move them
     }
-    SortPoints(table.data(), static_cast<std::int32_t>(table.size()), selection);
+    SortPoints(table.data(), static_cast<std::int32_t>(table.size()), PointSelection(selection));
     QList<uint> got;
     for (const TSurveyPoint& p : table)
         got << p.Sequence;
@@ -177,10 +178,10 @@ void TestPointOrder::datesThenTimesThenLines()
 void TestPointOrder::smallTablesUnchanged()
 {
     TSurveyPoint one[2] = {MakePoint("b", "1"), MakePoint("a", "1")};
-    SortPoints(one, 1, 0);
+    SortPoints(one, 1, PointSelection::All);
     QCOMPARE(QByteArray(one[0].SSID), QByteArray("b"));
     QCOMPARE(QByteArray(one[1].SSID), QByteArray("a"));  // past the count: untouched
-    SortPoints(nullptr, 0, 0);
+    SortPoints(nullptr, 0, PointSelection::All);
 }
 
 void TestPointOrder::wordCompareAgreesWithByteCompare()

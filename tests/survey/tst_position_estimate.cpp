@@ -450,7 +450,7 @@ void TestPositionEstimate::mixedFiles()
     const auto estimateOf = [](std::vector<SurveyInput> inputs) {
         SurveyData survey;
         SelectorList list;
-        const SurveyOpenResult opened = OpenSurveys(survey, list, std::move(inputs), 2, LoadOptions());
+        const SurveyOpenResult opened = OpenSurveys(survey, list, std::move(inputs), PointSelection::Strongest, LoadOptions());
         if (opened.Status != OpenStatus::Opened || list.size() != 1)
             return PositionEstimate{};
         return EstimatePosition(std::span(survey.PointTable.get(), static_cast<std::size_t>(survey.PointCount)));

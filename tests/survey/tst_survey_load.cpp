@@ -9,6 +9,7 @@
 #include "gzip_test_bytes.h"
 #include "open_survey.h"
 #include "survey_records.h"
+#include "messages.h"
 
 using namespace brisolde;
 
@@ -48,7 +49,7 @@ SurveyOpenResult OpenFiles(const Files& files, SurveyData& survey, SelectorList&
         inputs.push_back(Input(name.toStdString(), bytes));
     LoadOptions options;
     options.KeepNoFix = keepNoFix;
-    return OpenSurveys(survey, list, std::move(inputs), pointSelection, options);
+    return OpenSurveys(survey, list, std::move(inputs), PointSelection(pointSelection), options);
 }
 
 QByteArrayList Items(const SelectorList& list)
@@ -348,7 +349,8 @@ void TestSurveyLoad::notASurvey()
     QCOMPARE(result.FileIndex, badFile);
     QCOMPARE(SurveyOpenMessage(result, names),
              names[static_cast<std::size_t>(badFile)]
-                 + " is not a survey file. Brisolde reads the NetStumbler text export and WiGLE CSV, also gzip-packed.");
+                 + " is not a survey file. Brisolde reads the NetStumbler text export, WiGLE CSV, airodump-ng logs, "
+                   "Kismet logs and WiGLE app databases, also gzip-packed.");
     QCOMPARE(survey.FileNames, std::vector<std::string>{"before.txt"});
     QCOMPARE(survey.PointCount, 1);
     QCOMPARE(QByteArray(survey.PointTable[0].SSID), QByteArray("old"));
@@ -377,7 +379,8 @@ void TestSurveyLoad::messages_data()
         << QByteArray("b.gz: the packed data ends early, after line 0; the lines before were read.");
     QTest::newRow("not a survey") << int(OpenStatus::NotASurvey) << 0 << 0 << QStringList{"/data/map.png"}
                                   << QByteArray("/data/map.png is not a survey file. Brisolde reads the NetStumbler "
-                                                "text export and WiGLE CSV, also gzip-packed.");
+                                                "text export, WiGLE CSV, airodump-ng logs, Kismet logs and WiGLE app "
+                                                "databases, also gzip-packed.");
     QTest::newRow("out of memory") << int(OpenStatus::OutOfMemory) << 0 << -1 << QStringList{"big.csv.gz"}
                                    << QByteArray("Cannot open file big.csv.gz: out of memory");
     QTest::newRow("out of memory, second file") << int(OpenStatus::OutOfMemory) << 1 << -1
@@ -395,7 +398,7 @@ void TestSurveyLoad::messages()
     std::vector<std::string> fileNames;
     for (const QString& name : names)
         fileNames.push_back(name.toStdString());
-    const SurveyOpenResult result{OpenStatus(status), file, line};
+    const SurveyOpenResult result{OpenStatus(status), file, line, {}};
     QCOMPARE(QByteArray::fromStdString(SurveyOpenMessage(result, fileNames)), message);
 }
 
@@ -458,7 +461,7 @@ void TestSurveyLoad::commentLinesCostNoSlot()
         bytes.SetSize(kLines * 2);
         SurveyData survey;
         SelectorList list;
-        return OpenSurvey(survey, list, std::move(bytes), 0) == -1 && survey.PointCount == 0;
+        return OpenSurvey(survey, list, std::move(bytes), PointSelection::All) == -1 && survey.PointCount == 0;
     });
     QVERIFY(ok);
 }

@@ -247,7 +247,7 @@ void TestSurveyParser::securityAndChannel()
     std::memset(&p, 0x5A, sizeof p);
     bool readExtended = true;
     QVERIFY(ParseRecordLine(line.toStdString(), p, readExtended));
-    QCOMPARE(QByteArray(SecurityName(p.Security)), security);
+    QCOMPARE(QByteArray(SecurityLabel(p.Security)), security);
     QCOMPARE(p.Flags, flags);
     QCOMPARE(int(p.Channel), channel);
     QCOMPARE(p.Date, 0u);

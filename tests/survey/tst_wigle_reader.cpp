@@ -4,6 +4,7 @@
 #include "open_survey.h"
 #include "survey_records.h"
 #include "wigle_reader.h"
+#include "messages.h"
 
 using namespace brisolde;
 
@@ -99,7 +100,7 @@ void TestWigleReader::files()
     SelectorList list;
     std::vector<SurveyInput> inputs;
     inputs.push_back(Input("survey.csv", SurveyTestFile(file)));
-    const SurveyOpenResult result = OpenSurveys(survey, list, std::move(inputs), 0, LoadOptions());
+    const SurveyOpenResult result = OpenSurveys(survey, list, std::move(inputs), PointSelection::All, LoadOptions());
     QCOMPARE(int(result.Status), int(OpenStatus::Opened));
     QCOMPARE(RecordsInFileOrder(survey), records);
     QVERIFY(survey.HasExtendedFields);
@@ -215,7 +216,7 @@ void TestWigleReader::quoting()
     SelectorList list;
     std::vector<SurveyInput> inputs;
     inputs.push_back(Input("a.csv", text));
-    const SurveyOpenResult result = OpenSurveys(survey, list, std::move(inputs), 0, LoadOptions());
+    const SurveyOpenResult result = OpenSurveys(survey, list, std::move(inputs), PointSelection::All, LoadOptions());
     QCOMPARE(int(result.Status), int(OpenStatus::Opened));
     QCOMPARE(LinesMacsSsids(survey), records);
     QCOMPARE(QByteArray::fromStdString(SurveySummaryText(survey.Summary, survey.FileNames)), summary);
@@ -388,7 +389,7 @@ void TestWigleReader::securityFromAuthMode()
 {
     QFETCH(QByteArray, authMode);
     QFETCH(QByteArray, security);
-    QCOMPARE(QByteArray(SecurityName(SecurityFromAuthMode(authMode.toStdString()))), security);
+    QCOMPARE(QByteArray(SecurityLabel(SecurityFromAuthMode(authMode.toStdString()))), security);
 }
 
 void TestWigleReader::firstSeen_data()

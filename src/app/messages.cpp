@@ -1,0 +1,234 @@
+#include "messages.h"
+
+#include <cstring>
+
+#include "input_limit.h"
+#include "survey_readers.h"
+
+namespace brisolde {
+
+namespace {
+
+std::string PlainCount(std::uint64_t n)
+{
+    return std::to_string(n);
+}
+
+std::string LineNumber(std::int32_t lineIndex)
+{
+    return std::to_string(std::int64_t(lineIndex) + 1);
+}
+
+}  // namespace
+
+std::string Counted(std::uint64_t count, std::string_view singular, std::string_view plural, CountText countText)
+{
+    std::string text = (countText ? countText : PlainCount)(count);
+    text += ' ';
+    text += count == 1 ? singular : plural;
+    return text;
+}
+
+std::string OutOfMemoryMessage()
+{
+    return "Out of memory";
+}
+
+std::string WithSystemReason(std::string first, int errorNumber)
+{
+    if (errorNumber != 0) {
+        first += '\n';
+        first += std::strerror(errorNumber);
+    }
+    return first;
+}
+
+std::string CannotOpenMessage(const std::string& path, ReadStatus status, int errorNumber)
+{
+    std::string text = "Cannot open file " + path;
+    if (status == ReadStatus::OutOfMemory)
+        text += ": out of memory";
+    return WithSystemReason(std::move(text), errorNumber);
+}
+
+std::string CannotCreateMessage(const std::string& path, int error)
+{
+    return WithSystemReason("Cannot create file " + path, error);
+}
+
+std::string OutputOverSurveyMessage(const std::string& survey)
+{
+    return "Cannot write the map file over the survey " + survey;
+}
+
+std::string SurveyOpenMessage(const SurveyOpenResult& result, const std::vector<std::string>& fileNames)
+{
+    const auto file = static_cast<std::size_t>(result.FileIndex);
+    const std::string name = file < fileNames.size() ? fileNames[file] : std::string();
+    switch (result.Status) {
+    case OpenStatus::Opened:
+        return std::string();
+    case OpenStatus::FormatError:
+        if (fileNames.size() <= 1)
+            return FormatErrorMessage(result.LineIndex);
+        return "Format error in input file " + name + " at line " + LineNumber(result.LineIndex) + '.';
+    case OpenStatus::PackedDataCut:
+        return name + ": the packed data ends early, after line " + std::to_string(result.LineIndex)
+               + "; the lines before were read.";
+    case OpenStatus::NotASurvey:
+        return name + " is not a survey file. Brisolde reads " + SurveyKindsText() + ", also gzip-packed.";
+    case OpenStatus::OutOfMemory:
+        return CannotOpenMessage(name, ReadStatus::OutOfMemory);
+    case OpenStatus::TooManyLines:
+        return "Cannot open file " + name + ": more than " + std::to_string(LineLimit()) + " lines";
+    case OpenStatus::DatabaseError:
+        return "Cannot open file " + name + ": " + result.Reason;
+    }
+    return std::string();
+}
+
+std::string FormatErrorMessage(std::int32_t lineIndex)
+{
+    return "Format error in input file at line " + LineNumber(lineIndex) + '.';
+}
+
+std::vector<std::string> SurveySummaryParts(const SurveySummary& summary, const std::vector<std::string>& fileNames,
+                                            CountText countText)
+{
+    const auto count = [countText](std::uint64_t n, std::string_view one, std::string_view many) {
+        return Counted(n, one, many, countText);
+    };
+    std::vector<std::string> parts;
+    parts.push_back(count(summary.Observations, "observation", "observations") + ", "
+                    + count(summary.AccessPoints, "access point", "access points"));
+    if (summary.NoFixLeftOut)
+        parts.push_back(count(summary.NoFixLeftOut, "observation", "observations") + " without a GPS fix left out");
+    if (summary.OtherRadioRows)
+        parts.push_back(count(summary.OtherRadioRows, "Bluetooth and cell row", "Bluetooth and cell rows")
+                        + " skipped");
+    if (summary.ClientRows)
+        parts.push_back(count(summary.ClientRows, "client row", "client rows") + " skipped");
+    if (summary.FoldedPackets)
+        parts.push_back(count(summary.FoldedPackets, "packet", "packets") + " folded into one observation per second");
+    if (summary.UnreadableRows) {
+        std::string part = count(summary.UnreadableRows, "unreadable row", "unreadable rows") + " skipped (first ";
+        const auto file = static_cast<std::size_t>(summary.FirstUnreadableFile);
+        if (fileNames.size() > 1 && file < fileNames.size())
+            part += "in " + fileNames[file] + ' ';
+        part += (summary.FirstUnreadableInTable ? "at row " : "at line ") + std::to_string(summary.FirstUnreadableLine)
+                + ')';
+        parts.push_back(std::move(part));
+    }
+    for (const SurveySummary::UncleanFile& unclean : summary.UncleanFiles) {
+        const auto file = static_cast<std::size_t>(unclean.File);
+        const std::string name = file < fileNames.size() ? fileNames[file] : std::string();
+        parts.push_back(name + " was not closed cleanly; read as " + unclean.Writer + " last committed it");
+    }
+    return parts;
+}
+
+std::string SurveySummaryText(const SurveySummary& summary, const std::vector<std::string>& fileNames,
+                              CountText countText)
+{
+    std::string text;
+    for (const std::string& part : SurveySummaryParts(summary, fileNames, countText)) {
+        if (!text.empty())
+            text += "; ";
+        text += part;
+    }
+    return text;
+}
+
+std::string TickedCountText(std::uint64_t ticked, std::uint64_t items, CountText countText)
+{
+    const CountText number = countText ? countText : PlainCount;
+    return "; " + number(ticked) + " of " + number(items) + " ticked";
+}
+
+std::string LeftOutMessage(const MapFileResult& result)
+{
+    const std::int64_t n = result.LeftOutWithoutPosition;
+    if (n <= 0)
+        return {};
+    return Counted(static_cast<std::uint64_t>(n), "observation", "observations") + " without a valid position left out";
+}
+
+std::string SavedMessage(const MapFileResult& result, const std::string& fileName)
+{
+    std::string text = "Saved "
+                       + Counted(static_cast<std::uint64_t>(result.AccessPointsWritten), "access point",
+                                 "access points")
+                       + " to " + fileName;
+    if (const std::string leftOut = LeftOutMessage(result); !leftOut.empty())
+        text += "; " + leftOut;
+    return text;
+}
+
+std::string_view ProblemCaption()
+{
+    return "Problem!";
+}
+
+std::string_view NothingTickedQuestion()
+{
+    return "No access point is ticked. Save an empty map file?";
+}
+
+std::string SettingsNotWrittenMessage(const std::string& storeName)
+{
+    return "brisolde: the settings could not be written to " + storeName;
+}
+
+std::string SettingsNotRegularMessage(const std::string& storeName)
+{
+    return "Settings file " + storeName + " is not a regular file; the defaults are used.";
+}
+
+std::string_view MissingFilesMessage()
+{
+    return "Give one or more survey files and an output file.";
+}
+
+std::string_view ListWithoutFilesMessage()
+{
+    return "--list takes one or more survey files.";
+}
+
+std::string_view StandardInputTwiceMessage()
+{
+    return "Standard input (-) can be read only once.";
+}
+
+std::string UnknownFormatMessage(std::string_view given)
+{
+    return "Unknown format: " + std::string(given);
+}
+
+std::string UnknownPointSelectionMessage(std::string_view given)
+{
+    return "Unknown point selection: " + std::string(given);
+}
+
+std::string UnknownColorMessage(std::string_view given)
+{
+    return "Unknown colour: " + std::string(given);
+}
+
+std::string_view SizeRangeMessage()
+{
+    return "The size must be a number from -1 to 5.";
+}
+
+std::string PackedDatabaseDamagedMessage(const std::string& path)
+{
+    return "Cannot open file " + path + ": the gzip stream is cut or damaged";
+}
+
+std::string DatabaseNotInAFileMessage(const std::string& path)
+{
+    if (path == "-")
+        return "Standard input holds an SQLite file: name the file instead";
+    return path + " holds an SQLite file but is not a regular file: name the file instead";
+}
+
+}  // namespace brisolde

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "map_export.h"
+#include "read_whole_file.h"
+#include "survey_data.h"
+
+namespace brisolde {
+
+// Every text the program shows or prints about its work is made here, in
+// UTF-8 or, for file names, the bytes the system takes. The window turns
+// them into its own strings; the converter prints them as they are.
+
+// How a count is written: plain digits unless the caller groups them.
+using CountText = std::string (*)(std::uint64_t count);
+
+// "1 observation", "2 observations": a count and its noun, singular for 1.
+// The count is written by `countText` (plain digits when it is null).
+std::string Counted(std::uint64_t count, std::string_view singular, std::string_view plural,
+                    CountText countText = nullptr);
+
+// "Out of memory".
+std::string OutOfMemoryMessage();
+
+// `first`, and the system's reason for `errorNumber` on a second line; the
+// first line alone when it is 0.
+std::string WithSystemReason(std::string first, int errorNumber);
+
+// "Cannot open file %s", or "Cannot open file %s: out of memory" when the
+// read ran out of memory; the path's bytes stand as given. The system's
+// reason for `errorNumber` (an errno value) follows on a second line.
+std::string CannotOpenMessage(const std::string& path, ReadStatus status = ReadStatus::CannotOpen,
+                              int errorNumber = 0);
+
+// "Cannot create file %s", and on a second line the system's reason for
+// `error` (an errno value) when it is not 0.
+std::string CannotCreateMessage(const std::string& path, int error = 0);
+
+// "Cannot write the map file over the survey %s": the survey as it was
+// named ("-" for standard input).
+std::string OutputOverSurveyMessage(const std::string& survey);
+
+// The message for a failed open: "Format error in input file at line %d."
+// with one file, "Format error in input file %s at line %d." with several,
+// "%s: the packed data ends early, after line %d; the lines before were
+// read.", "%s is not a survey file. Brisolde reads ... also gzip-packed.",
+// "Cannot open file %s: out of memory", "Cannot open file %s: more than %d
+// lines". Empty when the surveys opened.
+std::string SurveyOpenMessage(const SurveyOpenResult& result, const std::vector<std::string>& fileNames);
+
+// Bad-line message of a single file, with the line index + 1 as the line number.
+std::string FormatErrorMessage(std::int32_t lineIndex);
+
+// The summary's parts: "N observations, M access points" always, then each
+// count that is not 0 ("12 observations without a GPS fix left out", "40
+// Bluetooth and cell rows skipped", "3 unreadable rows skipped (first at line
+// 57)", naming the file when several were opened). Singular for 1. The
+// counts are written by `countText` (the line number stays plain).
+std::vector<std::string> SurveySummaryParts(const SurveySummary& summary, const std::vector<std::string>& fileNames,
+                                            CountText countText = nullptr);
+
+// The parts joined by "; ".
+std::string SurveySummaryText(const SurveySummary& summary, const std::vector<std::string>& fileNames,
+                              CountText countText = nullptr);
+
+// "; K of N ticked" after the summary, the counts written by `countText`.
+std::string TickedCountText(std::uint64_t ticked, std::uint64_t items, CountText countText);
+
+// "3 observations without a valid position left out" ("1 observation ..."),
+// or empty when none was left out.
+std::string LeftOutMessage(const MapFileResult& result);
+
+// "Saved 40 access points to x.wpt", then "; " and what was left out, if
+// anything. `fileName` is the name without its folder.
+std::string SavedMessage(const MapFileResult& result, const std::string& fileName);
+
+// The caption of the box that tells of a survey's problem: "Problem!".
+std::string_view ProblemCaption();
+
+// Asked before an empty map file is saved.
+std::string_view NothingTickedQuestion();
+
+// The settings store could not be written, or is not a regular file.
+std::string SettingsNotWrittenMessage(const std::string& storeName);
+std::string SettingsNotRegularMessage(const std::string& storeName);
+
+// The converter's complaints about its arguments.
+std::string_view MissingFilesMessage();       // "Give one or more survey files and an output file."
+std::string_view ListWithoutFilesMessage();   // "--list takes one or more survey files."
+std::string_view StandardInputTwiceMessage(); // "Standard input (-) can be read only once."
+std::string UnknownFormatMessage(std::string_view given);
+std::string UnknownPointSelectionMessage(std::string_view given);
+std::string UnknownColorMessage(std::string_view given);
+std::string_view SizeRangeMessage();          // "The size must be a number from -1 to 5."
+
+// "Cannot open file %s: the gzip stream is cut or damaged", for a packed
+// SQLite survey.
+std::string PackedDatabaseDamagedMessage(const std::string& path);
+
+// An SQLite survey that does not lie in a regular file: "Standard input
+// holds an SQLite file: name the file instead" for "-", else "%s holds an
+// SQLite file but is not a regular file: name the file instead".
+std::string DatabaseNotInAFileMessage(const std::string& path);
+
+}  // namespace brisolde
