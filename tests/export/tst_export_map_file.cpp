@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "chunk_writer.h"
+#include "estimated_position.h"
 #include "export_test_support.h"
 #include "map_export.h"
 #include "open_survey.h"
@@ -108,6 +109,8 @@ private slots:
     void itemMembership();
     void macBeginningAnotherKeepsItsRecords_data();
     void macBeginningAnotherKeepsItsRecords();
+    void sevenDecimals_data();
+    void sevenDecimals();
     void goldenFiles_data();
     void goldenFiles();
     void streamsInChunks_data();
@@ -436,6 +439,31 @@ void TestMapFile::macBeginningAnotherKeepsItsRecords()
     SelectorList list = OpenList(survey);
     Tick(list, "10");
     QCOMPARE(FirstFields(Entries(BuildMapFile(survey, list, Options(OutputFormat::NewAtlas, selection)))), written);
+}
+
+// An estimated position in the scanner's number style: 7 decimals, rounded
+// to the nearest, no sign on a position that rounds to 0.
+void TestMapFile::sevenDecimals_data()
+{
+    QTest::addColumn<double>("degrees");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("whole") << 12.5 << QByteArray("12.5000000");
+    QTest::newRow("leading zeros of the fraction") << -0.0123 << QByteArray("-0.0123000");
+    QTest::newRow("rounds down") << 40.756420049 << QByteArray("40.7564200");
+    QTest::newRow("rounds up") << -73.983400051 << QByteArray("-73.9834001");
+    QTest::newRow("tiny negative is 0") << -0.00000004 << QByteArray("0.0000000");
+    QTest::newRow("tiny negative rounds away") << -0.00000006 << QByteArray("-0.0000001");
+    QTest::newRow("up to the date line") << 179.99999996 << QByteArray("180.0000000");
+    QTest::newRow("the pole") << -90.0 << QByteArray("-90.0000000");
+}
+
+void TestMapFile::sevenDecimals()
+{
+    QFETCH(double, degrees);
+    QFETCH(QByteArray, text);
+    char out[16];
+    const char* const end = PutSevenDecimals(out, degrees);
+    QCOMPARE(QByteArray(out, end - out), text);
 }
 
 void TestMapFile::goldenFiles_data()

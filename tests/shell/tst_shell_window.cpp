@@ -215,7 +215,7 @@ const QString kSaveFilters[] = {kTextFilter, kTextFilter, kPcx5Filter, kKmlFilte
 // The save dialog's title follows the format.
 const QString kSaveTitles[] = {"Save Delorme LatLon File", "Save Delorme LatLon File", "Save MapSource PCX5 File",
                                "Save Google Earth KML File", "Save GPX File"};
-const char* const kPointNames[] = {"all", "first", "strongest", "best-snr"};
+const char* const kPointNames[] = {"all", "first", "strongest", "best-snr", "estimated"};
 const char* const kColorNames[] = {"black", "red", "blue", "green", "yellow"};
 
 }  // namespace
@@ -823,6 +823,15 @@ private slots:
         QTest::newRow("GPX, All, no flags and channels") << plain << 4 << 0 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
         QTest::newRow("Old, the scanner's sample") << kScannerSample << 0 << 0 << T{1, 1, 0, 1, 1, 1} << 0 << 1 << "";
         QTest::newRow("PCX5, the scanner's sample") << kScannerSample << 2 << 2 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
+        // Drives past access points: estimates with and without a radius, and
+        // one written as Strongest writes it.
+        const QString drives = QStringLiteral(BRISOLDE_TEST_DATA "/export/survey-estimated.txt");
+        QTest::newRow("Old, Estimated") << drives << 0 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
+        QTest::newRow("New, Estimated, one left out") << drives << 1 << 4 << T{0, 1, 0, 1, 1, 1} << 0 << 1
+                                                      << "00:0d:00:00:00:02";
+        QTest::newRow("PCX5, Estimated") << drives << 2 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
+        QTest::newRow("KML, Estimated, every option") << drives << 3 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
+        QTest::newRow("GPX, Estimated") << drives << 4 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
     }
 
     void saveWritesWhatTheConverterWrites()
