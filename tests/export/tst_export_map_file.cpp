@@ -1,5 +1,3 @@
-#include <QDir>
-#include <QFile>
 #include <QTest>
 
 #include <climits>
@@ -530,14 +528,7 @@ void TestMapFile::goldenFiles()
         }
     }
     const QByteArray actual = QByteArray::fromStdString(BuildMapFile(data, list, options));
-    const QByteArray expected = ReadTestFile(QStringLiteral(BRISOLDE_TEST_DATA "/export/") + golden);
-    if (actual != expected) {
-        QFile dump(QDir::temp().filePath(golden + ".actual"));
-        if (dump.open(QIODevice::WriteOnly))
-            dump.write(actual);
-        qWarning("the file written is in %s", qPrintable(dump.fileName()));
-    }
-    QCOMPARE(actual, expected);
+    QCOMPARE(actual, GoldenFile(golden, actual));
 }
 
 void TestMapFile::streamsInChunks_data()

@@ -366,14 +366,7 @@ void TestXmlFormats::goldenFiles()
     const SelectorList list = GoldenList(survey);
     MapFileResult result;
     const QByteArray actual = Build(survey, list, options, &result);
-    const QByteArray expected = ReadTestFile(QStringLiteral(BRISOLDE_TEST_DATA "/export/") + golden);
-    if (actual != expected) {
-        QFile dump(QDir::temp().filePath(golden + ".actual"));
-        if (dump.open(QIODevice::WriteOnly))
-            dump.write(actual);
-        qWarning("the file written is in %s", qPrintable(dump.fileName()));
-    }
-    QCOMPARE(actual, expected);
+    QCOMPARE(actual, GoldenFile(golden, actual));
     QCOMPARE(result.ObservationsWritten, qint64(observations));
     QCOMPARE(result.AccessPointsWritten, qint64(accessPoints));
     QCOMPARE(result.LeftOutWithoutPosition, qint64(leftOut));
