@@ -6,11 +6,14 @@ namespace brisolde {
 
 namespace {
 
-constexpr std::array<PointSelectionInfo, 4> kSelections{{
-    {PointSelection::All, "all", "All", 0, SortMode::Time, true},
-    {PointSelection::First, "first", "First", 1, SortMode::Time, false},
-    {PointSelection::Strongest, "strongest", "Strongest", 2, SortMode::Signal, false},
-    {PointSelection::BestSnr, "best-snr", "Best SNR", 3, SortMode::SNR, false},
+// Estimated writes the record Strongest chooses, and reads each access
+// point's run of records strongest first.
+constexpr std::array<PointSelectionInfo, 5> kSelections{{
+    {PointSelection::All, "all", "All", 0, SortMode::Time, true, false},
+    {PointSelection::First, "first", "First", 1, SortMode::Time, false, false},
+    {PointSelection::Strongest, "strongest", "Strongest", 2, SortMode::Signal, false, false},
+    {PointSelection::BestSnr, "best-snr", "Best SNR", 3, SortMode::SNR, false, false},
+    {PointSelection::Estimated, "estimated", "Estimated", 4, SortMode::Signal, false, true},
 }};
 
 }  // namespace
@@ -40,14 +43,11 @@ std::optional<PointSelection> PointSelectionByName(std::string_view converterNam
 
 PointSelection PointSelectionFromStored(std::int32_t stored)
 {
-    const PointSelectionInfo* nearest = &kSelections.front();
     for (const PointSelectionInfo& info : kSelections) {
         if (info.StoredValue == stored)
             return info.Selection;
-        if (info.StoredValue < stored && info.StoredValue > nearest->StoredValue)
-            nearest = &info;
     }
-    return nearest->Selection;
+    return kSelections.front().Selection;
 }
 
 }  // namespace brisolde

@@ -15,7 +15,7 @@ namespace {
     }
 
 const std::array<OptionSetting, 11> kOptionSettings{{
-    // A selection past either end takes the nearest: no selection would make
+    // A value that is no selection takes the default: no selection would make
     // Save write nothing.
     {"Points",
      [](const ProgramOptions& o) {

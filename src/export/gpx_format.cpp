@@ -55,7 +55,7 @@ public:
         out.Put("    <name>");
         PutPointName(out, point, context_);
         out.Put("</name>\n    <desc>");
-        PutPointDescription(out, point, context_);
+        PutPointDescription(out, point, context_, entry.Estimate);
         out.Put("</desc>\n    <sym>");
         if (!context_.WepSymbol)
             out.Put("Waypoint");

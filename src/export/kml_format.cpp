@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <string_view>
 #include <vector>
 
+#include "estimated_position.h"
 #include "map_writer.h"
 #include "point_order.h"
 #include "point_details.h"
@@ -38,6 +41,11 @@ constexpr std::array<std::string_view, kDefaultStyleClass + 1> kStyleNames = {
 // Bytes of a typical placemark, for the size of a job.
 constexpr std::size_t kPlacemarkSizeHint = 512;
 
+// An access point's estimated area is drawn as a closed ring of this many
+// points around the estimate, hidden at first.
+constexpr int kRingPoints = 36;
+constexpr std::string_view kAreasFolderName = "Estimated areas";
+
 // An entry of the walk: its position in the table, as -1 - Position when it
 // has no valid position (it is not written, but may still be its access
 // point's strongest observation).
@@ -53,6 +61,7 @@ class KmlWriter final : public MapWriter {
 public:
     explicit KmlWriter(const ExportContext& context)
         : context_(context), kept_(new Placed[context.MostEntries]),
+          estimates_(context.PlacedAtEstimate ? new PositionEstimate[context.MostEntries] : nullptr),
           placemarksPerJob_(std::max<std::size_t>(64, OrderedOutput::kPieceSize / kPlacemarkSizeHint))
     {
     }
@@ -74,6 +83,8 @@ public:
     {
         const bool valid = HasValidPosition(entry.Point);
         kept_[entry.Ordinal] = {valid ? entry.Position : -1 - entry.Position, entry.Item};
+        if (estimates_)
+            estimates_[entry.Ordinal] = entry.Estimate ? *entry.Estimate : PositionEstimate{};
         return valid;
     }
 
@@ -109,6 +120,8 @@ public:
             const std::size_t end = std::min(order_.size(), begin + placemarksPerJob_);
             out.Add([this, begin, end](ChunkWriter& chunk) { WritePlacemarks(chunk, begin, end); });
         }
+        if (estimates_)
+            WriteAreas(out);
         out.Text().Put("</Document>\n</kml>\n");
     }
 
@@ -159,24 +172,30 @@ private:
 
     const TSurveyPoint& Point(const Placed& placed) const { return context_.Survey.PointTable[placed.Record()]; }
 
+    // The colour (aabbggrr) of a style's icon.
+    std::string_view ColorOf(std::size_t style) const
+    {
+        const ExportOptions& options = context_.Options;
+        const std::size_t styleClass = style / 2;
+        std::int32_t color = options.DefaultColor;
+        if (styleClass != kDefaultStyleClass && options.ColorCode)
+            color = kSignalColorTable[styleClass];
+        return ColorOrBlack(color).KmlColor;
+    }
+
     void WriteStyle(ChunkWriter& out, std::size_t style) const
     {
         const ExportOptions& options = context_.Options;
         const std::size_t styleClass = style / 2;
         const bool wep = style % 2 != 0;
-        std::int32_t color = options.DefaultColor;
         std::int32_t size = options.DefaultSize;
-        if (styleClass != kDefaultStyleClass) {
-            if (options.ColorCode)
-                color = kSignalColorTable[styleClass];
-            if (options.SizeCode)
-                size = static_cast<std::int32_t>(styleClass);
-        }
+        if (styleClass != kDefaultStyleClass && options.SizeCode)
+            size = static_cast<std::int32_t>(styleClass);
 
         out.Put("  <Style id=\"");
         PutStyleId(out, style);
         out.Put("\">\n    <IconStyle>\n      <color>");
-        out.Put(ColorOrBlack(color).KmlColor);
+        out.Put(ColorOf(style));
         out.Put("</color>\n      <scale>");
         out.Put(NearestSize(size).KmlScale);
         out.Put("</scale>\n      <Icon><href>");
@@ -206,9 +225,16 @@ private:
         out.Put("</name>\n");
     }
 
-    void WritePlacemark(ChunkWriter& out, const Placed& placed, std::string_view indent) const
+    // The estimate of the entry at `ordinal` of the walk, if it has one.
+    const PositionEstimate* EstimateOf(std::size_t ordinal) const
     {
-        const TSurveyPoint& point = Point(placed);
+        return estimates_ && estimates_[ordinal].Exists() ? &estimates_[ordinal] : nullptr;
+    }
+
+    void WritePlacemark(ChunkWriter& out, const Placed& placed, const PositionEstimate* estimate,
+                        std::string_view indent) const
+    {
+        const TSurveyPoint point = estimate ? PlacedAtEstimate(Point(placed), *estimate) : Point(placed);
         out.Put(indent);
         out.Put("<Placemark>\n");
         out.Put(indent);
@@ -217,12 +243,14 @@ private:
         out.Put("</name>\n");
         out.Put(indent);
         out.Put("  <description>");
-        PutPointDescription(out, point, context_);
+        PutPointDescription(out, point, context_, estimate);
         out.Put("</description>\n");
         out.Put(indent);
         out.Put("  <styleUrl>#");
         PutStyleId(out, StyleOf(point));
         out.Put("</styleUrl>\n");
+        if (estimate)
+            WriteEstimateData(out, *estimate, indent);
         out.Put(indent);
         // Longitude first. The texts are checked decimal numbers.
         out.Put("  <Point><coordinates>");
@@ -232,6 +260,83 @@ private:
         out.Put("</coordinates></Point>\n");
         out.Put(indent);
         out.Put("</Placemark>\n");
+    }
+
+    static void WriteEstimateData(ChunkWriter& out, const PositionEstimate& estimate, std::string_view indent)
+    {
+        out.Put(indent);
+        out.Put("  <ExtendedData>\n");
+        out.Put(indent);
+        out.Put("    <Data name=\"observations\"><value>");
+        out.Commit(PutInt(out.Room(11), estimate.Observations));
+        out.Put("</value></Data>\n");
+        if (estimate.HasRadius()) {
+            out.Put(indent);
+            out.Put("    <Data name=\"radius_m\"><value>");
+            out.Commit(PutInt(out.Room(11), RadiusWholeMetres(estimate)));
+            out.Put("</value></Data>\n");
+        }
+        out.Put(indent);
+        out.Put("  </ExtendedData>\n");
+    }
+
+    // After the security folders, a hidden folder with a ring around each
+    // estimate that has a radius, in the colour of its access point.
+    void WriteAreas(OrderedOutput& out)
+    {
+        areas_.clear();
+        for (const std::int32_t ordinal : order_) {
+            const PositionEstimate* estimate = EstimateOf(static_cast<std::size_t>(ordinal));
+            if (estimate && estimate->HasRadius())
+                areas_.push_back(ordinal);
+        }
+        if (areas_.empty())
+            return;
+        out.Text().Put("  <Folder>\n    <name>");
+        out.Text().Put(kAreasFolderName);
+        out.Text().Put("</name>\n    <visibility>0</visibility>\n");
+        for (std::size_t begin = 0; begin < areas_.size(); begin += placemarksPerJob_) {
+            const std::size_t end = std::min(areas_.size(), begin + placemarksPerJob_);
+            out.Add([this, begin, end](ChunkWriter& chunk) {
+                for (std::size_t k = begin; k < end; ++k)
+                    WriteArea(chunk, static_cast<std::size_t>(areas_[k]));
+            });
+        }
+        out.Text().Put("  </Folder>\n");
+    }
+
+    void WriteArea(ChunkWriter& out, std::size_t ordinal) const
+    {
+        const PositionEstimate& estimate = estimates_[ordinal];
+        const TSurveyPoint& point = Point(kept_[ordinal]);
+        out.Put("    <Placemark>\n      <name>");
+        PutPointName(out, point, context_);
+        out.Put("</name>\n      <Style><LineStyle><color>");
+        out.Put(ColorOf(StyleOf(point)));
+        out.Put("</color><width>2</width></LineStyle></Style>\n      <LineString><coordinates>");
+        // Longitude first; the first point again at the end closes the ring.
+        static const std::array<std::array<double, 2>, kRingPoints> kUnitCircle = [] {
+            std::array<std::array<double, 2>, kRingPoints> circle{};
+            for (int i = 0; i < kRingPoints; ++i) {
+                const double bearing = 2.0 * std::numbers::pi * i / kRingPoints;  // clockwise from north
+                circle[static_cast<std::size_t>(i)] = {std::sin(bearing), std::cos(bearing)};
+            }
+            return circle;
+        }();
+        const LocalPlane plane(estimate.Latitude, estimate.Longitude);
+        for (int i = 0; i <= kRingPoints; ++i) {
+            const auto& [east, north] = kUnitCircle[static_cast<std::size_t>(i % kRingPoints)];
+            double latitude = 0;
+            double longitude = 0;
+            plane.FromPlane(east * estimate.RadiusMetres, north * estimate.RadiusMetres, latitude, longitude);
+            char* p = out.Room(32);
+            if (i > 0)
+                p = Put(p, ' ');
+            p = PutSevenDecimals(p, longitude);
+            p = Put(p, ',');
+            out.Commit(PutSevenDecimals(p, latitude));
+        }
+        out.Put("</coordinates></LineString>\n    </Placemark>\n");
     }
 
     // Placemarks [begin, end) of the file's order: each one in the folder
@@ -247,6 +352,7 @@ private:
             const std::size_t first = classStart_[c];
             const std::size_t last = classStart_[c + 1] - 1;
             const Placed& placed = kept_[static_cast<std::size_t>(order_[k])];
+            const PositionEstimate* estimate = EstimateOf(static_cast<std::size_t>(order_[k]));
             const auto itemAt = [this](std::size_t i) { return kept_[static_cast<std::size_t>(order_[i])].Item; };
             if (k == first) {
                 out.Put("  <Folder>\n    <name>");
@@ -254,11 +360,11 @@ private:
                 out.Put("</name>\n");
             }
             if (!folderPerAccessPoint) {
-                WritePlacemark(out, placed, "    ");
+                WritePlacemark(out, placed, estimate, "    ");
             } else {
                 if (k == first || itemAt(k - 1) != placed.Item)
                     WriteAccessPointFolderStart(out, Point(placed));
-                WritePlacemark(out, placed, "      ");
+                WritePlacemark(out, placed, estimate, "      ");
                 if (k == last || itemAt(k + 1) != placed.Item)
                     out.Put("    </Folder>\n");
             }
@@ -270,6 +376,8 @@ private:
     const ExportContext& context_;
     // One slot per entry of the walk, each written by the entry's own call.
     const std::unique_ptr<Placed[]> kept_;
+    // With Estimated, the estimate of each entry, in the same slots.
+    const std::unique_ptr<PositionEstimate[]> estimates_;
     const std::size_t placemarksPerJob_;
     // The security folder of each entry.
     std::vector<std::uint8_t> folderClass_;
@@ -277,6 +385,8 @@ private:
     // at [classStart_[c], classStart_[c + 1]).
     std::vector<std::int32_t> order_;
     std::array<std::size_t, kSecurityClasses + 1> classStart_{};
+    // The entries with an estimated area, in the file's order.
+    std::vector<std::int32_t> areas_;
 };
 
 }  // namespace

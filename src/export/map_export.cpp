@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chunk_writer.h"
+#include "estimated_position.h"
 #include "large_block.h"
 #include "map_writer.h"
 #include "ordered_output.h"
@@ -92,10 +93,12 @@ private:
     std::string& out_;
 };
 
-// An observation the walk chose, and the list item it is written for.
+// An observation the walk chose, the list item it is written for, and the
+// end of the item's run of records.
 struct Chosen {
     std::int32_t Position;
     std::int32_t Item;
+    std::int32_t RunEnd;
 };
 
 // What the entries of one batch came to.
@@ -166,6 +169,7 @@ MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const E
     const PointSelectionInfo* const selection = FindPointSelection(options.PointSelection);
     const bool everyObservation = selection && selection->EveryObservation;
     const bool firstObservations = selection && !selection->EveryObservation;
+    const bool estimating = selection && selection->PlacedAtEstimate;
     std::size_t mostEntries = 0;
     if (everyObservation)
         mostEntries = static_cast<std::size_t>(count);
@@ -180,6 +184,7 @@ MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const E
                                 survey.HasExtendedFields && options.WEPCode,
                                 signalCoded,
                                 everyObservation,
+                                estimating,
                                 mostEntries};
     const std::unique_ptr<MapWriter> writer = format->MakeWriter(context);
     // A batch of entries makes about one piece of the output.
@@ -198,19 +203,31 @@ MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const E
             return;
         BatchTally& tally = tallies.emplace_back();
         const std::size_t firstOrdinal = chosen - batch.size();
-        out.Add([&writer = *writer, table, &tally, firstOrdinal,
+        out.Add([&writer = *writer, table, &tally, firstOrdinal, estimating,
                  entries = std::move(batch)](ChunkWriter& chunk) {
+            PositionEstimator estimator;
             std::size_t ordinal = firstOrdinal;
             for (const Chosen& c : entries) {
-                const bool written = writer.WriteEntry(
-                    chunk, {table[c.Position], c.Position, c.Item, ordinal++});
+                const TSurveyPoint& record = table[c.Position];
+                PositionEstimate estimate;
+                if (estimating) {
+                    estimate = estimator.EstimateStrongestFirst(std::span<const TSurveyPoint>(
+                        table + c.Position, static_cast<std::size_t>(c.RunEnd - c.Position)));
+                }
+                bool written = false;
+                if (estimate.Exists()) {
+                    const TSurveyPoint placed = PlacedAtEstimate(record, estimate);
+                    written = writer.WriteEntry(chunk, {placed, c.Position, c.Item, ordinal++, &estimate});
+                } else {
+                    written = writer.WriteEntry(chunk, {record, c.Position, c.Item, ordinal++});
+                }
                 tally.Count(c.Item, written);
             }
         });
         batch.clear();
     };
-    const auto choose = [&](std::int32_t position, std::int32_t item) {
-        batch.push_back({position, item});
+    const auto choose = [&](std::int32_t position, std::int32_t item, std::int32_t runEnd) {
+        batch.push_back({position, item, runEnd});
         ++chosen;
         if (batch.size() >= batchSize)
             flush();
@@ -222,17 +239,19 @@ MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const E
             const SelectorItem& item = list[i];
             const auto itemIndex = static_cast<std::int32_t>(i);
             ItemGroup group(item.Text);
-            const auto belongs = [&] { return cursor < count && group.Holds(table[cursor]); };
-            if (item.Checked && everyObservation) {
-                for (; belongs(); ++cursor)
-                    choose(cursor, itemIndex);
-            } else if (item.Checked && belongs()) {
-                // Only a record of the item's own group is written: an item
-                // whose group is not at the cursor has nothing to write.
-                choose(cursor, itemIndex);
-            }
-            while (belongs())
+            const std::int32_t runStart = cursor;
+            while (cursor < count && group.Holds(table[cursor]))
                 ++cursor;
+            // Only a record of the item's own group is written: an item
+            // whose group is not at the cursor has nothing to write.
+            if (!item.Checked)
+                continue;
+            if (everyObservation) {
+                for (std::int32_t position = runStart; position < cursor; ++position)
+                    choose(position, itemIndex, position + 1);
+            } else if (cursor > runStart) {
+                choose(runStart, itemIndex, cursor);
+            }
         }
         flush();
     }

@@ -6,6 +6,7 @@
 #include "chunk_writer.h"
 #include "export_options.h"
 #include "ordered_output.h"
+#include "position_estimate.h"
 #include "selector_list.h"
 #include "survey_data.h"
 
@@ -25,6 +26,8 @@ struct ExportContext {
     bool SignalCoded;
     // The selection writes every observation of an access point, not one.
     bool EveryObservation;
+    // The selection places each access point's record at its estimate.
+    bool PlacedAtEstimate;
     // No export chooses more observations than this.
     std::size_t MostEntries;
 };
@@ -35,6 +38,9 @@ struct MapEntry {
     std::int32_t Position;  // index in the sorted table (the PCX5 identifier)
     std::int32_t Item;      // index of the list item it is written for
     std::size_t Ordinal;    // how many observations the walk chose before this one
+    // With Estimated, where the access point probably is: Point is then its
+    // strongest record placed there. Null when it is written as it stands.
+    const PositionEstimate* Estimate = nullptr;
 };
 
 // The writer of one format for one export: its header, one entry per chosen

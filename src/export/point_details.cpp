@@ -9,6 +9,7 @@
 #include "chunk_writer.h"
 #include "coordinate.h"
 #include "date_time.h"
+#include "estimated_position.h"
 #include "exact_decimal.h"
 #include "map_writer.h"
 #include "survey_data.h"
@@ -67,8 +68,9 @@ std::string_view BaseName(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// Room for "Label: " and a number of at most 11 characters with a unit.
-constexpr std::size_t kNumberLineSize = 32;
+// Room for a label of at most 21 characters ("\nEstimated from "), a number
+// of at most 11 characters and a unit of at most 13 (" observations").
+constexpr std::size_t kNumberLineSize = 48;
 
 void PutNumberLine(ChunkWriter& out, std::string_view label, std::int32_t value, std::string_view unit)
 {
@@ -128,7 +130,8 @@ void PutPointName(ChunkWriter& out, const TSurveyPoint& point, const ExportConte
     }
 }
 
-void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const ExportContext& context)
+void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const ExportContext& context,
+                         const PositionEstimate* estimate)
 {
     // Details that are not known (a hidden network's SSID, channel 0, a
     // signal or SNR the survey did not measure, no date or time) are left out.
@@ -161,6 +164,12 @@ void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const Expo
     if (files.size() > 1 && point.FileIndex < files.size()) {
         out.Put("\nFile: ");
         PutXmlText(out, files[point.FileIndex]);
+    }
+    if (estimate && estimate->Exists()) {
+        PutNumberLine(out, "\nEstimated from ", estimate->Observations,
+                      estimate->Observations == 1 ? " observation" : " observations");
+        if (estimate->HasRadius())
+            PutNumberLine(out, ", within about ", RadiusWholeMetres(*estimate), " m");
     }
 }
 

@@ -10,6 +10,7 @@ namespace brisolde {
 
 class ChunkWriter;
 struct ExportContext;
+struct PositionEstimate;
 struct SurveyData;
 
 // What the XML formats (KML, GPX) say about an observation, in the same
@@ -32,8 +33,11 @@ void PutPointName(ChunkWriter& out, const TSurveyPoint& point, const ExportConte
 
 // One detail per line: SSID, MAC, channel, security, signal in dBm, SNR,
 // date and time, and the survey file when several are open; the SSID,
-// channel, signal, SNR, date and time only where known. As XML text.
-void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const ExportContext& context);
+// channel, signal, SNR, date and time only where known. With an estimate,
+// a last line "Estimated from N observations, within about R m" (without
+// the radius below three observations). As XML text.
+void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const ExportContext& context,
+                         const PositionEstimate* estimate = nullptr);
 
 // "2024-05-01T12:34:56Z" when the record has a valid date and time, else
 // nothing. `out` has room for kDateTimeSize bytes; returns the position

@@ -80,7 +80,7 @@ const QString kOpenFilter = QStringLiteral(BRISOLDE_SURVEY_FILTER "All Files (*)
 
 constexpr int kColorTagBase = 100;
 
-const QSize kDesignSize(500, 480);
+const QSize kDesignSize(500, 500);
 
 QString FromUtf8(std::string_view text)
 {

@@ -1,10 +1,12 @@
 #include "coordinate.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "ascii.h"
+#include "exact_decimal.h"
 #include "word_bits.h"
 
 namespace brisolde {
@@ -15,6 +17,7 @@ namespace {
 struct Decimal {
     bool Valid = false;
     std::string_view Whole;     // digits before the point, leading zeros dropped
+    std::string_view Fraction;  // digits after the point
     bool FractionZero = true;   // every digit after the point is 0
 };
 
@@ -62,8 +65,24 @@ Decimal ReadDecimal(std::string_view text)
     for (; p < end && IsDigit(static_cast<unsigned char>(*p)); ++p)
         nonZero |= static_cast<unsigned>(*p - '0');
     number.Valid = p == end && p > fraction;
+    number.Fraction = std::string_view(fraction, static_cast<std::size_t>(p - fraction));
     number.FractionZero = nonZero == 0;
     return number;
+}
+
+// The value of a valid number read from `text`.
+double ValueOf(const Decimal& number, std::string_view text)
+{
+    std::uint64_t mantissa = 0;
+    for (const char c : number.Whole)
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+    for (const char c : number.Fraction)
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+    const auto fractionDigits = static_cast<int>(number.Fraction.size());
+    double value = 0;
+    if (!ExactDecimal(mantissa, static_cast<int>(number.Whole.size()) + fractionDigits, fractionDigits, value))
+        std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && text.front() == '-' ? -value : value;
 }
 
 // The number is larger than `limit` (two or three digits) degrees.
@@ -84,15 +103,34 @@ bool HasFix(std::string_view latitude, std::string_view longitude)
     return ClassifyPosition(latitude, longitude) == PositionKind::Fix;
 }
 
-PositionKind ClassifyPosition(std::string_view latitude, std::string_view longitude)
+namespace {
+
+PositionKind Classify(const Decimal& lat, const Decimal& lon)
 {
-    const Decimal lat = ReadDecimal(latitude);
-    const Decimal lon = ReadDecimal(longitude);
     if (!lat.Valid || !lon.Valid)
         return PositionKind::NotNumbers;
     if (lat.Whole.empty() && lat.FractionZero && lon.Whole.empty() && lon.FractionZero)
         return PositionKind::NoFix;
     return Beyond(lat, "90") || Beyond(lon, "180") ? PositionKind::NoFix : PositionKind::Fix;
+}
+
+}  // namespace
+
+PositionKind ClassifyPosition(std::string_view latitude, std::string_view longitude)
+{
+    return Classify(ReadDecimal(latitude), ReadDecimal(longitude));
+}
+
+bool ReadFix(std::string_view latitude, std::string_view longitude, double& latitudeDegrees,
+             double& longitudeDegrees)
+{
+    const Decimal lat = ReadDecimal(latitude);
+    const Decimal lon = ReadDecimal(longitude);
+    if (Classify(lat, lon) != PositionKind::Fix)
+        return false;
+    latitudeDegrees = ValueOf(lat, latitude);
+    longitudeDegrees = ValueOf(lon, longitude);
+    return true;
 }
 
 PositionKind ClassifyPosition(double latitude, double longitude)

@@ -39,4 +39,9 @@ PositionKind ClassifyPosition(std::string_view latitude, std::string_view longit
 // numbers when either is not finite.
 PositionKind ClassifyPosition(double latitude, double longitude);
 
+// The position in degrees of an observation with a fix (as HasFix tells);
+// false, and the numbers untouched, without one.
+bool ReadFix(std::string_view latitude, std::string_view longitude, double& latitudeDegrees,
+             double& longitudeDegrees);
+
 }  // namespace brisolde

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -68,6 +69,20 @@ inline QByteArray ReadTestFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray("<cannot read " + path.toUtf8() + ">");
     return file.readAll();
+}
+
+// A golden file of the export tests, and what differs from it kept in the
+// temporary folder as NAME.actual, for a look at what was written.
+inline QByteArray GoldenFile(const QString& name, const QByteArray& actual)
+{
+    const QByteArray expected = ReadTestFile(QStringLiteral(BRISOLDE_TEST_DATA "/export/") + name);
+    if (actual != expected) {
+        QFile dump(QDir::temp().filePath(name + ".actual"));
+        if (dump.open(QIODevice::WriteOnly))
+            dump.write(actual);
+        qWarning("the file written is in %s", qPrintable(dump.fileName()));
+    }
+    return expected;
 }
 
 // Options with the six check boxes off except those named.

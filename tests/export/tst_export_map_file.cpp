@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "chunk_writer.h"
+#include "estimated_position.h"
 #include "export_test_support.h"
 #include "map_export.h"
 #include "open_survey.h"
@@ -106,6 +107,8 @@ private slots:
     void itemMembership();
     void macBeginningAnotherKeepsItsRecords_data();
     void macBeginningAnotherKeepsItsRecords();
+    void sevenDecimals_data();
+    void sevenDecimals();
     void goldenFiles_data();
     void goldenFiles();
     void streamsInChunks_data();
@@ -133,7 +136,11 @@ void TestMapFile::walks_data()
     QTest::newRow("Strongest, every item") << 2 << QByteArray("111") << QByteArrayList{"1.3", "2.2", "3.2"};
     QTest::newRow("First, b only") << 1 << QByteArray("010") << QByteArrayList{"2.2"};
     QTest::newRow("First, last group only") << 1 << QByteArray("001") << QByteArrayList{"3.1"};
-    QTest::newRow("selection 4 writes nothing") << 4 << QByteArray("111") << QByteArrayList{};
+    // Only a's 1.3 and c's 3.2 carry a signal reading: each is its estimate,
+    // in 7 decimals; b has none and is written as Strongest writes it.
+    QTest::newRow("Estimated, every item") << 4 << QByteArray("111")
+                                           << QByteArrayList{"1.3000000", "2.2", "3.2000000"};
+    QTest::newRow("selection 5 writes nothing") << 5 << QByteArray("111") << QByteArrayList{};
     QTest::newRow("selection -1 writes nothing") << -1 << QByteArray("111") << QByteArrayList{};
 }
 
@@ -148,8 +155,10 @@ void TestMapFile::walks()
     Tick(list, ticks);
     const QByteArrayList entries = Entries(BuildMapFile(survey, list, Options(OutputFormat::NewAtlas, selection)));
     QCOMPARE(FirstFields(entries), written);
-    for (const QByteArray& entry : entries)
-        QVERIFY(entry.endsWith(",0,,Map Pin"));
+    for (const QByteArray& entry : entries) {
+        QVERIFY(entry.endsWith(",,Map Pin"));
+        QCOMPARE(entry.split(',').at(1).toDouble(), 0.0);
+    }
 }
 
 void TestMapFile::pcx5Identifiers_data()
@@ -347,7 +356,7 @@ void TestMapFile::emptyFiles_data()
     QTest::newRow("PCX5, nothing ticked") << true << false << Options(OutputFormat::Pcx5, 3) << header;
     QTest::newRow("format 5") << true << true << Options(static_cast<OutputFormat>(5), 0) << QByteArray();
     QTest::newRow("format -1") << true << true << Options(static_cast<OutputFormat>(-1), 1) << QByteArray();
-    QTest::newRow("PCX5, selection 4") << true << true << Options(OutputFormat::Pcx5, 4) << header;
+    QTest::newRow("PCX5, selection 5") << true << true << Options(OutputFormat::Pcx5, 5) << header;
     QTest::newRow("Old, selection -1") << true << true << Options(OutputFormat::OldAtlas, -1) << QByteArray();
 }
 
@@ -430,6 +439,31 @@ void TestMapFile::macBeginningAnotherKeepsItsRecords()
     QCOMPARE(FirstFields(Entries(BuildMapFile(survey, list, Options(OutputFormat::NewAtlas, selection)))), written);
 }
 
+// An estimated position in the scanner's number style: 7 decimals, rounded
+// to the nearest, no sign on a position that rounds to 0.
+void TestMapFile::sevenDecimals_data()
+{
+    QTest::addColumn<double>("degrees");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("whole") << 12.5 << QByteArray("12.5000000");
+    QTest::newRow("leading zeros of the fraction") << -0.0123 << QByteArray("-0.0123000");
+    QTest::newRow("rounds down") << 40.756420049 << QByteArray("40.7564200");
+    QTest::newRow("rounds up") << -73.983400051 << QByteArray("-73.9834001");
+    QTest::newRow("tiny negative is 0") << -0.00000004 << QByteArray("0.0000000");
+    QTest::newRow("tiny negative rounds away") << -0.00000006 << QByteArray("-0.0000001");
+    QTest::newRow("up to the date line") << 179.99999996 << QByteArray("180.0000000");
+    QTest::newRow("the pole") << -90.0 << QByteArray("-90.0000000");
+}
+
+void TestMapFile::sevenDecimals()
+{
+    QFETCH(double, degrees);
+    QFETCH(QByteArray, text);
+    char out[16];
+    const char* const end = PutSevenDecimals(out, degrees);
+    QCOMPARE(QByteArray(out, end - out), text);
+}
+
 void TestMapFile::goldenFiles_data()
 {
     QTest::addColumn<QString>("survey");
@@ -457,6 +491,22 @@ void TestMapFile::goldenFiles_data()
     QTest::newRow("PCX5, Best SNR, survey without the extended fields")
         << "survey-plain.txt" << Options(OutputFormat::Pcx5, 3, {"channel", "ssid", "mac", "wep"}) << none
         << "plain-pcx5-best-snr.wpt";
+    // A drive past (a radius), two observations (no radius), an observation
+    // more than 20 dB below the strongest (left out of the estimate), an
+    // access point without a signal reading (written as Strongest writes
+    // it) and one across the date line.
+    QTest::newRow("Old, Estimated, SSID and MAC")
+        << "survey-estimated.txt" << Options(OutputFormat::OldAtlas, 4, {"ssid", "mac", "color", "size"}) << none
+        << "estimated-old.txt";
+    QTest::newRow("New, Estimated, SSID") << "survey-estimated.txt" << Options(OutputFormat::NewAtlas, 4, {"ssid"})
+                                          << none << "estimated-new.txt";
+    QTest::newRow("PCX5, Estimated, SSID and MAC")
+        << "survey-estimated.txt" << Options(OutputFormat::Pcx5, 4, {"ssid", "mac"}) << none << "estimated-pcx5.wpt";
+    QTest::newRow("KML, Estimated, every option")
+        << "survey-estimated.txt" << Options(OutputFormat::Kml, 4, {"channel", "ssid", "mac", "wep", "color", "size"})
+        << none << "estimated.kml";
+    QTest::newRow("GPX, Estimated, SSID") << "survey-estimated.txt" << Options(OutputFormat::Gpx, 4, {"ssid"})
+                                          << none << "estimated.gpx";
 }
 
 // Whole files from survey text, through the Open command's reading and list.
@@ -478,7 +528,7 @@ void TestMapFile::goldenFiles()
         }
     }
     const QByteArray actual = QByteArray::fromStdString(BuildMapFile(data, list, options));
-    QCOMPARE(actual, ReadTestFile(QStringLiteral(BRISOLDE_TEST_DATA "/export/") + golden));
+    QCOMPARE(actual, GoldenFile(golden, actual));
 }
 
 void TestMapFile::streamsInChunks_data()

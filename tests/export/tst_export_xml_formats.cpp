@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -30,7 +31,7 @@ const QString kSchemas = QStringLiteral(BRISOLDE_SHARED_SCHEMAS);
 using Position = std::pair<double, double>;  // longitude, latitude
 
 // Where the survey of a test comes from.
-enum class Source { ScannerSample, WigleLike, HostileNames };
+enum class Source { ScannerSample, WigleLike, HostileNames, DrivesPast };
 
 }  // namespace
 
@@ -165,14 +166,19 @@ SurveyData HostileSurvey()
 bool MakeSource(Source source, SurveyData& survey, SelectorList& list)
 {
     switch (source) {
-    case Source::ScannerSample: {
-        const QByteArray bytes = ReadTestFile(QStringLiteral(BRISOLDE_SHARED_FIXTURES "/survey-sample.txt"));
+    case Source::ScannerSample:
+    case Source::DrivesPast: {
+        // The drives past are access points with estimated areas.
+        const bool sample = source == Source::ScannerSample;
+        const QString path = sample ? QStringLiteral(BRISOLDE_SHARED_FIXTURES "/survey-sample.txt")
+                                    : QStringLiteral(BRISOLDE_TEST_DATA "/export/survey-estimated.txt");
+        const QByteArray bytes = ReadTestFile(path);
         if (bytes.startsWith("<cannot read"))
             return false;
         if (OpenSurvey(survey, list, bytes.toStdString(), PointSelection::All) != -1)
             return false;
         FillScannerFields(survey);
-        survey.FileNames = {"survey-sample.txt"};
+        survey.FileNames = {QFileInfo(path).fileName().toStdString()};
         return true;
     }
     case Source::WigleLike:
@@ -290,8 +296,8 @@ bool SamePositions(QList<Position> read, QList<Position> written, QString& why)
     return true;
 }
 
-const char* const kSelectionNames[] = {"All", "First", "Strongest", "Best SNR"};
-const char* const kSourceNames[] = {"scanner sample", "WiGLE-like", "hostile names"};
+const char* const kSelectionNames[] = {"All", "First", "Strongest", "Best SNR", "Estimated"};
+const char* const kSourceNames[] = {"scanner sample", "WiGLE-like", "hostile names", "drives past"};
 
 }  // namespace
 
@@ -360,14 +366,7 @@ void TestXmlFormats::goldenFiles()
     const SelectorList list = GoldenList(survey);
     MapFileResult result;
     const QByteArray actual = Build(survey, list, options, &result);
-    const QByteArray expected = ReadTestFile(QStringLiteral(BRISOLDE_TEST_DATA "/export/") + golden);
-    if (actual != expected) {
-        QFile dump(QDir::temp().filePath(golden + ".actual"));
-        if (dump.open(QIODevice::WriteOnly))
-            dump.write(actual);
-        qWarning("the file written is in %s", qPrintable(dump.fileName()));
-    }
-    QCOMPARE(actual, expected);
+    QCOMPARE(actual, GoldenFile(golden, actual));
     QCOMPARE(result.ObservationsWritten, qint64(observations));
     QCOMPARE(result.AccessPointsWritten, qint64(accessPoints));
     QCOMPARE(result.LeftOutWithoutPosition, qint64(leftOut));
@@ -758,10 +757,10 @@ void TestXmlFormats::validAgainstSchemas_data()
     QTest::addColumn<Source>("source");
     QTest::addColumn<ExportOptions>("options");
 
-    for (const Source source : {Source::ScannerSample, Source::WigleLike, Source::HostileNames}) {
+    for (const Source source : {Source::ScannerSample, Source::WigleLike, Source::HostileNames, Source::DrivesPast}) {
         for (const OutputFormat format : {OutputFormat::Kml, OutputFormat::Gpx}) {
-            for (int selection = 0; selection < 4; ++selection) {
-                // Every option on for All and Strongest, none for the others.
+            for (int selection = 0; selection < 5; ++selection) {
+                // Every option on for All, Strongest and Estimated, none for the others.
                 const bool all = selection % 2 == 0;
                 const ExportOptions options =
                     all ? Options(format, selection, {"channel", "ssid", "mac", "wep", "color", "size"}, 3, kBlue)
@@ -813,10 +812,14 @@ void TestXmlFormats::realReadersReadWhatWeWrote_data()
 {
     QTest::addColumn<Source>("source");
     QTest::addColumn<OutputFormat>("format");
+    QTest::addColumn<int>("selection");
 
-    for (const Source source : {Source::ScannerSample, Source::WigleLike, Source::HostileNames}) {
-        QTest::addRow("%s, KML", kSourceNames[static_cast<int>(source)]) << source << OutputFormat::Kml;
-        QTest::addRow("%s, GPX", kSourceNames[static_cast<int>(source)]) << source << OutputFormat::Gpx;
+    for (const Source source : {Source::ScannerSample, Source::WigleLike, Source::HostileNames, Source::DrivesPast}) {
+        for (const int selection : {0, 4}) {
+            const char* const name = kSourceNames[static_cast<int>(source)];
+            QTest::addRow("%s, KML, %s", name, kSelectionNames[selection]) << source << OutputFormat::Kml << selection;
+            QTest::addRow("%s, GPX, %s", name, kSelectionNames[selection]) << source << OutputFormat::Gpx << selection;
+        }
     }
 }
 
@@ -825,6 +828,7 @@ void TestXmlFormats::realReadersReadWhatWeWrote()
 {
     QFETCH(Source, source);
     QFETCH(OutputFormat, format);
+    QFETCH(int, selection);
 
     const QString ogrinfo = QStandardPaths::findExecutable(QStringLiteral("ogrinfo"));
     const QString gpsbabel = QStandardPaths::findExecutable(QStringLiteral("gpsbabel"));
@@ -838,10 +842,13 @@ void TestXmlFormats::realReadersReadWhatWeWrote()
     const bool kml = format == OutputFormat::Kml;
     MapFileResult result;
     const QByteArray bytes =
-        Build(survey, list, Options(format, 0, {"channel", "ssid", "mac", "wep", "color", "size"}), &result);
+        Build(survey, list, Options(format, selection, {"channel", "ssid", "mac", "wep", "color", "size"}), &result);
     const QList<Position> written = WrittenPositions(bytes, kml);
     QCOMPARE(qint64(written.size()), result.ObservationsWritten);
-    QCOMPARE(result.ObservationsWritten + result.LeftOutWithoutPosition, qint64(survey.PointCount));
+    if (selection == 0)
+        QCOMPARE(result.ObservationsWritten + result.LeftOutWithoutPosition, qint64(survey.PointCount));
+    else
+        QCOMPARE(result.ObservationsWritten + result.LeftOutWithoutPosition, qint64(list.size()));
     QTemporaryDir dir;
     const QString path = dir.filePath(kml ? "map.kml" : "map.gpx");
     QFile file(path);
@@ -862,6 +869,18 @@ void TestXmlFormats::realReadersReadWhatWeWrote()
     }
     QString why;
     QVERIFY2(SamePositions(read, written, why), qPrintable("GDAL " + why));
+    // With Estimated, KML's estimated areas: a closed ring of 37 positions each.
+    const qsizetype rings = bytes.count("<LineString>");
+    QCOMPARE(gdal.Out.count("  LINESTRING ("), rings);
+    if (kml && selection == 4 && source == Source::DrivesPast)
+        QVERIFY(rings > 0);
+    static const QRegularExpression ring(QStringLiteral("^  LINESTRING \\((\\S+ \\S+),(.*),(\\S+ \\S+)\\)$"),
+                                         QRegularExpression::MultilineOption);
+    for (auto it = ring.globalMatch(QString::fromUtf8(gdal.Out)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QCOMPARE(m.captured(3), m.captured(1));
+        QCOMPARE(m.captured(2).count(QLatin1Char(',')) + 1, 35);  // between the first and its repeat
+    }
 
     // GPSBabel, as a CSV of its waypoints (six decimals: within 5e-7).
     const ToolRun babel = RunTool(gpsbabel, {"-i", kml ? "kml" : "gpx", "-f", path, "-o", "unicsv", "-F", "-"});

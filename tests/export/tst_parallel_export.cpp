@@ -202,7 +202,7 @@ void CompareWithOneThread(const char* name, const std::string& text, int files =
         for (std::size_t i = 0; i < list.size(); ++i)
             list[i].Checked = ticks.Ticked(i, list.size());
         for (const OutputFormatInfo& format : OutputFormats()) {
-            for (const int selection : {0, 1, 2, 3, 7}) {
+            for (const int selection : {0, 1, 2, 3, 4, 7}) {
                 for (const OptionSet& set : kOptionSets) {
                     ExportOptions options = set.Options;
                     options.OutputFormat = format.Format;
@@ -214,10 +214,10 @@ void CompareWithOneThread(const char* name, const std::string& text, int files =
                         static_cast<std::int64_t>(std::count_if(list.begin(), list.end(), [](const SelectorItem& item) {
                             return item.Checked;
                         }));
-                    const std::int64_t accessPoints = selection <= 3 ? ticked : 0;
+                    const std::int64_t accessPoints = selection <= 4 ? ticked : 0;
                     if (expected.LeftOutWithoutPosition == 0 && expected.AccessPointsWritten != accessPoints)
                         Fail(Describe(name, format, selection, set, ticks, 1) + ": access points miscounted");
-                    if (selection >= 1 && selection <= 3 &&
+                    if (selection >= 1 && selection <= 4 &&
                         expected.ObservationsWritten + expected.LeftOutWithoutPosition != ticked)
                         Fail(Describe(name, format, selection, set, ticks, 1) + ": observations miscounted");
                     for (const unsigned threads : {2u, 3u}) {

@@ -26,7 +26,7 @@ std::string_view View(const QByteArray& bytes)
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
-const QSize kMinimum(500, 480);
+const QSize kMinimum(500, 500);
 const QRect kPrimary(0, 0, 1920, 1040);      // a task bar below
 const QRect kSecondary(1920, 0, 1280, 984);  // to the right
 const QList<QRect> kTwoScreens{kPrimary, kSecondary};

@@ -128,7 +128,7 @@ private slots:
         // Wide enough for every column of the list beside the panel, within
         // a 1024-pixel screen.
         QVERIFY(form->WidthForEveryColumn() <= 1024);
-        QCOMPARE(form->size(), QSize(std::max(500, form->WidthForEveryColumn()), 480));
+        QCOMPARE(form->size(), QSize(std::max(500, form->WidthForEveryColumn()), 500));
         QCOMPARE(form->OpenDirectory, homeFolder);
         QCOMPARE(form->SaveDirectory, homeFolder);
         QCOMPARE(form->OpenDialog.InitialDir, homeFolder);
@@ -160,7 +160,7 @@ private slots:
         expectedNames << "RecentSurveys/size";
         expectedNames.sort();
         QCOMPARE(names, expectedNames);
-        const QVariantMap expected{{"Height", 480},        {"Maximized", 0},
+        const QVariantMap expected{{"Height", 500},        {"Maximized", 0},
                                    {"Directory", homeFolder},
                                    {"SaveToDirectory", homeFolder},            {"DefaultSize", 0},
                                    {"DefaultColor", 1},    {"Points", 0},         {"OutputFormat", 0},
@@ -285,8 +285,12 @@ private slots:
             << QVariantMap{{"OutputFormat", 0}};
         QTest::newRow("Points 3 with format 0") << QVariantMap{{"Points", 3}, {"OutputFormat", 0}} << 0 << 3 << 1
                                                 << 0 << false << false << QVariantMap{{"Points", 3}};
-        QTest::newRow("Points 7 shows Best SNR") << QVariantMap{{"Points", 7}} << 0 << 3 << 1 << 0 << false << false
-                                                 << QVariantMap{{"Points", 3}};
+        QTest::newRow("Points 4 shows Estimated") << QVariantMap{{"Points", 4}} << 0 << 4 << 1 << 0 << false << false
+                                                  << QVariantMap{{"Points", 4}};
+        QTest::newRow("Points 5 takes the default") << QVariantMap{{"Points", 5}} << 0 << 0 << 1 << 0 << true
+                                                    << false << QVariantMap{{"Points", 0}};
+        QTest::newRow("Points 7 takes the default") << QVariantMap{{"Points", 7}} << 0 << 0 << 1 << 0 << true
+                                                    << false << QVariantMap{{"Points", 0}};
         QTest::newRow("Points -2 takes the default") << QVariantMap{{"Points", -2}} << 0 << 0 << 1 << 0 << true
                                                      << false << QVariantMap{{"Points", 0}};
         QTest::newRow("DefaultColor 9 checks no button") << QVariantMap{{"DefaultColor", 9}} << 0 << 0 << -1 << 0
@@ -348,17 +352,17 @@ private slots:
         QTest::addColumn<QSize>("size");  // width 0: a first start's
 
         QTest::newRow("open folder only") << QVariantMap{{"Directory", "/data/surveys/"}} << "/data/surveys/"
-                                          << "/data/surveys/" << QSize(0, 480);
+                                          << "/data/surveys/" << QSize(0, 500);
         QTest::newRow("both folders") << QVariantMap{{"Directory", "/data/in/"}, {"SaveToDirectory", "/data/out/"}}
-                                      << "/data/in/" << "/data/out/" << QSize(0, 480);
+                                      << "/data/in/" << "/data/out/" << QSize(0, 500);
         QTest::newRow("save folder only") << QVariantMap{{"SaveToDirectory", "/data/out/"}} << "" << "/data/out/"
-                                          << QSize(0, 480);
+                                          << QSize(0, 500);
         QTest::newRow("folder as a list takes the default")
-            << QVariantMap{{"Directory", QStringList{"/a/", "/b/"}}} << "" << "" << QSize(0, 480);
+            << QVariantMap{{"Directory", QStringList{"/a/", "/b/"}}} << "" << "" << QSize(0, 500);
         QTest::newRow("size below the minimum") << QVariantMap{{"Width", 300}, {"Height", 200}} << "" << ""
-                                                << QSize(500, 480);
+                                                << QSize(500, 500);
         QTest::newRow("larger size") << QVariantMap{{"Width", 720}, {"Height", 560}} << "" << "" << QSize(720, 560);
-        QTest::newRow("width only") << QVariantMap{{"Width", 610}} << "" << "" << QSize(610, 480);
+        QTest::newRow("width only") << QVariantMap{{"Width", 610}} << "" << "" << QSize(610, 500);
     }
 
     void foldersAndSize()
@@ -417,8 +421,8 @@ private slots:
         const QRect area = form->screen()->availableGeometry();
 
         const QRect frame = form->frameGeometry();
-        QVERIFY2(form->width() >= 500 && form->height() >= 480, qPrintable(QStringLiteral("%1x%2").arg(form->width()).arg(form->height())));
-        QVERIFY(form->width() <= std::max(area.width(), 500) && form->height() <= std::max(area.height(), 480));
+        QVERIFY2(form->width() >= 500 && form->height() >= 500, qPrintable(QStringLiteral("%1x%2").arg(form->width()).arg(form->height())));
+        QVERIFY(form->width() <= std::max(area.width(), 500) && form->height() <= std::max(area.height(), 500));
         // A part of the title bar the pointer can take lies on the screen.
         const QRect titleBar = QRect(frame.topLeft(), QSize(frame.width(), 24)).intersected(area);
         QVERIFY(titleBar.height() == 24 && titleBar.width() >= 64);

@@ -215,7 +215,7 @@ const QString kSaveFilters[] = {kTextFilter, kTextFilter, kPcx5Filter, kKmlFilte
 // The save dialog's title follows the format.
 const QString kSaveTitles[] = {"Save Delorme LatLon File", "Save Delorme LatLon File", "Save MapSource PCX5 File",
                                "Save Google Earth KML File", "Save GPX File"};
-const char* const kPointNames[] = {"all", "first", "strongest", "best-snr"};
+const char* const kPointNames[] = {"all", "first", "strongest", "best-snr", "estimated"};
 const char* const kColorNames[] = {"black", "red", "blue", "green", "yellow"};
 
 }  // namespace
@@ -416,8 +416,8 @@ private slots:
     {
         auto& ui = form_->ui;
         QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde"));
-        QCOMPARE(form_->minimumSize(), QSize(500, 480));
-        QCOMPARE(form_->size(), QSize(std::max(500, form_->WidthForEveryColumn()), 480));
+        QCOMPARE(form_->minimumSize(), QSize(500, 500));
+        QCOMPARE(form_->size(), QSize(std::max(500, form_->WidthForEveryColumn()), 500));
         QVERIFY(ui.SelectorBox->x() > ui.Panel1->x());
         Open(TestSurvey("extended.txt"));
 
@@ -426,7 +426,7 @@ private slots:
         const int panelWidth = ui.Panel1->width();
         const int startWidth = form_->width();
         form_->resize(900, 700);
-        QTRY_COMPARE(ui.SelectorBox->size(), list + QSize(900 - startWidth, 220));
+        QTRY_COMPARE(ui.SelectorBox->size(), list + QSize(900 - startWidth, 700 - 500));
         QCOMPARE(ui.Panel1->width(), panelWidth);
         // The columns fill the list; the SSID column takes what the window gains.
         const QHeaderView* header = ui.SelectorBox->header();
@@ -437,7 +437,7 @@ private slots:
         QCOMPARE(header->length(), ui.SelectorBox->viewport()->width());
 
         form_->resize(300, 200);
-        QCOMPARE(form_->size(), QSize(500, 480));
+        QCOMPARE(form_->size(), QSize(500, 500));
 
         // Black, blue, red, yellow, green from the top; the tag less 100 is
         // the colour index.
@@ -823,6 +823,15 @@ private slots:
         QTest::newRow("GPX, All, no flags and channels") << plain << 4 << 0 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
         QTest::newRow("Old, the scanner's sample") << kScannerSample << 0 << 0 << T{1, 1, 0, 1, 1, 1} << 0 << 1 << "";
         QTest::newRow("PCX5, the scanner's sample") << kScannerSample << 2 << 2 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
+        // Drives past access points: estimates with and without a radius, and
+        // one written as Strongest writes it.
+        const QString drives = QStringLiteral(BRISOLDE_TEST_DATA "/export/survey-estimated.txt");
+        QTest::newRow("Old, Estimated") << drives << 0 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
+        QTest::newRow("New, Estimated, one left out") << drives << 1 << 4 << T{0, 1, 0, 1, 1, 1} << 0 << 1
+                                                      << "00:0d:00:00:00:02";
+        QTest::newRow("PCX5, Estimated") << drives << 2 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
+        QTest::newRow("KML, Estimated, every option") << drives << 3 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
+        QTest::newRow("GPX, Estimated") << drives << 4 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
     }
 
     void saveWritesWhatTheConverterWrites()

@@ -102,8 +102,9 @@ void TestPointOrder::sortModeForSelection_data()
     QTest::newRow("First") << 1 << int(SortMode::Time);
     QTest::newRow("Strongest") << 2 << int(SortMode::Signal);
     QTest::newRow("Best SNR") << 3 << int(SortMode::SNR);
+    QTest::newRow("Estimated reads each run strongest first") << 4 << int(SortMode::Signal);
     QTest::newRow("negative") << -1 << int(SortMode::Time);
-    QTest::newRow("above 3") << 4 << int(SortMode::Time);
+    QTest::newRow("above 4") << 5 << int(SortMode::Time);
 }
 
 void TestPointOrder::sortModeForSelection()

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "survey_point.h"
+
+namespace brisolde {
+
+// Where an access point probably is, from all its observations.
+struct PositionEstimate {
+    double Latitude = 0;            // degrees
+    double Longitude = 0;           // degrees, -180 to below 180
+    std::int32_t Observations = 0;  // observations the estimate rests on; 0: there is no estimate
+    double RadiusMetres = 0;        // the access point is probably within it; 0 below kRadiusObservations
+
+    bool Exists() const { return Observations > 0; }
+    bool HasRadius() const { return RadiusMetres > 0; }
+};
+
+// From this many observations on, an estimate carries a radius.
+inline constexpr std::int32_t kRadiusObservations = 3;
+
+// Whether the record holds a signal reading: a signal above the noise floor
+// of -100 dBm (the scanner's Signal 49, which is also what a WiGLE file
+// without an RSSI column gives) and below 0 dBm (WiGLE's "no reading").
+bool HasSignalReading(const TSurveyPoint& point);
+
+struct EstimateReading;
+
+// Estimates where the access point is whose observations are `observations`
+// (its run of the table, in any order: the estimate does not depend on it).
+// Only observations with a GPS fix and a signal reading count.
+//
+// They are placed in metres around the strongest one. Those more than 20 dB
+// below it are left out, and of those within the same 5 m square only the
+// strongest is kept, so that a car parked near the access point does not
+// outweigh the drive past it. Each is weighted by 10^((dBm - strongest dBm) / 15),
+// about the inverse square of its distance from the access point, and the
+// weighted mean is taken with each observation pulling along the way the
+// car was going more than across it: along a road the signal peaks where
+// the access point is, while across it one pass cannot tell how far off the
+// road it is. With many observations, two damped steps of a fit of the
+// signal's fall-off with distance follow. The radius is calibrated on
+// simulated drives; it grows with the spread of the observations around
+// the estimate and shrinks with their number.
+//
+// Keeps its working memory from one estimate to the next: one per thread.
+class PositionEstimator {
+public:
+    PositionEstimator();
+    ~PositionEstimator();
+    PositionEstimator(const PositionEstimator&) = delete;
+    PositionEstimator& operator=(const PositionEstimator&) = delete;
+
+    PositionEstimate Estimate(std::span<const TSurveyPoint> observations);
+
+    // The same for a run ordered as Strongest orders it (Signal descending),
+    // of which only the observations down to 20 dB below the strongest one
+    // with a fix are read.
+    PositionEstimate EstimateStrongestFirst(std::span<const TSurveyPoint> observations);
+
+private:
+    PositionEstimate Estimate(std::span<const TSurveyPoint> observations, bool strongestFirst);
+
+    std::vector<EstimateReading> readings_;
+    std::vector<std::int32_t> cells_;
+};
+
+// One estimate with its own working memory.
+PositionEstimate EstimatePosition(std::span<const TSurveyPoint> observations);
+
+// Distance in metres between two positions in degrees, on a sphere of the
+// earth's mean radius.
+double DistanceMetres(double latitudeA, double longitudeA, double latitudeB, double longitudeB);
+
+// Metres east and north of an origin, as the estimate works in them. Away
+// from the poles a degree of longitude is taken as long as at the origin,
+// which over the few hundred metres an access point is heard is exact to
+// centimetres. Near a pole the meridians meet within that range, so the
+// positions are taken to the plane that touches the earth at the origin
+// instead.
+class LocalPlane {
+public:
+    LocalPlane(double latitude, double longitude);
+
+    void ToPlane(double latitude, double longitude, double& x, double& y) const;
+    // The longitude -180 to below 180.
+    void FromPlane(double x, double y, double& latitude, double& longitude) const;
+
+private:
+    using Vector = std::array<double, 3>;
+    static constexpr double kPolarLatitude = 80.0;
+
+    static Vector UnitVector(double latitude, double longitude);
+    static double Dot(const Vector& a, const Vector& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+    double latitude_;
+    double longitude_;
+    bool polar_;
+    double metresPerLongitudeDegree_;
+    Vector up_{};
+    Vector east_{};
+    Vector north_{};
+};
+
+}  // namespace brisolde

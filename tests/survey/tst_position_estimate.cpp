@@ -1,0 +1,476 @@
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "coordinate.h"
+#include "open_survey.h"
+#include "point_order.h"
+#include "position_estimate.h"
+#include "survey_records.h"
+
+using namespace brisolde;
+
+namespace {
+
+constexpr double kEarthRadius = 6371008.8;
+constexpr double kDegree = std::numbers::pi / 180.0;
+
+struct Place {
+    double Latitude;
+    double Longitude;
+};
+
+// The place `east` and `north` metres from `from`: along the great circle
+// with that bearing, as far as their length.
+Place Offset(Place from, double east, double north)
+{
+    const double distance = std::hypot(east, north) / kEarthRadius;
+    if (distance == 0)
+        return from;
+    if (from.Latitude == 90.0) {
+        // North points on over the pole, down the meridian 180 degrees on.
+        const double lambda = from.Longitude * kDegree;
+        const double lon = std::atan2(east * std::cos(lambda) - north * std::sin(lambda),
+                                      -east * std::sin(lambda) - north * std::cos(lambda));
+        return {90.0 - distance / kDegree, lon / kDegree};
+    }
+    const double bearing = std::atan2(east, north);
+    const double phi = from.Latitude * kDegree;
+    const double lat = std::asin(std::sin(phi) * std::cos(distance) +
+                                 std::cos(phi) * std::sin(distance) * std::cos(bearing));
+    const double lon = from.Longitude * kDegree +
+                       std::atan2(std::sin(bearing) * std::sin(distance) * std::cos(phi),
+                                  std::cos(distance) - std::sin(phi) * std::sin(lat));
+    double degrees = std::remainder(lon / kDegree, 360.0);
+    if (degrees >= 180.0)
+        degrees -= 360.0;
+    return {lat / kDegree, degrees};
+}
+
+// A record as the scanner's reader makes it: 7 decimals, the signal on the
+// scanner's scale (dBm + 149).
+TSurveyPoint Observation(Place at, int dbm, unsigned sequence)
+{
+    TSurveyPoint p = Record({.SSID = "net", .MAC = "00:11:22:33:44:55", .Signal = dbm + 149});
+    // Degrees within +-180 with 7 decimals: at most 12 characters.
+    std::snprintf(p.Latitude, sizeof p.Latitude, "%.7f", std::clamp(at.Latitude, -90.0, 90.0));
+    std::snprintf(p.Longitude, sizeof p.Longitude, "%.7f", std::clamp(at.Longitude, -180.0, 180.0));
+    p.Sequence = sequence;
+    return p;
+}
+
+// -30 dBm at 1 m, falling off with the cube of the distance.
+int SignalAt(double metres)
+{
+    return static_cast<int>(std::lround(-30.0 - 30.0 * std::log10(std::max(metres, 1.0))));
+}
+
+// A drive past an access point: straight lines `north` metres north of it
+// (south when negative), from 100 m west to 100 m east of it or back, one
+// observation every 10 m.
+struct Drive {
+    Place AccessPoint;
+    std::vector<TSurveyPoint> Records;
+
+    void Pass(double north, bool eastward)
+    {
+        for (int i = 0; i <= 20; ++i) {
+            const double east = eastward ? -100.0 + 10.0 * i : 100.0 - 10.0 * i;
+            Records.push_back(Observation(Offset(AccessPoint, east, north), SignalAt(std::hypot(east, north)),
+                                          static_cast<unsigned>(Records.size())));
+        }
+    }
+};
+
+// Past the access point 20 m south of it going east, then 20 m north going west.
+Drive BothSides(Place accessPoint)
+{
+    Drive drive{accessPoint, {}};
+    drive.Pass(-20, true);
+    drive.Pass(20, false);
+    return drive;
+}
+
+double Distance(Place a, double latitude, double longitude)
+{
+    return DistanceMetres(a.Latitude, a.Longitude, latitude, longitude);
+}
+
+// How many of the records lie within 20 dB of the strongest: those the
+// estimate rests on when each lies in a 5 m square of its own.
+int WithinTwentyDb(const std::vector<TSurveyPoint>& records)
+{
+    int strongest = 0;
+    for (const TSurveyPoint& p : records)
+        strongest = std::max(strongest, p.Signal);
+    return static_cast<int>(std::count_if(records.begin(), records.end(),
+                                          [&](const TSurveyPoint& p) { return p.Signal >= strongest - 20; }));
+}
+
+template <std::size_t N>
+void SetText(char (&field)[N], const char* text)
+{
+    std::memset(field, 0, N);
+    std::strncpy(field, text, N - 1);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::vector<brisolde::TSurveyPoint>)
+
+class TestPositionEstimate : public QObject {
+    Q_OBJECT
+
+private slots:
+    void signalReading_data();
+    void signalReading();
+    void readFix_data();
+    void readFix();
+    void estimate_data();
+    void estimate();
+    void observationsThatDoNotCount_data();
+    void observationsThatDoNotCount();
+    void orderDoesNotMatter();
+    void mixedFiles();
+};
+
+void TestPositionEstimate::signalReading_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("reading");
+    QTest::newRow("none scanned (0)") << 0 << false;
+    QTest::newRow("-100 dBm, the noise floor") << 49 << false;
+    QTest::newRow("-99 dBm") << 50 << true;
+    QTest::newRow("-1 dBm") << 148 << true;
+    QTest::newRow("0 dBm, WiGLE's no reading") << 149 << false;
+    QTest::newRow("negative") << -3 << false;
+}
+
+void TestPositionEstimate::signalReading()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, reading);
+    TSurveyPoint p = Record({.Latitude = "1", .Longitude = "1", .SSID = "n", .MAC = "m", .Signal = signal});
+    QCOMPARE(HasSignalReading(p), reading);
+}
+
+void TestPositionEstimate::readFix_data()
+{
+    QTest::addColumn<QByteArray>("latitude");
+    QTest::addColumn<QByteArray>("longitude");
+    QTest::addColumn<bool>("fix");
+    QTest::addColumn<double>("latitudeValue");
+    QTest::addColumn<double>("longitudeValue");
+    QTest::newRow("plain") << QByteArray("47.6062") << QByteArray("-122.3321") << true << 47.6062 << -122.3321;
+    QTest::newRow("seven decimals") << QByteArray("-33.8567844") << QByteArray("151.2152967") << true << -33.8567844
+                                    << 151.2152967;
+    QTest::newRow("fraction only") << QByteArray("-.5") << QByteArray(".25") << true << -0.5 << 0.25;
+    QTest::newRow("leading zeros") << QByteArray("007.5") << QByteArray("-000.0000001") << true << 7.5 << -1e-7;
+    QTest::newRow("the corners") << QByteArray("-90") << QByteArray("180.000") << true << -90.0 << 180.0;
+    QTest::newRow("more digits than a double holds")
+        << QByteArray("12.345678901234567890123") << QByteArray("1") << true << 12.345678901234567890123 << 1.0;
+    QTest::newRow("no fix: both zero") << QByteArray("0.0") << QByteArray("-0") << false << 0.0 << 0.0;
+    QTest::newRow("no fix: beyond the pole") << QByteArray("90.0000001") << QByteArray("1") << false << 0.0 << 0.0;
+    QTest::newRow("no fix: beyond 180") << QByteArray("1") << QByteArray("-180.5") << false << 0.0 << 0.0;
+    QTest::newRow("not a number: trailing point") << QByteArray("12.") << QByteArray("1") << false << 0.0 << 0.0;
+    QTest::newRow("not a number: exponent") << QByteArray("1e1") << QByteArray("1") << false << 0.0 << 0.0;
+    QTest::newRow("not a number: empty") << QByteArray("") << QByteArray("1") << false << 0.0 << 0.0;
+}
+
+void TestPositionEstimate::readFix()
+{
+    QFETCH(QByteArray, latitude);
+    QFETCH(QByteArray, longitude);
+    QFETCH(bool, fix);
+    QFETCH(double, latitudeValue);
+    QFETCH(double, longitudeValue);
+    const std::string_view lat(latitude.constData(), static_cast<std::size_t>(latitude.size()));
+    const std::string_view lon(longitude.constData(), static_cast<std::size_t>(longitude.size()));
+    double latOut = 1234;
+    double lonOut = 1234;
+    QCOMPARE(ReadFix(lat, lon, latOut, lonOut), fix);
+    QCOMPARE(HasFix(lat, lon), fix);
+    if (fix) {
+        // As a full decimal conversion reads the texts.
+        QCOMPARE(latOut, latitudeValue);
+        QCOMPARE(lonOut, longitudeValue);
+    } else {
+        QCOMPARE(latOut, 1234.0);
+        QCOMPARE(lonOut, 1234.0);
+    }
+}
+
+void TestPositionEstimate::estimate_data()
+{
+    QTest::addColumn<std::vector<TSurveyPoint>>("records");
+    QTest::addColumn<double>("latitude");   // where the estimate must be
+    QTest::addColumn<double>("longitude");
+    QTest::addColumn<double>("within");     // metres
+    QTest::addColumn<int>("observations");
+    QTest::addColumn<bool>("radius");
+
+    const Place here{47.6062, -122.3321};
+    {
+        const Place at = Offset(here, 10, 5);
+        QTest::newRow("one observation: its own place")
+            << std::vector<TSurveyPoint>{Observation(at, -60, 0)} << at.Latitude << at.Longitude << 0.02 << 1
+            << false;
+    }
+    {
+        const Place middle = Offset(here, 0, 20);
+        QTest::newRow("two as strong: half way")
+            << std::vector<TSurveyPoint>{Observation(Offset(here, -10, 20), -60, 0),
+                                         Observation(Offset(here, 10, 20), -60, 1)}
+            << middle.Latitude << middle.Longitude << 0.02 << 2 << false;
+    }
+    {
+        // Weights 1 and 10^(-6/15): x = (-10 + 10 * 0.398) / 1.398.
+        const double x = (-10.0 + 10.0 * std::pow(10.0, -6.0 / 15.0)) / (1.0 + std::pow(10.0, -6.0 / 15.0));
+        const Place weighted = Offset(here, x, 20);
+        QTest::newRow("two, 6 dB apart: nearer the stronger")
+            << std::vector<TSurveyPoint>{Observation(Offset(here, -10, 20), -60, 0),
+                                         Observation(Offset(here, 10, 20), -66, 1)}
+            << weighted.Latitude << weighted.Longitude << 0.02 << 2 << false;
+    }
+    {
+        const Place at = Offset(here, 40, 0);
+        QTest::newRow("one 21 dB below the strongest is left out")
+            << std::vector<TSurveyPoint>{Observation(at, -60, 0), Observation(Offset(here, -40, 0), -81, 1)}
+            << at.Latitude << at.Longitude << 0.02 << 1 << false;
+    }
+    {
+        std::vector<TSurveyPoint> records;
+        for (unsigned i = 0; i < 3; ++i)
+            records.push_back(Observation(Offset(here, 10.0 * i, 0), -60, i));
+        const Place middle = Offset(here, 10, 0);
+        QTest::newRow("three: a radius") << records << middle.Latitude << middle.Longitude << 0.02 << 3 << true;
+    }
+
+    // A drive past on both sides: the access point itself, to a metre.
+    const auto bothSides = [](const char* name, Place accessPoint) {
+        const Drive drive = BothSides(accessPoint);
+        QTest::newRow(name) << drive.Records << accessPoint.Latitude << accessPoint.Longitude << 1.0
+                            << WithinTwentyDb(drive.Records) << true;
+    };
+    bothSides("both sides", here);
+    bothSides("both sides, south and west", {-33.8568, -70.6483});
+    bothSides("across the date line from the east", {10.0, 179.9999});
+    bothSides("across the date line from the west", {-10.0, -179.99995});
+    bothSides("on the date line", {0.0, 180.0});
+    bothSides("near the north pole", {89.9996, 30.0});
+    bothSides("near the south pole", {-89.9998, -120.0});
+    bothSides("at the north pole", {90.0, 0.0});
+    bothSides("80 degrees north, the last of the flat plane", {80.0, 10.0});
+    bothSides("80.01 degrees north, the first of the polar one", {80.01, 10.0});
+
+    {
+        // One side only: abreast of the access point, on the road.
+        Drive drive{here, {}};
+        drive.Pass(-20, true);
+        const Place abreast = Offset(here, 0, -20);
+        QTest::newRow("one side only: on the road abreast")
+            << drive.Records << abreast.Latitude << abreast.Longitude << 1.0 << WithinTwentyDb(drive.Records) << true;
+    }
+    {
+        // The pass is heard on one side more than the other: the weights
+        // pull toward the stronger side.
+        Drive drive{here, {}};
+        drive.Pass(-20, true);
+        drive.Pass(60, false);
+        QTest::newRow("both sides, one nearer") << drive.Records << here.Latitude << here.Longitude << 12.0
+                                                << WithinTwentyDb(drive.Records) << true;
+    }
+}
+
+void TestPositionEstimate::estimate()
+{
+    QFETCH(std::vector<TSurveyPoint>, records);
+    QFETCH(double, latitude);
+    QFETCH(double, longitude);
+    QFETCH(double, within);
+    QFETCH(int, observations);
+    QFETCH(bool, radius);
+
+    const PositionEstimate estimate = EstimatePosition(records);
+    QVERIFY(estimate.Exists());
+    const double off = Distance({latitude, longitude}, estimate.Latitude, estimate.Longitude);
+    if (off > within)
+        qWarning("estimate %.8f %.8f is %.3f m off", estimate.Latitude, estimate.Longitude, off);
+    QVERIFY(off <= within);
+    QVERIFY(estimate.Latitude >= -90.0 && estimate.Latitude <= 90.0);
+    QVERIFY(estimate.Longitude >= -180.0 && estimate.Longitude < 180.0);
+    QCOMPARE(estimate.Observations, observations);
+    QCOMPARE(estimate.HasRadius(), radius);
+    if (radius)
+        QVERIFY(std::isfinite(estimate.RadiusMetres) && estimate.RadiusMetres >= 5.0 &&
+                estimate.RadiusMetres < 100.0);
+}
+
+// Observations added to a drive past on both sides (after `base`) that
+// must change nothing.
+void TestPositionEstimate::observationsThatDoNotCount_data()
+{
+    QTest::addColumn<std::vector<TSurveyPoint>>("base");
+    QTest::addColumn<std::vector<TSurveyPoint>>("added");
+
+    const Place accessPoint{47.6062, -122.3321};
+    const Drive drive = BothSides(accessPoint);
+    const TSurveyPoint& passed = drive.Records[14];  // 40 m east on the way out
+    unsigned sequence = static_cast<unsigned>(drive.Records.size());
+    const auto later = [&](TSurveyPoint p) {
+        p.Sequence = sequence++;
+        return p;
+    };
+    const auto strongest = [&](const char* latitude, const char* longitude, int signal) {
+        TSurveyPoint p = passed;
+        SetText(p.Latitude, latitude);
+        SetText(p.Longitude, longitude);
+        p.Signal = signal;
+        return std::vector<TSurveyPoint>{later(p)};
+    };
+
+    std::vector<TSurveyPoint> parked;
+    for (int i = 0; i < 60; ++i)
+        parked.push_back(later(passed));
+    QTest::newRow("a car parked a minute where it passed") << std::vector<TSurveyPoint>{} << parked;
+
+    // Parked in the middle of a 5 m square (the squares start at the
+    // strongest observation, 20 m south), the fix wandering up to a metre.
+    const Place middle = Offset(accessPoint, 42.5, -17.5);
+    const int signal = SignalAt(std::hypot(42.5, 17.5));
+    const std::vector<TSurveyPoint> first{later(Observation(middle, signal, 0))};
+    std::vector<TSurveyPoint> wandering;
+    for (int i = 1; i < 60; ++i)
+        wandering.push_back(later(Observation(Offset(middle, std::sin(i), std::cos(3 * i)), signal, 0)));
+    QTest::newRow("parked, the fix wandering within its square") << first << wandering;
+
+    QTest::newRow("no fix, strongest") << std::vector<TSurveyPoint>{} << strongest("0.0", "0.0", 148);
+    QTest::newRow("beyond the pole, strongest") << std::vector<TSurveyPoint>{} << strongest("90.5", "10.0", 148);
+    QTest::newRow("unreadable position, strongest") << std::vector<TSurveyPoint>{} << strongest("N/A", "", 148);
+    QTest::newRow("no signal reading: 0") << std::vector<TSurveyPoint>{} << strongest("47.6063", "-122.3322", 0);
+    QTest::newRow("no signal reading: -100 dBm")
+        << std::vector<TSurveyPoint>{} << strongest("47.6063", "-122.3322", 49);
+    QTest::newRow("no signal reading: 0 dBm") << std::vector<TSurveyPoint>{} << strongest("47.6063", "-122.3322", 149);
+    QTest::newRow("21 dB below the strongest")
+        << std::vector<TSurveyPoint>{} << strongest("47.6100", "-122.3400", SignalAt(20) + 149 - 21);
+}
+
+void TestPositionEstimate::observationsThatDoNotCount()
+{
+    QFETCH(std::vector<TSurveyPoint>, base);
+    QFETCH(std::vector<TSurveyPoint>, added);
+    std::vector<TSurveyPoint> records = BothSides({47.6062, -122.3321}).Records;
+    records.insert(records.end(), base.begin(), base.end());
+    const PositionEstimate without = EstimatePosition(records);
+    records.insert(records.end(), added.begin(), added.end());
+    const PositionEstimate with = EstimatePosition(records);
+    QCOMPARE(with.Latitude, without.Latitude);
+    QCOMPARE(with.Longitude, without.Longitude);
+    QCOMPARE(with.Observations, without.Observations);
+    QCOMPARE(with.RadiusMetres, without.RadiusMetres);
+}
+
+void TestPositionEstimate::orderDoesNotMatter()
+{
+    std::vector<TSurveyPoint> records = BothSides({52.52, 13.405}).Records;
+    // Two observations in one square with the same signal: the earlier line wins.
+    records.push_back(records[3]);
+    records.back().Sequence = 1000;
+    const PositionEstimate inOrder = EstimatePosition(records);
+    std::mt19937 random(7);
+    for (int round = 0; round < 20; ++round) {
+        std::shuffle(records.begin(), records.end(), random);
+        const PositionEstimate shuffled = EstimatePosition(records);
+        QCOMPARE(shuffled.Latitude, inOrder.Latitude);
+        QCOMPARE(shuffled.Longitude, inOrder.Longitude);
+        QCOMPARE(shuffled.Observations, inOrder.Observations);
+        QCOMPARE(shuffled.RadiusMetres, inOrder.RadiusMetres);
+    }
+    // Read strongest first as Strongest orders the run, stopping 20 dB down;
+    // with a strongest record without a fix and one without a reading.
+    records.push_back(records[0]);
+    SetText(records.back().Latitude, "0.0");
+    SetText(records.back().Longitude, "0.0");
+    records.back().Signal = 148;
+    records.push_back(records[0]);
+    records.back().Signal = 149;
+    const PositionEstimate any = EstimatePosition(records);
+    std::sort(records.begin(), records.end(), [](const TSurveyPoint& a, const TSurveyPoint& b) {
+        return ComparePoints(a, b, SortMode::Signal) < 0;
+    });
+    PositionEstimator strongestFirst;
+    const PositionEstimate stopped = strongestFirst.EstimateStrongestFirst(records);
+    QCOMPARE(stopped.Latitude, any.Latitude);
+    QCOMPARE(stopped.Longitude, any.Longitude);
+    QCOMPARE(stopped.Observations, any.Observations);
+    QCOMPARE(stopped.RadiusMetres, any.RadiusMetres);
+
+    // Reused working memory gives the same again.
+    PositionEstimator estimator;
+    for (int round = 0; round < 3; ++round) {
+        QCOMPARE(estimator.Estimate(records).Latitude, any.Latitude);
+        QCOMPARE(estimator.Estimate(std::span(records).subspan(2, 1)).Observations, 1);
+    }
+    QVERIFY(!EstimatePosition({}).Exists());
+}
+
+// One access point's observations, the first half in the scanner's export,
+// the rest in a WiGLE CSV: the same estimate as from one file, the signal
+// read as dBm in both.
+void TestPositionEstimate::mixedFiles()
+{
+    const Drive drive = BothSides({47.6062, -122.3321});
+    QByteArray scanner = "# $DateGMT: 2024-05-01\r\n";
+    QByteArray wigle = "WigleWifi-1.6,appRelease=2.70\n"
+                       "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,"
+                       "AltitudeMeters,AccuracyMeters,RCOIs,MfgrId,Type\n";
+    QByteArray whole = scanner;
+    for (std::size_t i = 0; i < drive.Records.size(); ++i) {
+        const TSurveyPoint& p = drive.Records[i];
+        const double lat = std::atof(p.Latitude);
+        const double lon = std::atof(p.Longitude);
+        char line[256];
+        std::snprintf(line, sizeof line, "N %s\tW %.7f\t( net )\tBSS\t( 00:11:22:33:44:55 )\t10:00:%02zu (GMT)\t"
+                      "[ %d %d 49 ]\r\n", p.Latitude, -lon, i % 60, p.Signal - 49, p.Signal);
+        whole += line;
+        if (i < drive.Records.size() / 2) {
+            scanner += line;
+        } else {
+            std::snprintf(line, sizeof line, "00:11:22:33:44:55,net,[WPA2-PSK-CCMP][ESS],2024-05-01 10:00:%02zu,6,"
+                          "2437,%d,%.7f,%.7f,0,0,,,WIFI\n", i % 60, p.Signal - 149, lat, lon);
+            wigle += line;
+        }
+    }
+    const auto estimateOf = [](std::vector<SurveyInput> inputs) {
+        SurveyData survey;
+        SelectorList list;
+        const SurveyOpenResult opened = OpenSurveys(survey, list, std::move(inputs), PointSelection::Strongest, LoadOptions());
+        if (opened.Status != OpenStatus::Opened || list.size() != 1)
+            return PositionEstimate{};
+        return EstimatePosition(std::span(survey.PointTable.get(), static_cast<std::size_t>(survey.PointCount)));
+    };
+    const PositionEstimate mixed = estimateOf([&] {
+        std::vector<SurveyInput> inputs;
+        inputs.push_back(Input("a.txt", scanner));
+        inputs.push_back(Input("b.csv", wigle));
+        return inputs;
+    }());
+    const PositionEstimate single = estimateOf([&] {
+        std::vector<SurveyInput> inputs;
+        inputs.push_back(Input("all.txt", whole));
+        return inputs;
+    }());
+    QVERIFY(single.Exists());
+    QCOMPARE(mixed.Observations, single.Observations);
+    QVERIFY(DistanceMetres(mixed.Latitude, mixed.Longitude, single.Latitude, single.Longitude) < 0.01);
+    QVERIFY(Distance(drive.AccessPoint, mixed.Latitude, mixed.Longitude) < 1.0);
+}
+
+QTEST_APPLESS_MAIN(TestPositionEstimate)
+#include "tst_position_estimate.moc"
