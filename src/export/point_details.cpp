@@ -1,8 +1,6 @@
 #include "point_details.h"
 
-#include <algorithm>
 #include <charconv>
-#include <climits>
 #include <cmath>
 
 #include "ascii.h"
@@ -197,9 +195,7 @@ void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const Expo
         PutNumberLine(out, "\nChannel: ", point.Channel, "");
     out.Put("\nSecurity: ");
     out.Put(SecurityName(point.Security));
-    // The scanner writes a signal of dBm + 149.
-    const std::int64_t dbm = std::int64_t{point.Signal} - 149;
-    PutNumberLine(out, "\nSignal: ", static_cast<std::int32_t>(std::max<std::int64_t>(dbm, INT32_MIN)), " dBm");
+    PutNumberLine(out, "\nSignal: ", SignalDbm(point.Signal), " dBm");
     PutNumberLine(out, "\nSNR: ", point.SNR, " dB");
     if (IsValidDate(point.Date)) {
         char* p = out.Room(kNumberLineSize);

@@ -31,10 +31,13 @@
 #include <utility>
 
 #include "about.h"
+#include "base_map_dialog.h"
 #include "export_options.h"
 #include "file_io.h"
 #include "kept_ticks.h"
 #include "map_export.h"
+#include "map_survey.h"
+#include "map_view.h"
 #include "native_path.h"
 #include "open_survey.h"
 #include "output_format.h"
@@ -85,6 +88,13 @@ QString FromUtf8(std::string_view text)
 
 constexpr int kProgressDelayMs = 500;   // opens shorter than this show no progress bar
 constexpr int kSavedMessageMs = 5000;   // how long the status bar tells what Save wrote
+constexpr int kMapMessageMs = 10000;    // how long it tells that map tiles failed
+
+// Surveys of fewer records have their map places made on the window's thread.
+constexpr std::int32_t kMapPlacesOnWindowThread = 100000;
+
+// The widths of the list and the map on the first start.
+const QList<int> kFirstSplitterSizes{590, 260};
 
 // The local files among dropped URLs, in the order given.
 QStringList DroppedFiles(const QMimeData* data)
@@ -127,10 +137,18 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
 
     // The menu bar shows a menu's hint from its action.
     ui.FileMenu->menuAction()->setStatusTip(ui.FileMenu->statusTip());
+    ui.ViewMenu->menuAction()->setStatusTip(ui.ViewMenu->statusTip());
     ui.HelpMenu->menuAction()->setStatusTip(ui.HelpMenu->statusTip());
 
     SelectorItems = new SelectorModel(this);
     SetUpSelectorView();
+    Map = new MapView(dialogs_, ui.MapPane);
+    ui.MapPaneLayout->addWidget(Map);
+    // The map takes what the window gains; the list keeps its width. In a
+    // window too narrow for both the map gives way.
+    ui.MapSplitter->setStretchFactor(0, 0);
+    ui.MapSplitter->setStretchFactor(1, 1);
+    ui.MapSplitter->setCollapsible(1, true);
     // Survey files dropped anywhere on the window open; the filter box
     // passes them on instead of taking their names as text.
     setAcceptDrops(true);
@@ -173,11 +191,21 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     connect(ui.FileKeepNoFix1, &QAction::triggered, this, &TSDIAppForm::FileKeepNoFix1Execute);
     connect(ui.FileExit1, &QAction::triggered, this, &TSDIAppForm::FileExit1Execute);
     connect(ui.HelpAbout1, &QAction::triggered, this, &TSDIAppForm::HelpAbout1Execute);
+    connect(ui.ViewMap1, &QAction::toggled, this, &TSDIAppForm::ViewMap1Execute);
+    connect(ui.ViewBaseMap1, &QAction::triggered, this, &TSDIAppForm::ViewBaseMap1Execute);
+    connect(Map, &MapView::AccessPointClicked, this, &TSDIAppForm::MapAccessPointClick);
+    connect(Map, &MapView::StatusMessage, this, [this](const QString& text) {
+        ui.StatusBar->showMessage(text, kMapMessageMs);
+    });
+    connect(ui.SelectorBox->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TSDIAppForm::ShowCurrentOnMap);
     connect(ui.SelAllButton, &QToolButton::clicked, this, &TSDIAppForm::SelAllButtonClick);
     connect(ui.SelNoneButton, &QToolButton::clicked, this, &TSDIAppForm::SelNoneButtonClick);
     connect(ui.SelInvertButton, &QToolButton::clicked, this, &TSDIAppForm::SelInvertButtonClick);
     connect(ui.FilterBox, &QLineEdit::textChanged, selectorFilter_, &SelectorFilter::SetFilterText);
     connect(SelectorItems, &SelectorModel::TicksChanged, this, &TSDIAppForm::UpdateSummaryField);
+    connect(SelectorItems, &SelectorModel::TicksChanged, this, &TSDIAppForm::ShowTicksOnMap);
+    connect(ui.FilterBox, &QLineEdit::textChanged, this, &TSDIAppForm::ShowTicksOnMap);
     // Runs whenever the selected item changes, from the user or the program.
     connect(PointSelButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
@@ -380,6 +408,12 @@ void TSDIAppForm::FormCreate()
 
     ui.FileKeepNoFix1->setChecked(values.KeepNoFix);
 
+    ui.ViewMap1->setChecked(values.ShowMap);
+    ViewMap1Execute(values.ShowMap);
+    mapSplitterSizes_ = values.MapSplitter.isEmpty() ? kFirstSplitterSizes : values.MapSplitter;
+    ui.MapSplitter->setSizes(mapSplitterSizes_);
+    Map->SetBaseMap(values.MapTileUrl, values.MapTileAttribution);
+
     UpdateOutputControls();
     SizeCheckBoxClick();
     BaseCaption = windowTitle();
@@ -425,6 +459,11 @@ void TSDIAppForm::FormClose()
     values.WepCode = ui.WEPCheckBox->isChecked();
     values.OutputFormat = OutputFormat;
     values.KeepNoFix = ui.FileKeepNoFix1->isChecked();
+    values.ShowMap = ui.ViewMap1->isChecked();
+    // A hidden map has no width of its own: the one it had is kept.
+    values.MapSplitter = ui.MapPane->isHidden() ? mapSplitterSizes_ : ui.MapSplitter->sizes();
+    values.MapTileUrl = Map->BaseMapUrl();
+    values.MapTileAttribution = Map->BaseMapAttribution();
     QString storeName;
     if (!StoreSettings(values, &storeName)) {
         // Closing goes ahead; the next start finds the previous settings.
@@ -478,6 +517,8 @@ void TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTic
     SurveyOpenResult result;
     SelectorList items;
     SelectorRows rows;
+    MapTrace mapTrace;
+    PreparedAccessPoints mapPlaces;
     BeginOpening();
     RunAwayFromWindow([&] {
         std::size_t file = 0;
@@ -503,6 +544,10 @@ void TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTic
             }
             keptTicks.ApplyTo(Survey, items);
             rows = DescribeSelectorItems(Survey, items);
+            // The map's share, as long as it takes, is done here too.
+            const std::vector<GeoPoint> positions = RecordPositions(Survey);
+            mapTrace.SetPlaces(ValidPositions(positions));
+            mapPlaces = PreparedAccessPoints(ItemPlaces(Survey, items, rows, pointSelection, &positions));
         } catch (const std::bad_alloc&) {
             outOfMemory = CannotOpenMessage(names[std::min(file, names.size() - 1)], ReadStatus::OutOfMemory);
         }
@@ -531,6 +576,7 @@ void TSDIAppForm::ReadSurveys(const QStringList& paths, const KeptTicks& keptTic
     surveyPaths_ = paths;
     surveySummary_ = FromNativeText(SurveySummaryText(Survey.Summary, Survey.FileNames));
     SelectorItems->SetItems(std::move(items), std::move(rows));
+    ShowSurveyOnMap(std::move(mapTrace), std::move(mapPlaces));
     UpdateCommands();
     if (result.Status == OpenStatus::FormatError)
         ReportFormatError(result);
@@ -548,6 +594,7 @@ void TSDIAppForm::ForgetSurvey()
     Survey.Summary = SurveySummary();
     surveyPaths_.clear();
     surveySummary_.clear();
+    ShowSurveyOnMap({}, {});
     UpdateSummaryField();
     UpdateCommands();
 }
@@ -679,6 +726,95 @@ void TSDIAppForm::HelpAbout1Execute()
         dialogs_.ShowModal(*AboutBox);
 }
 
+// The map -------------------------------------------------------------------
+
+void TSDIAppForm::ViewMap1Execute(bool shown)
+{
+    if (shown == !ui.MapPane->isHidden())
+        return;
+    // The widths of a splitter that has not been laid out yet mean nothing.
+    if (!shown && ui.MapSplitter->isVisible())
+        mapSplitterSizes_ = ui.MapSplitter->sizes();
+    ui.MapPane->setVisible(shown);
+    if (shown)
+        ui.MapSplitter->setSizes(mapSplitterSizes_);
+}
+
+void TSDIAppForm::ViewBaseMap1Execute()
+{
+    TBaseMapDialog dialog(this);
+    dialog.SetBaseMap(Map->BaseMapUrl(), Map->BaseMapAttribution());
+    dialogs_.ShowModal(dialog);
+    if (dialog.result() == QDialog::Accepted)
+        Map->SetBaseMap(dialog.UrlTemplate(), dialog.Attribution());
+}
+
+void TSDIAppForm::MapAccessPointClick(int item)
+{
+    const QModelIndex row = selectorFilter_->mapFromSource(SelectorItems->index(item, 0));
+    if (!row.isValid())
+        return;
+    ui.SelectorBox->setCurrentIndex(row);
+    ui.SelectorBox->scrollTo(row);
+}
+
+void TSDIAppForm::ShowSurveyOnMap(MapTrace observations, PreparedAccessPoints places)
+{
+    Map->SetObservations(std::move(observations));
+    Map->SetAccessPoints(std::move(places));
+    ShowTicksOnMap();
+    ShowCurrentOnMap();
+    // A new survey is shown whole.
+    Map->FitToData();
+}
+
+void TSDIAppForm::ShowPlacesOnMap()
+{
+    // While a survey is read the table is the reader's; the end of the open
+    // shows it.
+    if (opening_)
+        return;
+    const std::int32_t selection = PointSelection;
+    PreparedAccessPoints places;
+    auto work = [&] {
+        places = PreparedAccessPoints(ItemPlaces(Survey, SelectorItems->Items(), SelectorItems->Rows(), selection));
+    };
+    // A large survey's places are made away from the window, which stays
+    // busy meanwhile as during an open.
+    if (Survey.PointCount < kMapPlacesOnWindowThread) {
+        work();
+    } else {
+        BeginOpening();
+        RunAwayFromWindow(work);
+        EndOpening();
+    }
+    Map->SetAccessPoints(std::move(places));
+    ShowTicksOnMap();
+    ShowCurrentOnMap();
+    // The selection changed again meanwhile.
+    if (PointSelection != selection)
+        ShowPlacesOnMap();
+}
+
+void TSDIAppForm::ShowTicksOnMap()
+{
+    // The ticked access points the list shows.
+    const SelectorList& items = SelectorItems->Items();
+    std::vector<bool> drawn(items.size(), false);
+    for (const int row : selectorFilter_->ShownModelRows()) {
+        const auto index = static_cast<std::size_t>(row);
+        if (index < items.size())
+            drawn[index] = items[index].Checked;
+    }
+    Map->SetTickedAccessPoints(drawn);
+}
+
+void TSDIAppForm::ShowCurrentOnMap()
+{
+    const QModelIndex current = ui.SelectorBox->currentIndex();
+    Map->SetCurrentAccessPoint(current.isValid() ? selectorFilter_->mapToSource(current).row() : -1);
+}
+
 // Access-point list ---------------------------------------------------------
 
 void TSDIAppForm::CheckAllItems(bool checked)
@@ -728,6 +864,7 @@ void TSDIAppForm::PointSelGroupClick()
 {
     PointSelection = PointSelButtons->checkedId();
     UpdateOutputControls();
+    ShowPlacesOnMap();
 }
 
 void TSDIAppForm::OutputTypeBoxChange()

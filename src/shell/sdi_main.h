@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "dialog_service.h"
+#include "map_layer.h"
 #include "selector_model.h"
 #include "settings_store.h"
 #include "survey_data.h"
@@ -25,6 +26,7 @@ namespace brisolde {
 
 struct ExportOptions;
 class KeptTicks;
+class MapView;
 class SelectorFilter;
 class TAboutBox;
 
@@ -42,6 +44,7 @@ public:
     SelectorModel* SelectorItems = nullptr;  // the access points, in the table's order
     QButtonGroup* PointSelButtons = nullptr; // ids 0 to 3: the items of PointSelGroup
     TAboutBox* AboutBox = nullptr;           // shown by the About command, not owned
+    MapView* Map = nullptr;                  // the map pane beside the list
 
     // The loaded surveys, read as one; each Open replaces them.
     SurveyData Survey;
@@ -63,6 +66,10 @@ public:
     void FileKeepNoFix1Execute();
     void FileExit1Execute();
     void HelpAbout1Execute();
+    void ViewMap1Execute(bool shown);
+    void ViewBaseMap1Execute();
+    // A click on the map: the item's row becomes the list's current row.
+    void MapAccessPointClick(int item);
     void SelAllButtonClick();
     void SelNoneButtonClick();
     void SelInvertButtonClick();
@@ -122,6 +129,13 @@ private:
     void UpdateSummaryField();
     void ChangeShownTicks(TickChange change);
 
+    // The map follows the survey, the point selection, the ticks and the
+    // filter, and the list's current row.
+    void ShowSurveyOnMap(MapTrace observations, PreparedAccessPoints places);
+    void ShowPlacesOnMap();
+    void ShowTicksOnMap();
+    void ShowCurrentOnMap();
+
     DialogService& dialogs_;
     SelectorFilter* selectorFilter_ = nullptr;  // what ui.SelectorBox shows of SelectorItems
     QLabel* summaryField_ = nullptr;
@@ -131,6 +145,7 @@ private:
     bool opening_ = false;
     QStringList surveyPaths_;  // the open surveys' files; empty before one is open
     QString surveySummary_;    // their part of the summary field
+    QList<int> mapSplitterSizes_;  // the list's and the map's widths while the map is hidden
 };
 
 // Registers the library's resources (the program icon); safe to call again.

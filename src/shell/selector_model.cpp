@@ -16,8 +16,6 @@ std::string_view FieldText(const char* field, std::size_t width)
     return {field, strnlen(field, width)};
 }
 
-constexpr std::int32_t kSignalToDbm = 149;  // the scanner writes dBm + 149
-
 bool IsNumberColumn(SelectorColumn column)
 {
     return column == SelectorColumn::Channel || column == SelectorColumn::Observations
@@ -38,7 +36,7 @@ SelectorRows DescribeSelectorItems(const SurveyData& survey, const SelectorList&
         row.Channel = first.Channel;
         row.Security = first.Security;
         row.Observations = item.RecordCount;
-        row.BestDbm = item.BestSignal - kSignalToDbm;
+        row.BestDbm = SignalDbm(item.BestSignal);
     }
     return rows;
 }

@@ -77,6 +77,23 @@ std::optional<QString> ReadText(const QSettings& store, const QString& name)
     return value.toString();
 }
 
+// "430,520": the widths of the list and the map; empty for anything else.
+QList<int> ReadSplitterSizes(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return {};
+    QList<int> sizes;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int size = part.toInt(&ok, 10);
+        if (!ok || size < 0)
+            return {};
+        sizes.append(size);
+    }
+    return sizes;
+}
+
 // Room of the title bar that must stay on a screen: its height above the
 // client area (a typical frame's; the real one is not known before the
 // window is shown) and a width the pointer can take hold of.
@@ -152,6 +169,11 @@ StoredSettings LoadSettings(const QString& programFolder)
     values.SizeCode = ReadFlag(store, QStringLiteral("SizeCode"));
     values.WepCode = ReadFlag(store, QStringLiteral("WepCode"));
     values.KeepNoFix = ReadFlag(store, QStringLiteral("KeepNoFix")).value_or(false);
+
+    values.ShowMap = ReadFlag(store, QStringLiteral("ShowMap")).value_or(true);
+    values.MapSplitter = ReadSplitterSizes(ReadText(store, QStringLiteral("MapSplitter")).value_or(QString()));
+    values.MapTileUrl = ReadText(store, QStringLiteral("MapTileUrl")).value_or(QString());
+    values.MapTileAttribution = ReadText(store, QStringLiteral("MapTileAttribution")).value_or(QString());
     return values;
 }
 
@@ -177,6 +199,13 @@ bool StoreSettings(const StoredSettings& values, QString* storeName)
     store.setValue(QStringLiteral("WepCode"), flag(values.WepCode));
     store.setValue(QStringLiteral("OutputFormat"), static_cast<int>(values.OutputFormat));
     store.setValue(QStringLiteral("KeepNoFix"), values.KeepNoFix ? 1 : 0);
+    store.setValue(QStringLiteral("ShowMap"), values.ShowMap ? 1 : 0);
+    QStringList sizes;
+    for (const int size : values.MapSplitter)
+        sizes.append(QString::number(size));
+    store.setValue(QStringLiteral("MapSplitter"), sizes.join(QLatin1Char(',')));
+    store.setValue(QStringLiteral("MapTileUrl"), values.MapTileUrl);
+    store.setValue(QStringLiteral("MapTileAttribution"), values.MapTileAttribution);
     store.sync();
     if (store.status() == QSettings::NoError)
         return true;

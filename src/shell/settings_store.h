@@ -36,6 +36,11 @@ struct StoredSettings {
     std::optional<bool> SizeCode;
     std::optional<bool> WepCode;
     bool KeepNoFix = false;  // keep observations without a GPS fix
+
+    bool ShowMap = true;
+    QList<int> MapSplitter;  // the widths of the list and the map; empty when not stored
+    QString MapTileUrl;      // empty: no base map
+    QString MapTileAttribution;
 };
 
 // Reads the store. `programFolder` is the open folder when none is stored.

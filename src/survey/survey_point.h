@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace brisolde {
 
@@ -44,5 +46,13 @@ struct TSurveyPoint {
 static_assert(sizeof(TSurveyPoint) == 148, "a survey record is 148 bytes");
 
 inline constexpr std::uint32_t kWepFlag = 0x10;
+
+// A record's signal in dBm: the scanner writes dBm + 149, and WiGLE rows are
+// read the same way. The lowest signals give the lowest int32.
+inline std::int32_t SignalDbm(std::int32_t signal)
+{
+    return static_cast<std::int32_t>(
+        std::max<std::int64_t>(std::int64_t{signal} - 149, std::numeric_limits<std::int32_t>::min()));
+}
 
 }  // namespace brisolde
