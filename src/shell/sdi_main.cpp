@@ -677,6 +677,10 @@ bool TSDIAppForm::ReadSurveys(const QStringList& paths, bool again)
     surveyPaths_ = paths;
     surveyFiles_ = std::move(opened.Identities);
     surveySummary_ = FromNativeText(SurveySummaryText(Survey.Summary, Survey.FileNames, GroupedCount));
+    // The old survey's places name items of the old list: the map is empty
+    // until the new survey's data arrives.
+    Map->SetObservations(MapTrace());
+    Map->SetAccessPoints(PreparedAccessPoints());
     SelectorItems->SetItems(std::move(items), std::move(rows));
     FitColumnsToContents();
     PrepareMapAwayFromWindow();

@@ -633,6 +633,31 @@ private slots:
         QVERIFY(!map.ToolTipAt(alpha).isEmpty());
     }
 
+    // The map's data of a survey is made after its list is shown. Until it
+    // arrives the map has no places: the old survey's would name items of
+    // the old list, and a click there would pick a wrong row.
+    void mapHoldsNoOldPlacesWhileTheNewOnesAreMade()
+    {
+        Open(TestSurvey("extended.txt"));
+        MapView& map = *form_->Map;
+        const QPoint alpha = MapPixel(47.7111183, -91.0121750);
+        QVERIFY(!map.ToolTipAt(alpha).isEmpty());
+        form_->ui.SelectorBox->setCurrentIndex(QModelIndex());
+
+        dialogs_->OpenAnswers.push_back({TestSurvey("extended.txt")});
+        form_->ui.FileOpen1->trigger();
+        QVERIFY(form_->MapPending());
+        QVERIFY(form_->SelectorItems->rowCount() > 0);
+        QCOMPARE(map.ToolTipAt(alpha), QString());
+        const QModelIndex before = form_->ui.SelectorBox->currentIndex();
+        QTest::mouseClick(&map, Qt::LeftButton, {}, alpha);
+        QCOMPARE(form_->ui.SelectorBox->currentIndex(), before);
+
+        QTRY_VERIFY(!form_->MapPending());
+        QCOMPARE(map.ToolTipAt(MapPixel(47.7111183, -91.0121750)),
+                 QStringLiteral("alpha 00:0a:00:00:00:01\nEncrypted, -134 dBm"));
+    }
+
     void mapAndListShareTheCurrentAccessPoint()
     {
         Open(TestSurvey("extended.txt"));
