@@ -1,8 +1,9 @@
 // Opens a survey in the main window, as Open does, and prints the time from
 // the command to a list that is filled and painted, the longest gap between
 // two turns of the event loop meanwhile (how long the window could not
-// paint), and a few scroll jumps. Runs on the offscreen platform; settings
-// go to a temporary folder.
+// paint), when the map has the survey, a few scroll jumps, and the map's
+// redraw after a change of the point selection. Runs on the offscreen
+// platform; settings go to a temporary folder.
 //
 //   brisolde-bench-window SURVEY [REPEATS]
 
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "map_view.h"
 #include "scripted_dialogs.h"
 #include "sdi_main.h"
 #include "settings_store.h"
@@ -68,8 +70,18 @@ int main(int argc, char* argv[])
         const qint64 openMs = timer.elapsed();
         // The turn that paints the list ends the open.
         longestGap = std::max(longestGap, clock.nsecsElapsed() - lastTurn);
-        turns.stop();
         const qint64 gapMs = longestGap / 1000000;
+
+        // The map's data is made after the list is shown, and arrives with
+        // the loop turning.
+        longestGap = 0;
+        while (form.MapPending())
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        form.Map->repaint();
+        const qint64 mapReadyMs = timer.elapsed();
+        longestGap = std::max(longestGap, clock.nsecsElapsed() - lastTurn);
+        turns.stop();
+        const qint64 mapGapMs = longestGap / 1000000;
 
         timer.restart();
         QScrollBar* bar = form.ui.SelectorBox->verticalScrollBar();
@@ -79,14 +91,28 @@ int main(int argc, char* argv[])
         }
         const qint64 scrollMs = timer.elapsed();
 
+        // A change of the point selection redraws the map with the places of
+        // the new one (on the window's thread).
+        timer.restart();
+        form.ui.PointSelStrongest->click();
+        form.Map->repaint();
+        const qint64 strongestMs = timer.elapsed();
+        timer.restart();
+        form.ui.PointSelAll->click();
+        form.Map->repaint();
+        const qint64 allMs = timer.elapsed();
+
         // The share of the open that describes the list's rows (on the worker).
         timer.restart();
         const brisolde::SelectorRows rows = brisolde::DescribeSelectorItems(form.Survey, form.SelectorItems->Items());
         const qint64 describeMs = timer.elapsed();
         std::printf("open to painted list %lld ms (rows %lld ms), longest event-loop gap %lld ms (%d access points, "
-                    "%d records); 50 scroll jumps %lld ms\n",
+                    "%d records); map drawn %lld ms after the command (longest gap meanwhile %lld ms); 50 scroll "
+                    "jumps %lld ms; map to Strongest %lld ms, back to All %lld ms\n",
                     static_cast<long long>(openMs), static_cast<long long>(describeMs), static_cast<long long>(gapMs),
-                    static_cast<int>(rows.size()), form.Survey.PointCount, static_cast<long long>(scrollMs));
+                    static_cast<int>(rows.size()), form.Survey.PointCount, static_cast<long long>(mapReadyMs),
+                    static_cast<long long>(mapGapMs), static_cast<long long>(scrollMs),
+                    static_cast<long long>(strongestMs), static_cast<long long>(allMs));
         if (best < 0 || openMs < best)
             best = openMs;
         worstGap = std::max(worstGap, gapMs);

@@ -11,8 +11,9 @@ build=${1:-build}
 cmake --build "$build" --target brisolde-screenshot -j"$(nproc)"
 mkdir -p docs
 surveys=(tests/data/shell/screenshot-survey.txt tests/data/shell/screenshot-survey.csv)
-# Wide enough for every column of the list and the summary field.
-size=--size=900x540
+# The first start's size: every column of the list, the summary field and
+# the map beside them (its grid; no base map).
+size=--size=1000x660
 QT_QPA_PLATFORM=offscreen "$build/bin/brisolde-screenshot" "${surveys[@]}" docs/screenshot.png "$size"
 QT_QPA_PLATFORM=offscreen "$build/bin/brisolde-screenshot" "${surveys[@]}" docs/screenshot-kml.png "$size" --format=kml
 echo "docs/screenshot.png and docs/screenshot-kml.png written"

@@ -56,6 +56,7 @@ public:
     // is off, for a URL that is not one.
     bool SetBaseMap(const QString& urlTemplate, const QString& attribution);
     QString BaseMapUrl() const;
+    QString BaseMapAttribution() const { return attribution_; }
     // The credit shown while tiles show; empty with the base map off.
     QString ShownAttribution() const;
 

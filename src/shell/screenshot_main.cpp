@@ -72,6 +72,9 @@ int main(int argc, char* argv[])
         form.OutputTypeBoxChange();
     }
     form.ui.FileOpen1->trigger();
+    // The map's data is made after the list is shown.
+    while (form.MapPending())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
     for (int row : {2, 5}) {
         if (row < form.SelectorItems->rowCount())
             form.SelectorItems->setData(form.SelectorItems->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);

@@ -36,10 +36,13 @@
 #include <utility>
 
 #include "about.h"
+#include "base_map_dialog.h"
 #include "elided_label.h"
 #include "export_options.h"
 #include "file_io.h"
 #include "kept_ticks.h"
+#include "map_survey.h"
+#include "map_view.h"
 #include "messages.h"
 #include "native_path.h"
 #include "open_files.h"
@@ -88,6 +91,13 @@ QString FromUtf8(std::string_view text)
 }
 
 constexpr int kProgressDelayMs = 500;   // opens shorter than this show no progress bar
+constexpr int kMapMessageMs = 10000;    // how long it tells that map tiles failed
+
+// Surveys of fewer records have their map places made on the window's thread.
+constexpr std::int32_t kMapPlacesOnWindowThread = 100000;
+
+// The widths of the list and the map on the first start.
+const QList<int> kFirstSplitterSizes{590, 260};
 
 // The local files among dropped URLs, in the order given.
 QStringList DroppedFiles(const QMimeData* data)
@@ -130,10 +140,18 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
 
     // The menu bar shows a menu's hint from its action.
     ui.FileMenu->menuAction()->setStatusTip(ui.FileMenu->statusTip());
+    ui.ViewMenu->menuAction()->setStatusTip(ui.ViewMenu->statusTip());
     ui.HelpMenu->menuAction()->setStatusTip(ui.HelpMenu->statusTip());
 
     SelectorItems = new SelectorModel(this);
     SetUpSelectorView();
+    Map = new MapView(dialogs_, ui.MapPane);
+    ui.MapPaneLayout->addWidget(Map);
+    // The map takes what the window gains; the list keeps its width. In a
+    // window too narrow for both the map gives way.
+    ui.MapSplitter->setStretchFactor(0, 0);
+    ui.MapSplitter->setStretchFactor(1, 1);
+    ui.MapSplitter->setCollapsible(1, true);
     // Survey files dropped anywhere on the window open; the filter box
     // passes them on instead of taking their names as text.
     setAcceptDrops(true);
@@ -197,12 +215,22 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     });
     recentMenu_ = ui.RecentMenu;
     connect(ui.HelpAbout1, &QAction::triggered, this, &TSDIAppForm::HelpAbout1Execute);
+    connect(ui.ViewMap1, &QAction::toggled, this, &TSDIAppForm::ViewMap1Execute);
+    connect(ui.ViewBaseMap1, &QAction::triggered, this, &TSDIAppForm::ViewBaseMap1Execute);
+    connect(Map, &MapView::AccessPointClicked, this, &TSDIAppForm::MapAccessPointClick);
+    connect(Map, &MapView::StatusMessage, this, [this](const QString& text) {
+        ui.StatusBar->showMessage(text, kMapMessageMs);
+    });
+    connect(ui.SelectorBox->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TSDIAppForm::ShowCurrentOnMap);
     connect(ui.SelAllButton, &QToolButton::clicked, this, &TSDIAppForm::SelAllButtonClick);
     connect(ui.SelNoneButton, &QToolButton::clicked, this, &TSDIAppForm::SelNoneButtonClick);
     connect(ui.SelInvertButton, &QToolButton::clicked, this, &TSDIAppForm::SelInvertButtonClick);
     connect(ui.FilterBox, &QLineEdit::textChanged, selectorFilter_, &SelectorFilter::SetFilterText);
     connect(SelectorItems, &SelectorModel::TicksChanged, this, &TSDIAppForm::UpdateSummaryField);
     connect(SelectorItems, &SelectorModel::TicksChanged, this, [this] { savedField_->setText(QString()); });
+    connect(SelectorItems, &SelectorModel::TicksChanged, this, &TSDIAppForm::ShowTicksOnMap);
+    connect(ui.FilterBox, &QLineEdit::textChanged, this, &TSDIAppForm::ShowTicksOnMap);
     // Runs whenever the selected item changes, from the user or the program.
     connect(PointSelButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
@@ -216,7 +244,10 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     UpdateCommands();
 }
 
-TSDIAppForm::~TSDIAppForm() = default;
+TSDIAppForm::~TSDIAppForm()
+{
+    WaitForMapPreparation();
+}
 
 void TSDIAppForm::SetUpSelectorView()
 {
@@ -493,6 +524,12 @@ void TSDIAppForm::FormCreate()
     RecentSurveys = values.RecentSurveys;
     FillRecentMenu();
 
+    ui.ViewMap1->setChecked(values.ShowMap);
+    ViewMap1Execute(values.ShowMap);
+    mapSplitterSizes_ = values.MapSplitter.isEmpty() ? kFirstSplitterSizes : values.MapSplitter;
+    ui.MapSplitter->setSizes(mapSplitterSizes_);
+    Map->SetBaseMap(values.MapTileUrl, values.MapTileAttribution);
+
     UpdateOutputControls();
     SizeCheckBoxClick();
     BaseCaption = windowTitle();
@@ -530,6 +567,11 @@ void TSDIAppForm::FormClose()
     values.SaveToDirectory = SaveDirectory;
     values.Options = CurrentOptions();
     values.RecentSurveys = RecentSurveys;
+    values.ShowMap = ui.ViewMap1->isChecked();
+    // A hidden map has no width of its own: the one it had is kept.
+    values.MapSplitter = ui.MapPane->isHidden() ? mapSplitterSizes_ : ui.MapSplitter->sizes();
+    values.MapTileUrl = Map->BaseMapUrl();
+    values.MapTileAttribution = Map->BaseMapAttribution();
     QString storeName;
     if (!StoreSettings(values, &storeName)) {
         // Closing goes ahead; the next start finds the previous settings.
@@ -635,8 +677,13 @@ bool TSDIAppForm::ReadSurveys(const QStringList& paths, bool again)
     surveyPaths_ = paths;
     surveyFiles_ = std::move(opened.Identities);
     surveySummary_ = FromNativeText(SurveySummaryText(Survey.Summary, Survey.FileNames, GroupedCount));
+    // The old survey's places name items of the old list: the map is empty
+    // until the new survey's data arrives.
+    Map->SetObservations(MapTrace());
+    Map->SetAccessPoints(PreparedAccessPoints());
     SelectorItems->SetItems(std::move(items), std::move(rows));
     FitColumnsToContents();
+    PrepareMapAwayFromWindow();
     UpdateCommands();
     RememberRecentSurvey(paths);
     ui.SelectorBox->setFocus(Qt::OtherFocusReason);
@@ -657,6 +704,9 @@ void TSDIAppForm::ForgetSurvey()
     surveyPaths_.clear();
     surveyFiles_.clear();
     surveySummary_.clear();
+    ++mapGeneration_;
+    mapPending_ = false;
+    ShowSurveyOnMap({}, {});
     UpdateSummaryField();
     UpdateCommands();
 }
@@ -676,6 +726,8 @@ void TSDIAppForm::RunAwayFromWindow(const std::function<void()>& work)
 
 void TSDIAppForm::BeginWork()
 {
+    // The map's data is read from the survey that the work may change.
+    WaitForMapPreparation();
     busy_ = true;
     savedField_->setText(QString());
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
@@ -864,6 +916,145 @@ void TSDIAppForm::HelpAbout1Execute()
         dialogs_.ShowModal(*AboutBox);
 }
 
+// The map -------------------------------------------------------------------
+
+void TSDIAppForm::ViewMap1Execute(bool shown)
+{
+    if (shown == !ui.MapPane->isHidden())
+        return;
+    // The widths of a splitter that has not been laid out yet mean nothing.
+    if (!shown && ui.MapSplitter->isVisible())
+        mapSplitterSizes_ = ui.MapSplitter->sizes();
+    ui.MapPane->setVisible(shown);
+    if (shown)
+        ui.MapSplitter->setSizes(mapSplitterSizes_);
+}
+
+void TSDIAppForm::ViewBaseMap1Execute()
+{
+    TBaseMapDialog dialog(this);
+    dialog.SetBaseMap(Map->BaseMapUrl(), Map->BaseMapAttribution());
+    dialogs_.ShowModal(dialog);
+    if (dialog.result() == QDialog::Accepted)
+        Map->SetBaseMap(dialog.UrlTemplate(), dialog.Attribution());
+}
+
+void TSDIAppForm::MapAccessPointClick(int item)
+{
+    const QModelIndex row = selectorFilter_->mapFromSource(SelectorItems->index(item, 0));
+    if (!row.isValid())
+        return;
+    ui.SelectorBox->setCurrentIndex(row);
+    ui.SelectorBox->scrollTo(row);
+}
+
+void TSDIAppForm::ShowSurveyOnMap(MapTrace observations, PreparedAccessPoints places)
+{
+    Map->SetObservations(std::move(observations));
+    Map->SetAccessPoints(std::move(places));
+    ShowTicksOnMap();
+    ShowCurrentOnMap();
+    // A new survey is shown whole.
+    Map->FitToData();
+}
+
+void TSDIAppForm::ShowPlacesOnMap()
+{
+    // While a survey is read or saved the table is the worker's; the end of
+    // the open shows it.
+    if (busy_)
+        return;
+    const brisolde::PointSelection selection = CurrentOptions().Export.PointSelection;
+    PreparedAccessPoints places;
+    auto work = [&] {
+        places = PreparedAccessPoints(ItemPlaces(Survey, SelectorItems->Items(), SelectorItems->Rows(), selection));
+    };
+    // A large survey's places are made away from the window, which stays
+    // busy meanwhile as during an open.
+    if (Survey.PointCount < kMapPlacesOnWindowThread) {
+        work();
+    } else {
+        BeginWork();
+        RunAwayFromWindow(work);
+        EndWork();
+    }
+    Map->SetAccessPoints(std::move(places));
+    ShowTicksOnMap();
+    ShowCurrentOnMap();
+    // The selection changed again meanwhile.
+    if (CurrentOptions().Export.PointSelection != selection)
+        ShowPlacesOnMap();
+}
+
+void TSDIAppForm::PrepareMapAwayFromWindow()
+{
+    WaitForMapPreparation();
+    const std::uint64_t generation = ++mapGeneration_;
+    mapPending_ = true;
+    const brisolde::PointSelection selection = CurrentOptions().Export.PointSelection;
+    // The thread reads the survey, which nothing changes before it is
+    // joined (BeginWork waits for it), and copies of the list's items.
+    struct Prepared {
+        MapTrace Observations;
+        PreparedAccessPoints Places;
+    };
+    auto prepared = std::make_shared<Prepared>();
+    mapWorker_ = std::thread([this, generation, selection, prepared, items = SelectorItems->Items(),
+                              rows = SelectorItems->Rows()] {
+        try {
+            const std::vector<GeoPoint> positions = RecordPositions(Survey);
+            prepared->Observations.SetPlaces(ValidPositions(positions));
+            prepared->Places = PreparedAccessPoints(ItemPlaces(Survey, items, rows, selection, &positions));
+        } catch (const std::bad_alloc&) {
+            // Memory ran out: the map stays empty; the list is what counts.
+            *prepared = Prepared();
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, selection, prepared] {
+                // A newer survey (or none) is shown by now.
+                if (generation != mapGeneration_)
+                    return;
+                mapPending_ = false;
+                Map->SetObservations(std::move(prepared->Observations));
+                if (selection == CurrentOptions().Export.PointSelection)
+                    Map->SetAccessPoints(std::move(prepared->Places));
+                else
+                    ShowPlacesOnMap();
+                ShowTicksOnMap();
+                ShowCurrentOnMap();
+                // A new survey is shown whole.
+                Map->FitToData();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TSDIAppForm::WaitForMapPreparation()
+{
+    if (mapWorker_.joinable())
+        mapWorker_.join();
+}
+
+void TSDIAppForm::ShowTicksOnMap()
+{
+    // The ticked access points the list shows.
+    const SelectorList& items = SelectorItems->Items();
+    std::vector<bool> drawn(items.size(), false);
+    for (const int row : selectorFilter_->ShownModelRows()) {
+        const auto index = static_cast<std::size_t>(row);
+        if (index < items.size())
+            drawn[index] = items[index].Checked;
+    }
+    Map->SetTickedAccessPoints(drawn);
+}
+
+void TSDIAppForm::ShowCurrentOnMap()
+{
+    const QModelIndex current = ui.SelectorBox->currentIndex();
+    Map->SetCurrentAccessPoint(current.isValid() ? selectorFilter_->mapToSource(current).row() : -1);
+}
+
 // Access-point list ---------------------------------------------------------
 
 void TSDIAppForm::CheckAllItems(bool checked)
@@ -913,6 +1104,7 @@ void TSDIAppForm::PointSelGroupClick()
 {
     PointSelection = PointSelButtons->checkedId();
     UpdateOutputControls();
+    ShowPlacesOnMap();
 }
 
 void TSDIAppForm::OutputTypeBoxChange()

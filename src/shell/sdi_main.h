@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "dialog_service.h"
 #include "export_options.h"
 #include "file_identity.h"
+#include "map_layer.h"
 #include "selector_model.h"
 #include "option_settings.h"
 #include "settings_store.h"
@@ -32,6 +34,7 @@ class QMenu;
 namespace brisolde {
 
 class ElidedLabel;
+class MapView;
 class SelectorFilter;
 class TAboutBox;
 
@@ -49,6 +52,7 @@ public:
     SelectorModel* SelectorItems = nullptr;  // the access points, in the table's order
     QButtonGroup* PointSelButtons = nullptr; // ids 0 to 3: the items of PointSelGroup
     TAboutBox* AboutBox = nullptr;           // shown by the About command, not owned
+    MapView* Map = nullptr;                  // the map pane beside the list
 
     // The loaded surveys, read as one; each Open replaces them.
     SurveyData Survey;
@@ -73,6 +77,13 @@ public:
     void FileKeepNoFix1Execute();
     void FileExit1Execute();
     void HelpAbout1Execute();
+    void ViewMap1Execute(bool shown);
+    void ViewBaseMap1Execute();
+    // A click on the map: the item's row becomes the list's current row.
+    void MapAccessPointClick(int item);
+    // True from an open until the map has its data, which is made after the
+    // list is shown.
+    bool MapPending() const { return mapPending_; }
     void SelAllButtonClick();
     void SelNoneButtonClick();
     void SelInvertButtonClick();
@@ -161,6 +172,18 @@ private:
     void RememberRecentSurvey(const QStringList& paths);
     void ChangeShownTicks(TickChange change);
 
+    // The map follows the survey, the point selection, the ticks and the
+    // filter, and the list's current row.
+    void ShowSurveyOnMap(MapTrace observations, PreparedAccessPoints places);
+    void ShowPlacesOnMap();
+    void ShowTicksOnMap();
+    void ShowCurrentOnMap();
+    // The open survey's map data made on a thread of its own while the list
+    // is already shown; it arrives at the map when ready. Work that reads or
+    // changes the survey waits for it first.
+    void PrepareMapAwayFromWindow();
+    void WaitForMapPreparation();
+
     DialogService& dialogs_;
     SelectorFilter* selectorFilter_ = nullptr;  // what ui.SelectorBox shows of SelectorItems
     ElidedLabel* summaryField_ = nullptr;
@@ -175,6 +198,10 @@ private:
     std::vector<FileIdentity> surveyFiles_;  // the files read for them, in the same order
     std::atomic<bool> cancelOpen_{false};    // set to end a read that waits
     QString surveySummary_;    // their part of the summary field
+    QList<int> mapSplitterSizes_;  // the list's and the map's widths while the map is hidden
+    std::thread mapWorker_;        // prepares the map's data of the survey just opened
+    std::uint64_t mapGeneration_ = 0;  // counts the map's data asked for; older data is dropped
+    bool mapPending_ = false;          // the open survey's map data is still being made
 };
 
 // Registers the library's resources (the program icon); safe to call again.

@@ -44,6 +44,10 @@ const QString kDirectoryKey = QStringLiteral("Directory");
 const QString kSaveToDirectoryKey = QStringLiteral("SaveToDirectory");
 const QString kRecentSurveysKey = QStringLiteral("RecentSurveys");
 const QString kFilesKey = QStringLiteral("Files");
+const QString kShowMapKey = QStringLiteral("ShowMap");
+const QString kMapSplitterKey = QStringLiteral("MapSplitter");
+const QString kMapTileUrlKey = QStringLiteral("MapTileUrl");
+const QString kMapTileAttributionKey = QStringLiteral("MapTileAttribution");
 
 QString g_redirectedFolder;  // set by RedirectSettings
 
@@ -146,6 +150,23 @@ std::optional<QString> ReadText(const QSettings& store, const QString& name)
     return value.toString();
 }
 
+// "430,520": the widths of the list and the map; empty for anything else.
+QList<int> ReadSplitterSizes(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return {};
+    QList<int> sizes;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int size = part.toInt(&ok, 10);
+        if (!ok || size < 0)
+            return {};
+        sizes.append(size);
+    }
+    return sizes;
+}
+
 // Room of the title bar that must stay on a screen: its height above the
 // client area (a typical frame's; the real one is not known before the
 // window is shown) and a width the pointer can take hold of.
@@ -221,6 +242,11 @@ StoredSettings LoadSettings(const QString& defaultFolder)
             values.RecentSurveys.append(files);
     }
     store.endArray();
+
+    values.ShowMap = ReadFlag(store, kShowMapKey).value_or(true);
+    values.MapSplitter = ReadSplitterSizes(ReadText(store, kMapSplitterKey).value_or(QString()));
+    values.MapTileUrl = ReadText(store, kMapTileUrlKey).value_or(QString());
+    values.MapTileAttribution = ReadText(store, kMapTileAttributionKey).value_or(QString());
     return values;
 }
 
@@ -256,6 +282,13 @@ bool StoreSettings(const StoredSettings& values, QString* storeName)
         store.setValue(kFilesKey, values.RecentSurveys.at(i));
     }
     store.endArray();
+    store.setValue(kShowMapKey, values.ShowMap ? 1 : 0);
+    QStringList sizes;
+    for (const int size : values.MapSplitter)
+        sizes.append(QString::number(size));
+    store.setValue(kMapSplitterKey, sizes.join(QLatin1Char(',')));
+    store.setValue(kMapTileUrlKey, values.MapTileUrl);
+    store.setValue(kMapTileAttributionKey, values.MapTileAttribution);
     store.sync();
     if (store.status() == QSettings::NoError)
         return true;

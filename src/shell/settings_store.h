@@ -33,6 +33,11 @@ struct StoredSettings {
     // The sets of survey files opened last, the latest first, at most
     // kRecentSurveysKept of them (the array "RecentSurveys").
     QList<QStringList> RecentSurveys;
+
+    bool ShowMap = true;
+    QList<int> MapSplitter;  // the widths of the list and the map; empty when not stored
+    QString MapTileUrl;      // empty: no base map
+    QString MapTileAttribution;
 };
 
 inline constexpr int kRecentSurveysKept = 8;

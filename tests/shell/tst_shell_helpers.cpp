@@ -1,17 +1,27 @@
 // The window's pure helpers, without a window: text decoding, dialog
-// filters, fitting a stored placement onto the screens, the status texts
-// and the suggested save name.
+// filters, fitting a stored placement onto the screens, the status texts,
+// the suggested save name and the map's places of a survey.
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstring>
+#include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "dialog_service.h"
+#include "map_export.h"
+#include "map_survey.h"
+#include "open_survey.h"
+#include "point_selection.h"
+#include "read_whole_file.h"
 #include "settings_store.h"
 #include "status_texts.h"
 #include "survey_text.h"
@@ -292,6 +302,86 @@ private slots:
         for (QString& survey : surveys)
             survey = survey.startsWith('/') ? elsewhere.path() + survey : folder.filePath(survey);
         QCOMPARE(SuggestedSaveName(folder.path() + '/', surveys, extension), folder.filePath(suggested));
+    }
+
+    // The map draws a ticked access point where a map file of the point
+    // selection puts it: the places are checked against a GPX file's
+    // waypoints, with the table ordered for another selection.
+    void mapPlacesAreWhatTheFileWrites_data()
+    {
+        QTest::addColumn<QStringList>("surveys");
+        QTest::addColumn<bool>("keepNoFix");
+        QTest::addColumn<int>("index");  // in the table of point selections
+
+        const QString shell = QStringLiteral(BRISOLDE_TEST_DATA "/shell/");
+        const QStringList extended{shell + "extended.txt"};
+        const QStringList mixed{shell + "screenshot-survey.txt", shell + "screenshot-survey.csv"};
+        const QStringList sample{QStringLiteral(BRISOLDE_SHARED_FIXTURES "/survey-sample.txt")};
+        const auto selections = PointSelections();
+        for (std::size_t i = 0; i < selections.size(); ++i) {
+            const std::string name(selections[i].Caption);
+            const int index = static_cast<int>(i);
+            QTest::addRow("extended.txt, %s", name.c_str()) << extended << false << index;
+            QTest::addRow("scanner and WiGLE, %s", name.c_str()) << mixed << false << index;
+            QTest::addRow("no-fix rows kept, %s", name.c_str()) << mixed << true << index;
+            QTest::addRow("shared sample, %s", name.c_str()) << sample << false << index;
+        }
+    }
+
+    void mapPlacesAreWhatTheFileWrites()
+    {
+        QFETCH(QStringList, surveys);
+        QFETCH(bool, keepNoFix);
+        QFETCH(int, index);
+        const auto selections = PointSelections();
+        const PointSelection selection = selections[static_cast<std::size_t>(index)].Selection;
+        // Ordered for another selection than the one drawn.
+        const PointSelection orderedFor = selections[static_cast<std::size_t>(index + 2) % selections.size()].Selection;
+
+        std::vector<SurveyInput> inputs;
+        for (const QString& path : surveys) {
+            ReadResult read = ReadWholeFile(path.toStdString());
+            QCOMPARE(read.Status, ReadStatus::Ok);
+            inputs.push_back({path.toStdString(), std::move(read.Bytes)});
+        }
+        SurveyData survey;
+        SelectorList list;
+        LoadOptions options;
+        options.KeepNoFix = keepNoFix;
+        QCOMPARE(OpenSurveys(survey, list, std::move(inputs), orderedFor, options).Status, OpenStatus::Opened);
+        for (std::size_t i = 0; i < list.size(); i += 3)
+            list[i].Checked = false;
+        const SelectorRows rows = DescribeSelectorItems(survey, list);
+
+        const MapAccessPoints points = ItemPlaces(survey, list, rows, selection);
+        QCOMPARE(points.Labels.size(), list.size());
+        std::vector<std::pair<double, double>> drawn;
+        for (const MapPlace& place : points.Places) {
+            QVERIFY(place.Id >= 0 && static_cast<std::size_t>(place.Id) < list.size());
+            if (points.Ticked[static_cast<std::size_t>(place.Id)])
+                drawn.emplace_back(place.Position.Latitude, place.Position.Longitude);
+        }
+
+        ExportOptions gpx;
+        gpx.OutputFormat = OutputFormat::Gpx;
+        gpx.PointSelection = selection;
+        const QString file = QString::fromStdString(BuildMapFile(survey, list, gpx));
+        std::vector<std::pair<double, double>> written;
+        static const QRegularExpression waypoint(QStringLiteral("<wpt lat=\"([^\"]+)\" lon=\"([^\"]+)\""));
+        for (auto it = waypoint.globalMatch(file); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            written.emplace_back(match.captured(1).toDouble(), match.captured(2).toDouble());
+        }
+        QVERIFY(!written.empty());
+        std::sort(drawn.begin(), drawn.end());
+        std::sort(written.begin(), written.end());
+        QCOMPARE(drawn.size(), written.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            QVERIFY(std::abs(drawn[i].first - written[i].first) < 1e-9);
+            // GPX writes 180 as -180, the same meridian.
+            QVERIFY(std::abs(drawn[i].second - written[i].second) < 1e-9 ||
+                    std::abs(std::abs(drawn[i].second) - 180) < 1e-9);
+        }
     }
 };
 

@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -29,7 +31,9 @@
 #include <unistd.h>
 #endif
 
+#include "base_map_dialog.h"
 #include "export_options.h"
+#include "map_view.h"
 #include "sdi_main.h"
 #include "shell_test_support.h"
 
@@ -43,7 +47,15 @@ namespace {
 const QStringList kValueNames{"Left",        "Top",           "Height",      "Width",          "Maximized",  "Directory",
                               "SaveToDirectory", "DefaultSize", "DefaultColor", "Points",       "OutputFormat",
                               "IncludeChannel", "IncludeSSID",  "IncludeMAC",  "ColorCode",      "SizeCode",
-                              "WepCode", "KeepNoFix"};
+                              "WepCode", "KeepNoFix", "ShowMap", "MapSplitter", "MapTileUrl",
+                              "MapTileAttribution"};
+
+// The first start's size, as far as the screen has room.
+QSize FirstStartSize()
+{
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    return QSize(1000, 660).boundedTo(available).expandedTo(QSize(500, 480));
+}
 
 void Store(const QVariantMap& values)
 {
@@ -125,10 +137,13 @@ private slots:
         // The first dialogs start in the home folder, not the program's.
         const QString homeFolder = QDir::homePath() + QLatin1Char('/');
 
-        // Wide enough for every column of the list beside the panel, within
-        // a 1024-pixel screen.
-        QVERIFY(form->WidthForEveryColumn() <= 1024);
-        QCOMPARE(form->size(), QSize(std::max(500, form->WidthForEveryColumn()), 500));
+        // Every column of the list and the map beside it, within a 1024x768
+        // screen.
+        QVERIFY(form->WidthForEveryColumn() <= 1000);
+        QCOMPARE(form->size(), FirstStartSize());
+        QVERIFY(form->ui.ViewMap1->isChecked());
+        QVERIFY(!form->ui.MapPane->isHidden());
+        QVERIFY(form->Map->BaseMapUrl().isEmpty());
         QCOMPARE(form->OpenDirectory, homeFolder);
         QCOMPARE(form->SaveDirectory, homeFolder);
         QCOMPARE(form->OpenDialog.InitialDir, homeFolder);
@@ -160,15 +175,105 @@ private slots:
         expectedNames << "RecentSurveys/size";
         expectedNames.sort();
         QCOMPARE(names, expectedNames);
-        const QVariantMap expected{{"Height", 500},        {"Maximized", 0},
+        const QVariantMap expected{{"Height", FirstStartSize().height()}, {"Width", FirstStartSize().width()},
+                                   {"Maximized", 0},
                                    {"Directory", homeFolder},
                                    {"SaveToDirectory", homeFolder},            {"DefaultSize", 0},
                                    {"DefaultColor", 1},    {"Points", 0},         {"OutputFormat", 0},
                                    {"IncludeChannel", 0},  {"IncludeSSID", 1},    {"IncludeMAC", 0},
                                    {"ColorCode", 1},       {"SizeCode", 1},       {"WepCode", 0},
-                                   {"KeepNoFix", 0}};
+                                   {"KeepNoFix", 0},       {"ShowMap", 1},        {"MapTileUrl", ""},
+                                   {"MapTileAttribution", ""}};
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             QCOMPARE(stored.value(it.key()).toString(), it.value().toString());
+        // The widths of the list and the map.
+        QVERIFY(QRegularExpression(QStringLiteral("^[1-9][0-9]*,[1-9][0-9]*$"))
+                    .match(stored.value("MapSplitter").toString())
+                    .hasMatch());
+    }
+
+    void mapSettingsAreKept()
+    {
+        const QString url = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");
+        QList<int> widths;
+        {
+            auto form = Start();
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            form->resize(900, 600);
+            form->ui.MapSplitter->setSizes({300, 440});
+            QTRY_COMPARE(form->ui.MapSplitter->sizes().value(0), 300);
+            widths = form->ui.MapSplitter->sizes();
+            // Hidden first, so that no tile is asked for.
+            form->ui.ViewMap1->trigger();
+            dialogs_.OnModal = [&](QDialog& dialog) {
+                auto& baseMap = static_cast<TBaseMapDialog&>(dialog);
+                baseMap.ui.TileUrlBox->setText(url);
+                baseMap.ui.AttributionBox->setText(QStringLiteral("\u00a9 Local tiles"));
+                baseMap.accept();
+            };
+            form->ui.ViewBaseMap1->trigger();
+            dialogs_.OnModal = nullptr;
+            form->close();
+        }
+        const QVariantMap stored = Stored();
+        QCOMPARE(stored.value("ShowMap").toInt(), 0);
+        QCOMPARE(stored.value("MapSplitter").toString(), QStringLiteral("%1,%2").arg(widths.at(0)).arg(widths.at(1)));
+        QCOMPARE(stored.value("MapTileUrl").toString(), url);
+        QCOMPARE(stored.value("MapTileAttribution").toString(), QStringLiteral("\u00a9 Local tiles"));
+
+        auto form = Start();
+        QVERIFY(!form->ui.ViewMap1->isChecked());
+        QVERIFY(form->ui.MapPane->isHidden());
+        QCOMPARE(form->Map->BaseMapUrl(), url);
+        QCOMPARE(form->Map->BaseMapAttribution(), QStringLiteral("\u00a9 Local tiles"));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->resize(900, 600);
+        form->ui.ViewMap1->trigger();
+        QTRY_COMPARE(form->ui.MapSplitter->sizes(), widths);
+    }
+
+    void oddMapValues_data()
+    {
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QVariantMap>("storedBack");
+
+        QTest::newRow("ShowMap 0 hides the map") << QVariantMap{{"ShowMap", 0}} << false << ""
+                                                 << QVariantMap{{"ShowMap", 0}};
+        QTest::newRow("ShowMap as a word shows it") << QVariantMap{{"ShowMap", "no"}} << true << ""
+                                                    << QVariantMap{{"ShowMap", 1}};
+        QTest::newRow("a local file is no base map")
+            << QVariantMap{{"MapTileUrl", "file:///etc/{z}/{x}/{y}"}, {"ShowMap", 0}} << false << ""
+            << QVariantMap{{"MapTileUrl", ""}};
+        QTest::newRow("a URL without {y} is no base map")
+            << QVariantMap{{"MapTileUrl", "https://tile.openstreetmap.org/{z}/{x}.png"}, {"ShowMap", 0}} << false
+            << "" << QVariantMap{{"MapTileUrl", ""}};
+        QTest::newRow("three widths take the first start's")
+            << QVariantMap{{"MapSplitter", "100,200,300"}} << true << "" << QVariantMap{};
+        QTest::newRow("a negative width takes the first start's")
+            << QVariantMap{{"MapSplitter", "-5,200"}} << true << "" << QVariantMap{};
+    }
+
+    void oddMapValues()
+    {
+        QFETCH(QVariantMap, stored);
+        QFETCH(bool, shown);
+        QFETCH(QString, url);
+        QFETCH(QVariantMap, storedBack);
+        Store(stored);
+        auto form = Start();
+        QCOMPARE(!form->ui.MapPane->isHidden(), shown);
+        QCOMPARE(form->ui.ViewMap1->isChecked(), shown);
+        QCOMPARE(form->Map->BaseMapUrl(), url);
+        form->close();
+        const QVariantMap after = Stored();
+        for (auto it = storedBack.cbegin(); it != storedBack.cend(); ++it)
+            QCOMPARE(after.value(it.key()).toString(), it.value().toString());
+        // The widths stored back are two.
+        QCOMPARE(after.value("MapSplitter").toString().split(QLatin1Char(',')).size(), 2);
     }
 
     void restartRestoresEverySetting()
@@ -349,20 +454,20 @@ private slots:
         QTest::addColumn<QVariantMap>("stored");
         QTest::addColumn<QString>("openFolder");  // empty: the home folder
         QTest::addColumn<QString>("saveFolder");
-        QTest::addColumn<QSize>("size");  // width 0: a first start's
+        QTest::addColumn<QSize>("size");
 
         QTest::newRow("open folder only") << QVariantMap{{"Directory", "/data/surveys/"}} << "/data/surveys/"
-                                          << "/data/surveys/" << QSize(0, 500);
+                                          << "/data/surveys/" << FirstStartSize();
         QTest::newRow("both folders") << QVariantMap{{"Directory", "/data/in/"}, {"SaveToDirectory", "/data/out/"}}
-                                      << "/data/in/" << "/data/out/" << QSize(0, 500);
+                                      << "/data/in/" << "/data/out/" << FirstStartSize();
         QTest::newRow("save folder only") << QVariantMap{{"SaveToDirectory", "/data/out/"}} << "" << "/data/out/"
-                                          << QSize(0, 500);
+                                          << FirstStartSize();
         QTest::newRow("folder as a list takes the default")
-            << QVariantMap{{"Directory", QStringList{"/a/", "/b/"}}} << "" << "" << QSize(0, 500);
+            << QVariantMap{{"Directory", QStringList{"/a/", "/b/"}}} << "" << "" << FirstStartSize();
         QTest::newRow("size below the minimum") << QVariantMap{{"Width", 300}, {"Height", 200}} << "" << ""
                                                 << QSize(500, 500);
         QTest::newRow("larger size") << QVariantMap{{"Width", 720}, {"Height", 560}} << "" << "" << QSize(720, 560);
-        QTest::newRow("width only") << QVariantMap{{"Width", 610}} << "" << "" << QSize(610, 500);
+        QTest::newRow("width only") << QVariantMap{{"Width", 610}} << "" << "" << QSize(610, FirstStartSize().height());
     }
 
     void foldersAndSize()
@@ -383,8 +488,6 @@ private slots:
         QCOMPARE(form->OpenDialog.InitialDir, openFolder);
         QCOMPARE(form->SaveDirectory, saveFolder);
         QCOMPARE(form->SaveDialog.InitialDir, saveFolder);
-        if (size.width() == 0)
-            size.setWidth(std::max(500, form->WidthForEveryColumn()));
         QCOMPARE(form->size(), size);
     }
 

@@ -1,5 +1,6 @@
 // The main window driven as a user drives it: open, the access-point list,
-// the option panel, save, the error boxes, the shortcuts and the about box.
+// the map, the option panel, save, the error boxes, the shortcuts and the
+// about box.
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -30,6 +32,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -47,15 +50,18 @@
 #endif
 
 #include "about.h"
+#include "base_map_dialog.h"
 #include "elided_label.h"
 #include "command_line.h"
 #include "export_options.h"
 #include "file_io.h"
 #include "map_export.h"
+#include "map_view.h"
 #include "open_survey.h"
 #include "sdi_main.h"
 #include "shell_test_support.h"
 #include "sqlite_fixtures.h"
+#include "web_mercator.h"
 
 using namespace brisolde;
 using shelltest::ChooseOutputFormat;
@@ -218,6 +224,12 @@ const QString kSaveTitles[] = {"Save Delorme LatLon File", "Save Delorme LatLon 
 const char* const kPointNames[] = {"all", "first", "strongest", "best-snr", "estimated"};
 const char* const kColorNames[] = {"black", "red", "blue", "green", "yellow"};
 
+// Every observation of extended.txt.
+const std::pair<double, double> kExtendedPlaces[] = {
+    {47.7111183, -91.0121750}, {47.7108850, -91.0120617}, {47.7096033, -91.0143300}, {47.7088850, -91.0146683},
+    {47.7077150, -91.0151333}, {47.7072867, -91.0152633}, {47.7069517, -91.0153133}, {47.7066100, -91.0153683},
+    {47.7066783, -91.0157867}, {47.7066550, -91.0136367}, {47.7067600, -91.0133900}};
+
 }  // namespace
 
 class TestMainWindow : public QObject {
@@ -236,6 +248,8 @@ private:
     {
         dialogs_->OpenAnswers.push_back(paths);
         form_->ui.FileOpen1->trigger();
+        // The map's data follows the list.
+        QTRY_VERIFY(!form_->MapPending());
     }
 
     QString SummaryText() const { return form_->SummaryField().text(); }
@@ -387,6 +401,14 @@ private slots:
         QCOMPARE(ui.HelpMenu->title(), QStringLiteral("&Help"));
         QCOMPARE(ui.FileMenu->statusTip(), QStringLiteral("File related commands"));
         QCOMPARE(ui.HelpMenu->statusTip(), QStringLiteral("Help topics"));
+        QCOMPARE(ui.MainMenu1->actions(), (QList<QAction*>{ui.FileMenu->menuAction(), ui.ViewMenu->menuAction(),
+                                                           ui.HelpMenu->menuAction()}));
+        QCOMPARE(ui.ViewMenu->title(), QStringLiteral("&View"));
+        QCOMPARE(ui.ViewMenu->actions(), (QList<QAction*>{ui.ViewMap1, ui.ViewBaseMap1}));
+        QCOMPARE(ui.ViewMap1->text(), QStringLiteral("Map"));
+        QVERIFY(ui.ViewMap1->isCheckable());
+        QVERIFY(ui.ViewMap1->isChecked());
+        QCOMPARE(ui.ViewBaseMap1->text(), QStringLiteral("Base map..."));
 
         const QList<QAction*> tools = ui.ToolBar1->actions();
         QCOMPARE(tools.size(), 4);
@@ -417,11 +439,16 @@ private slots:
         auto& ui = form_->ui;
         QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde"));
         QCOMPARE(form_->minimumSize(), QSize(500, 500));
-        QCOMPARE(form_->size(), QSize(std::max(500, form_->WidthForEveryColumn()), 500));
         QVERIFY(ui.SelectorBox->x() > ui.Panel1->x());
+        QVERIFY(form_->Map->mapTo(form_.get(), QPoint()).x() > ui.SelectorBox->mapTo(form_.get(), QPoint()).x());
         Open(TestSurvey("extended.txt"));
 
-        // The list takes every pixel the window gains; the panel keeps its size.
+        // With the map hidden the list takes every pixel the window gains;
+        // the panel keeps its size.
+        ui.ViewMap1->trigger();
+        QVERIFY(ui.MapPane->isHidden());
+        form_->resize(500, 500);
+        QTRY_COMPARE(form_->size(), QSize(500, 500));
         const QSize list = ui.SelectorBox->size();
         const int panelWidth = ui.Panel1->width();
         const int startWidth = form_->width();
@@ -435,6 +462,16 @@ private slots:
         form_->resize(1100, 700);
         QTRY_COMPARE(header->sectionSize(int(SelectorColumn::Ssid)), ssidWidth + 200);
         QCOMPARE(header->length(), ui.SelectorBox->viewport()->width());
+
+        // With the map shown the map takes it, and the list keeps its width.
+        ui.ViewMap1->trigger();
+        QVERIFY(form_->Map->isVisible());
+        QTRY_VERIFY(form_->Map->width() > 100);
+        const int listWidth = ui.SelectorBox->width();
+        const QSize map = form_->Map->size();
+        form_->resize(1300, 760);
+        QTRY_COMPARE(form_->Map->size(), map + QSize(200, 60));
+        QCOMPARE(ui.SelectorBox->width(), listWidth);
 
         form_->resize(300, 200);
         QCOMPARE(form_->size(), QSize(500, 500));
@@ -511,6 +548,195 @@ private slots:
             return {};
         };
         QTRY_COMPARE(firstFault(), QString());
+    }
+
+    // The map beside the list --------------------------------------------
+
+    // The pixel of the map where a place is drawn.
+    QPoint MapPixel(double latitude, double longitude) const
+    {
+        return form_->Map->Viewport().PixelOf(ToWorld({latitude, longitude}));
+    }
+
+    // The model row of the item with this MAC; -1 when there is none.
+    int ItemRow(const QString& mac) const
+    {
+        const SelectorRows& rows = form_->SelectorItems->Rows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].Mac == mac)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    void firstStartFitsA1024By768Screen()
+    {
+        // The size the window is designed with; the offscreen screen is smaller.
+        QMainWindow designed;
+        ::Ui::TSDIAppForm ui;
+        ui.setupUi(&designed);
+        const QSize size = designed.size();
+        // With a frame of 8 and a title bar of 30 pixels, above a task bar of 40.
+        QVERIFY2(size.width() + 8 <= 1024 && size.height() + 8 + 30 <= 768 - 40,
+                 qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+        QVERIFY(size.width() >= 900);
+        QVERIFY(form_->Map->isVisible());
+    }
+
+    void mapShowsTheOpenSurvey()
+    {
+        Open(TestSurvey("extended.txt"));
+        MapView& map = *form_->Map;
+        // Fitted: every observation shows.
+        const QRect inside = map.rect().adjusted(8, 8, -8, -8);
+        for (const auto& [latitude, longitude] : kExtendedPlaces)
+            QVERIFY(inside.contains(MapPixel(latitude, longitude)));
+        // All: every observation of alpha, labelled with its SSID and MAC.
+        QCOMPARE(map.ToolTipAt(MapPixel(47.7111183, -91.0121750)),
+                 QStringLiteral("alpha 00:0a:00:00:00:01\nEncrypted, -134 dBm"));
+        QCOMPARE(map.ToolTipAt(MapPixel(47.7096033, -91.0143300)),
+                 QStringLiteral("alpha 00:0a:00:00:00:01\nEncrypted, -64 dBm"));
+        // An access point without SSID is named by its MAC.
+        QCOMPARE(map.ToolTipAt(MapPixel(47.7072867, -91.0152633)), QStringLiteral("00:0d:00:00:00:04\nOpen, -127 dBm"));
+
+        // Strongest: alpha at its strongest observation only.
+        form_->ui.PointSelStrongest->click();
+        QCOMPARE(map.ToolTipAt(MapPixel(47.7111183, -91.0121750)), QString());
+        QCOMPARE(map.ToolTipAt(MapPixel(47.7096033, -91.0143300)),
+                 QStringLiteral("alpha 00:0a:00:00:00:01\nEncrypted, -64 dBm"));
+        // First: at its first.
+        form_->ui.PointSelFirst->click();
+        QCOMPARE(map.ToolTipAt(MapPixel(47.7111183, -91.0121750)),
+                 QStringLiteral("alpha 00:0a:00:00:00:01\nEncrypted, -134 dBm"));
+        QCOMPARE(map.ToolTipAt(MapPixel(47.7096033, -91.0143300)), QString());
+    }
+
+    void mapFollowsTicksAndFilter()
+    {
+        Open(TestSurvey("extended.txt"));
+        MapView& map = *form_->Map;
+        const QPoint alpha = MapPixel(47.7111183, -91.0121750);
+        const QPoint bravo = MapPixel(47.7108850, -91.0120617);
+        QVERIFY(!map.ToolTipAt(alpha).isEmpty());
+        const int alphaRow = ItemRow(QStringLiteral("00:0a:00:00:00:01"));
+        form_->SelectorItems->setData(form_->SelectorItems->index(alphaRow, 0), Qt::Unchecked, Qt::CheckStateRole);
+        QCOMPARE(map.ToolTipAt(alpha), QString());
+        QVERIFY(!map.ToolTipAt(bravo).isEmpty());
+        form_->ui.SelAllButton->click();
+        QVERIFY(!map.ToolTipAt(alpha).isEmpty());
+
+        // What the filter hides, the map hides.
+        form_->ui.FilterBox->setText(QStringLiteral("bravo"));
+        QCOMPARE(map.ToolTipAt(alpha), QString());
+        QVERIFY(map.ToolTipAt(bravo).startsWith(QStringLiteral("bravo ")));
+        form_->ui.FilterBox->clear();
+        QVERIFY(!map.ToolTipAt(alpha).isEmpty());
+    }
+
+    // The map's data of a survey is made after its list is shown. Until it
+    // arrives the map has no places: the old survey's would name items of
+    // the old list, and a click there would pick a wrong row.
+    void mapHoldsNoOldPlacesWhileTheNewOnesAreMade()
+    {
+        Open(TestSurvey("extended.txt"));
+        MapView& map = *form_->Map;
+        const QPoint alpha = MapPixel(47.7111183, -91.0121750);
+        QVERIFY(!map.ToolTipAt(alpha).isEmpty());
+        form_->ui.SelectorBox->setCurrentIndex(QModelIndex());
+
+        dialogs_->OpenAnswers.push_back({TestSurvey("extended.txt")});
+        form_->ui.FileOpen1->trigger();
+        QVERIFY(form_->MapPending());
+        QVERIFY(form_->SelectorItems->rowCount() > 0);
+        QCOMPARE(map.ToolTipAt(alpha), QString());
+        const QModelIndex before = form_->ui.SelectorBox->currentIndex();
+        QTest::mouseClick(&map, Qt::LeftButton, {}, alpha);
+        QCOMPARE(form_->ui.SelectorBox->currentIndex(), before);
+
+        QTRY_VERIFY(!form_->MapPending());
+        QCOMPARE(map.ToolTipAt(MapPixel(47.7111183, -91.0121750)),
+                 QStringLiteral("alpha 00:0a:00:00:00:01\nEncrypted, -134 dBm"));
+    }
+
+    void mapAndListShareTheCurrentAccessPoint()
+    {
+        Open(TestSurvey("extended.txt"));
+        MapView& map = *form_->Map;
+        QTest::mouseClick(&map, Qt::LeftButton, {}, MapPixel(47.7069517, -91.0153133));
+        const QModelIndex current = form_->ui.SelectorBox->currentIndex();
+        QVERIFY(current.isValid());
+        const int bravoRow = ItemRow(QStringLiteral("00:0b:00:00:00:02"));
+        QCOMPARE(current.siblingAtColumn(int(SelectorColumn::Mac)).data().toString(),
+                 QStringLiteral("00:0b:00:00:00:02"));
+        QCOMPARE(map.CurrentAccessPoint(), bravoRow);
+
+        // The list's current row is the map's current access point, also in
+        // a sorted view.
+        form_->ui.SelectorBox->sortByColumn(int(SelectorColumn::Ssid), Qt::DescendingOrder);
+        const int echoRow = ItemRow(QStringLiteral("00:0f:00:00:00:06"));
+        for (int row = 0; row < form_->ui.SelectorBox->model()->rowCount(); ++row) {
+            const QModelIndex index = form_->ui.SelectorBox->model()->index(row, int(SelectorColumn::Mac));
+            if (index.data().toString() == QStringLiteral("00:0f:00:00:00:06"))
+                form_->ui.SelectorBox->setCurrentIndex(index);
+        }
+        QCOMPARE(map.CurrentAccessPoint(), echoRow);
+    }
+
+    void viewMapHidesThePane()
+    {
+        auto& ui = form_->ui;
+        QVERIFY(!ui.MapPane->isHidden());
+        ui.ViewMap1->trigger();
+        QVERIFY(ui.MapPane->isHidden());
+        QVERIFY(!ui.ViewMap1->isChecked());
+        ui.ViewMap1->trigger();
+        QVERIFY(form_->Map->isVisible());
+    }
+
+    void baseMapDialogChangesTheTiles()
+    {
+        // A server nobody answers on: the status bar says so once.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const QString url = QStringLiteral("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(probe.serverPort());
+        probe.close();
+        Open(TestSurvey("extended.txt"));
+
+        dialogs_->OnModal = [&](QDialog& dialog) {
+            auto& baseMap = static_cast<TBaseMapDialog&>(dialog);
+            QCOMPARE(baseMap.ui.TileUrlBox->text(), QString());
+            QCOMPARE(baseMap.windowTitle(), QStringLiteral("Base map"));
+            QVERIFY(baseMap.ui.ButtonBox->button(QDialogButtonBox::Ok)->isEnabled());
+            baseMap.ui.TileUrlBox->setText(QStringLiteral("ftp://example.org/{z}/{x}/{y}.png"));
+            QVERIFY(!baseMap.ui.ButtonBox->button(QDialogButtonBox::Ok)->isEnabled());
+            baseMap.ui.TileUrlBox->setText(url);
+            baseMap.ui.AttributionBox->setText(QStringLiteral("Local tiles"));
+            QVERIFY(baseMap.ui.ButtonBox->button(QDialogButtonBox::Ok)->isEnabled());
+            baseMap.ui.ButtonBox->button(QDialogButtonBox::Ok)->click();
+        };
+        form_->ui.ViewBaseMap1->trigger();
+        QCOMPARE(form_->Map->BaseMapUrl(), url);
+        QCOMPARE(form_->Map->ShownAttribution(), QStringLiteral("Local tiles"));
+        QTRY_COMPARE(form_->ui.StatusBar->currentMessage(),
+                     QStringLiteral("Map tiles could not be loaded from 127.0.0.1"));
+
+        // Cancel changes nothing; an empty URL turns the tiles off.
+        dialogs_->OnModal = [](QDialog& dialog) {
+            static_cast<TBaseMapDialog&>(dialog).ui.TileUrlBox->clear();
+            dialog.reject();
+        };
+        form_->ui.ViewBaseMap1->trigger();
+        QCOMPARE(form_->Map->BaseMapUrl(), url);
+        dialogs_->OnModal = [](QDialog& dialog) {
+            auto& baseMap = static_cast<TBaseMapDialog&>(dialog);
+            QVERIFY(baseMap.ui.TileUrlBox->text().startsWith(QStringLiteral("http://127.0.0.1:")));
+            QCOMPARE(baseMap.ui.AttributionBox->text(), QStringLiteral("Local tiles"));
+            baseMap.ui.TileUrlBox->clear();
+            baseMap.accept();
+        };
+        form_->ui.ViewBaseMap1->trigger();
+        QCOMPARE(form_->Map->BaseMapUrl(), QString());
+        QCOMPARE(form_->Map->ShownAttribution(), QString());
     }
 
     void statusLineShowsHints()
@@ -2181,6 +2407,7 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QString>("hint");
         QTest::newRow("File") << "FileMenu" << "File related commands";
+        QTest::newRow("View") << "ViewMenu" << "Show or hide the map, choose its base map";
         QTest::newRow("Help") << "HelpMenu" << "Help topics";
     }
 
