@@ -28,13 +28,7 @@
 #include "gzip_test_bytes.h"
 #include "sqlite_fixtures.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define BRISOLDE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRISOLDE_ASAN 1
-#endif
-#endif
+#include "sanitizer_build.h"
 
 namespace {
 

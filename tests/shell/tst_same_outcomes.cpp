@@ -12,6 +12,7 @@
 
 #include <sys/resource.h>
 
+#include "sanitizer_build.h"
 #include "full_file_system.h"
 #include "sdi_main.h"
 #include "shell_test_support.h"

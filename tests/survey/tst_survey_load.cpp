@@ -296,7 +296,7 @@ void TestSurveyLoad::notASurvey_data()
     QTest::addColumn<int>("badFile");  // -1: a survey after all
 
     const QByteArray record = ScannerLine("N 10.5", "E 20.5", "home", "00:11", "10:00:00", 70);
-    const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24);
+    const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20);
     QByteArray noise(512, '\0');
     quint32 x = 2463534242u;  // xorshift: the same bytes every run
     for (char& c : noise) {
