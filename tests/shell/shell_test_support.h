@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include <deque>
+#include <stdexcept>
+#include <string>
 #include <functional>
 #include <optional>
 
@@ -22,6 +24,17 @@
 #include "settings_store.h"
 
 namespace shelltest {
+
+// The child of `parent` named `name`, of type T: a failure of the running
+// test when there is none.
+template<class T>
+T* Child(QObject& parent, const char* name)
+{
+    T* child = parent.findChild<T*>(QString::fromLatin1(name));
+    if (!QTest::qVerify(child != nullptr, name, "no child of that name and type", __FILE__, __LINE__))
+        throw std::runtime_error(std::string("no child named ") + name);
+    return child;
+}
 
 // Answers the window's dialogs from a script and records what it was asked.
 class FakeDialogs final : public brisolde::DialogService {
@@ -139,7 +152,7 @@ inline QByteArray ReadBytes(const QString& path)
 // The user picks an output format with the keyboard on the closed box.
 inline void ChooseOutputFormat(brisolde::TSDIAppForm& form, int format)
 {
-    QComboBox* box = form.ui.OutputTypeBox;
+    QComboBox* box = Child<QComboBox>(form, "OutputTypeBox");
     while (box->currentIndex() > format)
         QTest::keyClick(box, Qt::Key_Up);
     while (box->currentIndex() < format)
