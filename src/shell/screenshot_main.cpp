@@ -76,9 +76,10 @@ int main(int argc, char* argv[])
     // The map's data is made after the list is shown.
     while (form.MapPending())
         QApplication::processEvents(QEventLoop::AllEvents, 10);
+    auto* items = form.findChild<brisolde::SelectorModel*>(QStringLiteral("SelectorItems"));
     for (int row : {2, 5}) {
-        if (row < form.findChild<brisolde::SelectorModel*>(QStringLiteral("SelectorItems"))->rowCount())
-            form.findChild<brisolde::SelectorModel*>(QStringLiteral("SelectorItems"))->setData(form.findChild<brisolde::SelectorModel*>(QStringLiteral("SelectorItems"))->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
+        if (row < items->rowCount())
+            items->setData(items->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
     }
 
     QPixmap picture;

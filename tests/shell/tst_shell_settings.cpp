@@ -39,6 +39,8 @@
 
 using namespace brisolde;
 using shelltest::Child;
+using shelltest::MapOf;
+using shelltest::SelectorItemsOf;
 using shelltest::ChooseOutputFormat;
 using shelltest::FakeDialogs;
 using shelltest::TemporarySettings;
@@ -143,7 +145,7 @@ private slots:
         QCOMPARE(form->size(), FirstStartSize());
         QVERIFY(Child<QAction>(*form, "ViewMap1")->isChecked());
         QVERIFY(!Child<QWidget>(*form, "MapPane")->isHidden());
-        QVERIFY(Child<brisolde::MapView>(*form, "MapView")->BaseMapUrl().isEmpty());
+        QVERIFY(MapOf(*form)->BaseMapUrl().isEmpty());
         QCOMPARE(form->OpenFolder(), homeFolder);
         QCOMPARE(form->SaveFolder(), homeFolder);
         QCOMPARE(form->OpenDialogSettings().InitialDir, homeFolder);
@@ -225,8 +227,8 @@ private slots:
         auto form = Start();
         QVERIFY(!Child<QAction>(*form, "ViewMap1")->isChecked());
         QVERIFY(Child<QWidget>(*form, "MapPane")->isHidden());
-        QCOMPARE(Child<brisolde::MapView>(*form, "MapView")->BaseMapUrl(), url);
-        QCOMPARE(Child<brisolde::MapView>(*form, "MapView")->BaseMapAttribution(), QStringLiteral("\u00a9 Local tiles"));
+        QCOMPARE(MapOf(*form)->BaseMapUrl(), url);
+        QCOMPARE(MapOf(*form)->BaseMapAttribution(), QStringLiteral("\u00a9 Local tiles"));
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         form->resize(900, 600);
@@ -267,7 +269,7 @@ private slots:
         auto form = Start();
         QCOMPARE(!Child<QWidget>(*form, "MapPane")->isHidden(), shown);
         QCOMPARE(Child<QAction>(*form, "ViewMap1")->isChecked(), shown);
-        QCOMPARE(Child<brisolde::MapView>(*form, "MapView")->BaseMapUrl(), url);
+        QCOMPARE(MapOf(*form)->BaseMapUrl(), url);
         form->close();
         const QVariantMap after = Stored();
         for (auto it = storedBack.cbegin(); it != storedBack.cend(); ++it)

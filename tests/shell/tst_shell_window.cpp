@@ -65,6 +65,8 @@
 
 using namespace brisolde;
 using shelltest::Child;
+using shelltest::MapOf;
+using shelltest::SelectorItemsOf;
 using shelltest::ChooseOutputFormat;
 using shelltest::FakeDialogs;
 using shelltest::ReadBytes;
@@ -260,7 +262,8 @@ private:
     {
         QMimeData data;
         data.setUrls(urls);
-        const QPoint at = Child<QTreeView>(*form_, "SelectorBox")->mapTo(form_.get(), Child<QTreeView>(*form_, "SelectorBox")->rect().center());
+        const QTreeView* list = Child<QTreeView>(*form_, "SelectorBox");
+        const QPoint at = list->mapTo(form_.get(), list->rect().center());
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(form_.get(), &enter);
         if (!enter.isAccepted())
@@ -401,10 +404,13 @@ private slots:
         QCOMPARE(Child<QMenu>(*form_, "HelpMenu")->title(), QStringLiteral("&Help"));
         QCOMPARE(Child<QMenu>(*form_, "FileMenu")->statusTip(), QStringLiteral("File related commands"));
         QCOMPARE(Child<QMenu>(*form_, "HelpMenu")->statusTip(), QStringLiteral("Help topics"));
-        QCOMPARE(Child<QMenuBar>(*form_, "MainMenu1")->actions(), (QList<QAction*>{Child<QMenu>(*form_, "FileMenu")->menuAction(), Child<QMenu>(*form_, "ViewMenu")->menuAction(),
-                                                           Child<QMenu>(*form_, "HelpMenu")->menuAction()}));
+        QCOMPARE(Child<QMenuBar>(*form_, "MainMenu1")->actions(),
+                 (QList<QAction*>{Child<QMenu>(*form_, "FileMenu")->menuAction(),
+                                  Child<QMenu>(*form_, "ViewMenu")->menuAction(),
+                                  Child<QMenu>(*form_, "HelpMenu")->menuAction()}));
         QCOMPARE(Child<QMenu>(*form_, "ViewMenu")->title(), QStringLiteral("&View"));
-        QCOMPARE(Child<QMenu>(*form_, "ViewMenu")->actions(), (QList<QAction*>{Child<QAction>(*form_, "ViewMap1"), Child<QAction>(*form_, "ViewBaseMap1")}));
+        QCOMPARE(Child<QMenu>(*form_, "ViewMenu")->actions(),
+                 (QList<QAction*>{Child<QAction>(*form_, "ViewMap1"), Child<QAction>(*form_, "ViewBaseMap1")}));
         QCOMPARE(Child<QAction>(*form_, "ViewMap1")->text(), QStringLiteral("Map"));
         QVERIFY(Child<QAction>(*form_, "ViewMap1")->isCheckable());
         QVERIFY(Child<QAction>(*form_, "ViewMap1")->isChecked());
@@ -414,8 +420,9 @@ private slots:
         QCOMPARE(tools.size(), 4);
         QCOMPARE(tools.at(0), Child<QAction>(*form_, "FileOpen1"));
         QCOMPARE(tools.at(1), Child<QAction>(*form_, "FileSave1"));
-        QCOMPARE(Child<QToolBar>(*form_, "ToolBar1")->widgetForAction(tools.at(2)), Child<QFrame>(*form_, "ToolButton3"));
-        QCOMPARE(Child<QToolBar>(*form_, "ToolBar1")->widgetForAction(tools.at(3)), Child<QComboBox>(*form_, "OutputTypeBox"));
+        const QToolBar* toolBar = Child<QToolBar>(*form_, "ToolBar1");
+        QCOMPARE(toolBar->widgetForAction(tools.at(2)), Child<QFrame>(*form_, "ToolButton3"));
+        QCOMPARE(toolBar->widgetForAction(tools.at(3)), Child<QComboBox>(*form_, "OutputTypeBox"));
         QVERIFY(!Child<QAction>(*form_, "FileOpen1")->icon().isNull());
         QVERIFY(!Child<QAction>(*form_, "FileSave1")->icon().isNull());
         QCOMPARE(Child<QComboBox>(*form_, "OutputTypeBox")->width(), 176);
@@ -439,7 +446,8 @@ private slots:
         QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde"));
         QCOMPARE(form_->minimumSize(), QSize(500, 500));
         QVERIFY(Child<QTreeView>(*form_, "SelectorBox")->x() > Child<QFrame>(*form_, "Panel1")->x());
-        QVERIFY(Child<brisolde::MapView>(*form_, "MapView")->mapTo(form_.get(), QPoint()).x() > Child<QTreeView>(*form_, "SelectorBox")->mapTo(form_.get(), QPoint()).x());
+        QVERIFY(MapOf(*form_)->mapTo(form_.get(), QPoint()).x()
+                > Child<QTreeView>(*form_, "SelectorBox")->mapTo(form_.get(), QPoint()).x());
         Open(TestSurvey("extended.txt"));
 
         // With the map hidden the list takes every pixel the window gains;
@@ -464,12 +472,12 @@ private slots:
 
         // With the map shown the map takes it, and the list keeps its width.
         Child<QAction>(*form_, "ViewMap1")->trigger();
-        QVERIFY(Child<brisolde::MapView>(*form_, "MapView")->isVisible());
-        QTRY_VERIFY(Child<brisolde::MapView>(*form_, "MapView")->width() > 100);
+        QVERIFY(MapOf(*form_)->isVisible());
+        QTRY_VERIFY(MapOf(*form_)->width() > 100);
         const int listWidth = Child<QTreeView>(*form_, "SelectorBox")->width();
-        const QSize map = Child<brisolde::MapView>(*form_, "MapView")->size();
+        const QSize map = MapOf(*form_)->size();
         form_->resize(1300, 760);
-        QTRY_COMPARE(Child<brisolde::MapView>(*form_, "MapView")->size(), map + QSize(200, 60));
+        QTRY_COMPARE(MapOf(*form_)->size(), map + QSize(200, 60));
         QCOMPARE(Child<QTreeView>(*form_, "SelectorBox")->width(), listWidth);
 
         form_->resize(300, 200);
@@ -554,13 +562,13 @@ private slots:
     // The pixel of the map where a place is drawn.
     QPoint MapPixel(double latitude, double longitude) const
     {
-        return Child<brisolde::MapView>(*form_, "MapView")->Viewport().PixelOf(ToWorld({latitude, longitude}));
+        return MapOf(*form_)->Viewport().PixelOf(ToWorld({latitude, longitude}));
     }
 
     // The model row of the item with this MAC; -1 when there is none.
     int ItemRow(const QString& mac) const
     {
-        const SelectorRows& rows = Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Rows();
+        const SelectorRows& rows = SelectorItemsOf(*form_)->Rows();
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (rows[i].Mac == mac)
                 return static_cast<int>(i);
@@ -579,13 +587,13 @@ private slots:
         QVERIFY2(size.width() + 8 <= 1024 && size.height() + 8 + 30 <= 768 - 40,
                  qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
         QVERIFY(size.width() >= 900);
-        QVERIFY(Child<brisolde::MapView>(*form_, "MapView")->isVisible());
+        QVERIFY(MapOf(*form_)->isVisible());
     }
 
     void mapShowsTheOpenSurvey()
     {
         Open(TestSurvey("extended.txt"));
-        MapView& map = *Child<brisolde::MapView>(*form_, "MapView");
+        MapView& map = *MapOf(*form_);
         // Fitted: every observation shows.
         const QRect inside = map.rect().adjusted(8, 8, -8, -8);
         for (const auto& [latitude, longitude] : kExtendedPlaces)
@@ -613,12 +621,13 @@ private slots:
     void mapFollowsTicksAndFilter()
     {
         Open(TestSurvey("extended.txt"));
-        MapView& map = *Child<brisolde::MapView>(*form_, "MapView");
+        MapView& map = *MapOf(*form_);
         const QPoint alpha = MapPixel(47.7111183, -91.0121750);
         const QPoint bravo = MapPixel(47.7108850, -91.0120617);
         QVERIFY(!map.ToolTipAt(alpha).isEmpty());
         const int alphaRow = ItemRow(QStringLiteral("00:0a:00:00:00:01"));
-        Child<brisolde::SelectorModel>(*form_, "SelectorItems")->setData(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->index(alphaRow, 0), Qt::Unchecked, Qt::CheckStateRole);
+        brisolde::SelectorModel* items = SelectorItemsOf(*form_);
+        items->setData(items->index(alphaRow, 0), Qt::Unchecked, Qt::CheckStateRole);
         QCOMPARE(map.ToolTipAt(alpha), QString());
         QVERIFY(!map.ToolTipAt(bravo).isEmpty());
         Child<QToolButton>(*form_, "SelAllButton")->click();
@@ -638,7 +647,7 @@ private slots:
     void mapHoldsNoOldPlacesWhileTheNewOnesAreMade()
     {
         Open(TestSurvey("extended.txt"));
-        MapView& map = *Child<brisolde::MapView>(*form_, "MapView");
+        MapView& map = *MapOf(*form_);
         const QPoint alpha = MapPixel(47.7111183, -91.0121750);
         QVERIFY(!map.ToolTipAt(alpha).isEmpty());
         Child<QTreeView>(*form_, "SelectorBox")->setCurrentIndex(QModelIndex());
@@ -646,7 +655,7 @@ private slots:
         dialogs_->OpenAnswers.push_back({TestSurvey("extended.txt")});
         Child<QAction>(*form_, "FileOpen1")->trigger();
         QVERIFY(form_->MapPending());
-        QVERIFY(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->rowCount() > 0);
+        QVERIFY(SelectorItemsOf(*form_)->rowCount() > 0);
         QCOMPARE(map.ToolTipAt(alpha), QString());
         const QModelIndex before = Child<QTreeView>(*form_, "SelectorBox")->currentIndex();
         QTest::mouseClick(&map, Qt::LeftButton, {}, alpha);
@@ -660,7 +669,7 @@ private slots:
     void mapAndListShareTheCurrentAccessPoint()
     {
         Open(TestSurvey("extended.txt"));
-        MapView& map = *Child<brisolde::MapView>(*form_, "MapView");
+        MapView& map = *MapOf(*form_);
         QTest::mouseClick(&map, Qt::LeftButton, {}, MapPixel(47.7069517, -91.0153133));
         const QModelIndex current = Child<QTreeView>(*form_, "SelectorBox")->currentIndex();
         QVERIFY(current.isValid());
@@ -674,7 +683,8 @@ private slots:
         Child<QTreeView>(*form_, "SelectorBox")->sortByColumn(int(SelectorColumn::Ssid), Qt::DescendingOrder);
         const int echoRow = ItemRow(QStringLiteral("00:0f:00:00:00:06"));
         for (int row = 0; row < Child<QTreeView>(*form_, "SelectorBox")->model()->rowCount(); ++row) {
-            const QModelIndex index = Child<QTreeView>(*form_, "SelectorBox")->model()->index(row, int(SelectorColumn::Mac));
+            const QModelIndex index =
+                Child<QTreeView>(*form_, "SelectorBox")->model()->index(row, int(SelectorColumn::Mac));
             if (index.data().toString() == QStringLiteral("00:0f:00:00:00:06"))
                 Child<QTreeView>(*form_, "SelectorBox")->setCurrentIndex(index);
         }
@@ -688,7 +698,7 @@ private slots:
         QVERIFY(Child<QWidget>(*form_, "MapPane")->isHidden());
         QVERIFY(!Child<QAction>(*form_, "ViewMap1")->isChecked());
         Child<QAction>(*form_, "ViewMap1")->trigger();
-        QVERIFY(Child<brisolde::MapView>(*form_, "MapView")->isVisible());
+        QVERIFY(MapOf(*form_)->isVisible());
     }
 
     void baseMapDialogChangesTheTiles()
@@ -713,8 +723,8 @@ private slots:
             baseMap.ui.ButtonBox->button(QDialogButtonBox::Ok)->click();
         };
         Child<QAction>(*form_, "ViewBaseMap1")->trigger();
-        QCOMPARE(Child<brisolde::MapView>(*form_, "MapView")->BaseMapUrl(), url);
-        QCOMPARE(Child<brisolde::MapView>(*form_, "MapView")->ShownAttribution(), QStringLiteral("Local tiles"));
+        QCOMPARE(MapOf(*form_)->BaseMapUrl(), url);
+        QCOMPARE(MapOf(*form_)->ShownAttribution(), QStringLiteral("Local tiles"));
         QTRY_COMPARE(Child<QStatusBar>(*form_, "StatusBar")->currentMessage(),
                      QStringLiteral("Map tiles could not be loaded from 127.0.0.1"));
 
@@ -724,7 +734,7 @@ private slots:
             dialog.reject();
         };
         Child<QAction>(*form_, "ViewBaseMap1")->trigger();
-        QCOMPARE(Child<brisolde::MapView>(*form_, "MapView")->BaseMapUrl(), url);
+        QCOMPARE(MapOf(*form_)->BaseMapUrl(), url);
         dialogs_->OnModal = [](QDialog& dialog) {
             auto& baseMap = static_cast<TBaseMapDialog&>(dialog);
             QVERIFY(baseMap.ui.TileUrlBox->text().startsWith(QStringLiteral("http://127.0.0.1:")));
@@ -733,14 +743,15 @@ private slots:
             baseMap.accept();
         };
         Child<QAction>(*form_, "ViewBaseMap1")->trigger();
-        QCOMPARE(Child<brisolde::MapView>(*form_, "MapView")->BaseMapUrl(), QString());
-        QCOMPARE(Child<brisolde::MapView>(*form_, "MapView")->ShownAttribution(), QString());
+        QCOMPARE(MapOf(*form_)->BaseMapUrl(), QString());
+        QCOMPARE(MapOf(*form_)->ShownAttribution(), QString());
     }
 
     void statusLineShowsHints()
     {
         QTest::mouseMove(Child<QCheckBox>(*form_, "SizeCheckBox"));
-        QTRY_COMPARE(Child<QStatusBar>(*form_, "StatusBar")->currentMessage(), Child<QCheckBox>(*form_, "SizeCheckBox")->statusTip());
+        QTRY_COMPARE(Child<QStatusBar>(*form_, "StatusBar")->currentMessage(),
+                     Child<QCheckBox>(*form_, "SizeCheckBox")->statusTip());
         ChooseOutputFormat(*form_, 2);
         QTest::mouseMove(Child<QCheckBox>(*form_, "SSIDCheckBox"));
         QTest::mouseMove(Child<QCheckBox>(*form_, "WEPCheckBox"));
@@ -775,14 +786,14 @@ private slots:
         QVERIFY(dialogs_->Messages.isEmpty());
 
         const auto core = OpenWithCore(survey);
-        QCOMPARE(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->rowCount(), items);
-        QCOMPARE(Texts(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()), Texts(core->List));
-        QCOMPARE(CheckedCount(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()), items);
-        QCOMPARE(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->data(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->index(0, 0), Qt::CheckStateRole).toInt(),
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), items);
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), Texts(core->List));
+        QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), items);
+        QCOMPARE(SelectorItemsOf(*form_)->data(SelectorItemsOf(*form_)->index(0, 0), Qt::CheckStateRole).toInt(),
                  int(Qt::Checked));
         const auto* view = qobject_cast<const QSortFilterProxyModel*>(Child<QTreeView>(*form_, "SelectorBox")->model());
         QVERIFY(view);
-        QCOMPARE(view->sourceModel(), Child<brisolde::SelectorModel>(*form_, "SelectorItems"));
+        QCOMPARE(view->sourceModel(), SelectorItemsOf(*form_));
         QCOMPARE(form_->LoadedSurvey().HasExtendedFields, extended);
         QCOMPARE(Child<QCheckBox>(*form_, "ChannelCheckBox")->isEnabled(), extended);
         QCOMPARE(Child<QCheckBox>(*form_, "WEPCheckBox")->isEnabled(), extended);
@@ -819,12 +830,12 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QByteArray, stored);
         Open(survey);
-        const int row = RowOfMac(*Child<brisolde::SelectorModel>(*form_, "SelectorItems"), mac);
+        const int row = RowOfMac(*SelectorItemsOf(*form_), mac);
         QVERIFY(row >= 0);
-        const QModelIndex ssid = Child<brisolde::SelectorModel>(*form_, "SelectorItems")->index(row, int(SelectorColumn::Ssid));
+        const QModelIndex ssid = SelectorItemsOf(*form_)->index(row, int(SelectorColumn::Ssid));
         QCOMPARE(ssid.data().toString(), shown);
         // The item keeps the file's bytes; only the display is decoded.
-        QVERIFY(QByteArray::fromStdString(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()[static_cast<std::size_t>(row)].Text)
+        QVERIFY(QByteArray::fromStdString(SelectorItemsOf(*form_)->Items()[static_cast<std::size_t>(row)].Text)
                     .endsWith(" " + stored));
     }
 
@@ -833,34 +844,34 @@ private slots:
         // On an empty list the buttons have nothing to do.
         Child<QToolButton>(*form_, "SelNoneButton")->click();
         Child<QToolButton>(*form_, "SelAllButton")->click();
-        QCOMPARE(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->rowCount(), 0);
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), 0);
 
         Open(TestSurvey("extended.txt"));
-        const int rows = Child<brisolde::SelectorModel>(*form_, "SelectorItems")->rowCount();
+        const int rows = SelectorItemsOf(*form_)->rowCount();
         QTreeView* view = Child<QTreeView>(*form_, "SelectorBox");
         view->setFocus();
         // Space ticks the row, whichever of its cells is current.
         view->setCurrentIndex(view->model()->index(1, int(SelectorColumn::Ssid)));
         QTest::keyClick(view, Qt::Key_Space);
-        QCOMPARE(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()[1].Checked, false);
-        QCOMPARE(CheckedCount(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()), rows - 1);
+        QCOMPARE(SelectorItemsOf(*form_)->Items()[1].Checked, false);
+        QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), rows - 1);
         QTest::keyClick(view, Qt::Key_Space);
-        QCOMPARE(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()[1].Checked, true);
+        QCOMPARE(SelectorItemsOf(*form_)->Items()[1].Checked, true);
 
         Child<QToolButton>(*form_, "SelNoneButton")->click();
-        QCOMPARE(CheckedCount(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()), 0);
+        QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), 0);
         Child<QToolButton>(*form_, "SelAllButton")->click();
-        QCOMPARE(CheckedCount(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()), rows);
+        QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), rows);
 
         // A tick set by hand outlives a change of point selection and a save.
-        const QList<QByteArray> texts = Texts(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items());
+        const QList<QByteArray> texts = Texts(SelectorItemsOf(*form_)->Items());
         view->setCurrentIndex(view->model()->index(2, 0));
         QTest::keyClick(view, Qt::Key_Space);
         Child<QRadioButton>(*form_, "PointSelStrongest")->click();
         Save(work_->filePath("out.txt"));
-        QCOMPARE(Texts(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()), texts);
-        QCOMPARE(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()[2].Checked, false);
-        QCOMPARE(CheckedCount(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()), rows - 1);
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), texts);
+        QCOMPARE(SelectorItemsOf(*form_)->Items()[2].Checked, false);
+        QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), rows - 1);
     }
 
     void optionPanelFollowsFormatAndPoints_data()
@@ -1071,8 +1082,10 @@ private slots:
         Open(survey);
         // Options are set while the panel is at "Old" Street Atlas with all
         // points, where every control can be reached.
-        QCheckBox* const boxes[] = {Child<QCheckBox>(*form_, "ChannelCheckBox"), Child<QCheckBox>(*form_, "SSIDCheckBox"), Child<QCheckBox>(*form_, "IncludeMACBox"),
-                                    Child<QCheckBox>(*form_, "WEPCheckBox"),     Child<QCheckBox>(*form_, "ColorCheckBox"), Child<QCheckBox>(*form_, "SizeCheckBox")};
+        QCheckBox* const boxes[] = {
+            Child<QCheckBox>(*form_, "ChannelCheckBox"), Child<QCheckBox>(*form_, "SSIDCheckBox"),
+            Child<QCheckBox>(*form_, "IncludeMACBox"),   Child<QCheckBox>(*form_, "WEPCheckBox"),
+            Child<QCheckBox>(*form_, "ColorCheckBox"),   Child<QCheckBox>(*form_, "SizeCheckBox")};
         for (int i = 0; i < 6; ++i) {
             SetTicked(boxes[i], ticks.at(i));
             QCOMPARE(boxes[i]->isChecked(), ticks.at(i));
@@ -1085,9 +1098,9 @@ private slots:
         ChooseOutputFormat(*form_, format);
         Child<QButtonGroup>(*form_, "PointSelButtons")->button(points)->click();
         if (!untick.isEmpty()) {
-            const int row = RowOfMac(*Child<brisolde::SelectorModel>(*form_, "SelectorItems"), untick);
+            const int row = RowOfMac(*SelectorItemsOf(*form_), untick);
             QVERIFY(row >= 0);
-            QVERIFY(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->setData(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->index(row, 0), Qt::Unchecked,
+            QVERIFY(SelectorItemsOf(*form_)->setData(SelectorItemsOf(*form_)->index(row, 0), Qt::Unchecked,
                                                   Qt::CheckStateRole));
         }
 
@@ -1147,7 +1160,7 @@ private slots:
         // Without a fix the reader would leave the two rows out.
         Child<QAction>(*form_, "FileKeepNoFix1")->trigger();
         Open(survey);
-        QCOMPARE(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->rowCount(), 3);
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), 3);
 
         ChooseOutputFormat(*form_, 4);
         const QByteArray saved = Save(work_->filePath("map.gpx"));
@@ -1187,14 +1200,14 @@ private slots:
         OpenAll(files);
         QVERIFY(dialogs_->Messages.isEmpty());
         const auto core = OpenAllWithCore(files);
-        QCOMPARE(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->rowCount(), items);
-        QCOMPARE(Texts(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()), Texts(core->List));
-        QCOMPARE(CheckedCount(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()), items);
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), items);
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), Texts(core->List));
+        QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), items);
         QCOMPARE(form_->LoadedSurvey().HasExtendedFields, extended);
         QCOMPARE(Child<QCheckBox>(*form_, "ChannelCheckBox")->isEnabled(), extended);
 
         int alphaRows = 0;
-        for (const SelectorRow& row : Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Rows()) {
+        for (const SelectorRow& row : SelectorItemsOf(*form_)->Rows()) {
             if (row.Mac.compare(QLatin1String("00:0a:00:00:00:01"), Qt::CaseInsensitive) == 0) {
                 ++alphaRows;
                 QCOMPARE(row.Observations, alphaObservations);
@@ -1232,8 +1245,8 @@ private slots:
 
         const auto core = OpenAllWithCore({first, bad});
         QCOMPARE(core->ErrorLine, 3);
-        QCOMPARE(Texts(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()), Texts(core->List));
-        const SelectorModel& model = *Child<brisolde::SelectorModel>(*form_, "SelectorItems");
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), Texts(core->List));
+        const SelectorModel& model = *SelectorItemsOf(*form_);
         QVERIFY(RowOfMac(model, "00:21:00:00:00:07") >= 0);  // golf, the first file's
         QVERIFY(RowOfMac(model, "00:0b:00:00:00:02") >= 0);  // bravo, before the bad line
         QCOMPARE(RowOfMac(model, "00:0c:00:00:00:03"), -1);  // charlie, on it
@@ -1250,8 +1263,8 @@ private slots:
         QVERIFY(Drop({QUrl::fromLocalFile(files.at(0)), QUrl("https://example.org/survey.txt"),
                       QUrl::fromLocalFile(files.at(1))}));
         const auto core = OpenAllWithCore(files);
-        QTRY_COMPARE(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->rowCount(), int(core->List.size()));
-        QCOMPARE(Texts(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()), Texts(core->List));
+        QTRY_COMPARE(SelectorItemsOf(*form_)->rowCount(), int(core->List.size()));
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), Texts(core->List));
         QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde - ") + QDir::toNativeSeparators(files.at(0)) + " (+1)");
         QCOMPARE(form_->OpenFolder(), FolderPart(files.at(0)));
         QVERIFY(dialogs_->OpenCalls.isEmpty());
@@ -1295,7 +1308,7 @@ private slots:
         QCOMPARE(SummaryText(), expected);
         // It follows the ticks.
         Child<QToolButton>(*form_, "SelNoneButton")->click();
-        QVERIFY(SummaryText().endsWith(QStringLiteral("; 0 of %1 ticked").arg(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->rowCount())));
+        QVERIFY(SummaryText().endsWith(QStringLiteral("; 0 of %1 ticked").arg(SelectorItemsOf(*form_)->rowCount())));
     }
 
     // The switch reads the open surveys again from their files, keeping the
@@ -1311,7 +1324,7 @@ private slots:
         keep->trigger();
 
         Open(survey);
-        SelectorModel& model = *Child<brisolde::SelectorModel>(*form_, "SelectorItems");
+        SelectorModel& model = *SelectorItemsOf(*form_);
         QCOMPARE(model.rowCount(), 2);
         const int alpha = RowOfMac(model, "00:0A:00:00:00:01");
         QVERIFY(alpha >= 0);
@@ -1372,9 +1385,10 @@ private slots:
         ChooseOutputFormat(*form_, format);
         Child<QButtonGroup>(*form_, "PointSelButtons")->button(points)->click();
         const QString untick = QStringLiteral("00:21:00:00:00:07");
-        const int row = RowOfMac(*Child<brisolde::SelectorModel>(*form_, "SelectorItems"), untick);
+        const int row = RowOfMac(*SelectorItemsOf(*form_), untick);
         QVERIFY(row >= 0);
-        QVERIFY(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->setData(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->index(row, 0), Qt::Unchecked, Qt::CheckStateRole));
+        brisolde::SelectorModel* items = SelectorItemsOf(*form_);
+        QVERIFY(items->setData(items->index(row, 0), Qt::Unchecked, Qt::CheckStateRole));
 
         const QByteArray saved = Save(work_->filePath(QStringLiteral("map.") + kFormatExtensions[format]));
         QVERIFY(!saved.isEmpty());
@@ -1414,9 +1428,9 @@ private slots:
         // The two records before the bad line are listed, ticked, and saved.
         const auto core = OpenWithCore(bad);
         QCOMPARE(core->ErrorLine, 3);
-        QCOMPARE(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->rowCount(), 2);
-        QCOMPARE(Texts(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()), Texts(core->List));
-        QCOMPARE(CheckedCount(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()), 2);
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), 2);
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), Texts(core->List));
+        QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), 2);
 
         const QByteArray saved = Save(work_->filePath("partial.txt"));
         QCOMPARE(saved.count("\r\n"), 2);
@@ -1440,7 +1454,7 @@ private slots:
         QVERIFY(QDir(work_->path()).mkdir("readable"));
         QVERIFY(QFile::copy(TestSurvey("plain.txt"), work_->filePath("readable/survey.txt")));
         Open(TestSurvey("extended.txt"));
-        const QList<QByteArray> texts = Texts(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items());
+        const QList<QByteArray> texts = Texts(SelectorItemsOf(*form_)->Items());
         const QString caption = form_->windowTitle();
         const QString summary = SummaryText();
 
@@ -1453,7 +1467,7 @@ private slots:
         QCOMPARE(dialogs_->Messages.at(0).Text, QStringLiteral("Cannot open file ") + work_->filePath("gone/survey.txt")
                                                     + QLatin1Char('\n') + QString::fromLocal8Bit(std::strerror(ENOENT)));
         QVERIFY(dialogs_->Messages.at(0).IsError);
-        QCOMPARE(Texts(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()), texts);
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), texts);
         QCOMPARE(form_->windowTitle(), caption);
         QCOMPARE(SummaryText(), summary);
         QVERIFY(form_->LoadedSurvey().HasExtendedFields);
@@ -1472,7 +1486,7 @@ private slots:
             {{ap, 1700000000, 1.5, 2.5, -60}, {ap, 1700000000, 1.5, 2.5, -50}}));
         Open(work_->filePath("a.kismet"));
         QCOMPARE(dialogs_->Messages.size(), 0);
-        QCOMPARE(Texts(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()), QList<QByteArray>{"AA:BB:CC:00:00:01 36 HomeNet"});
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), QList<QByteArray>{"AA:BB:CC:00:00:01 36 HomeNet"});
         QVERIFY(SummaryText().startsWith(
             QStringLiteral("1 observation, 1 access point; 1 packet folded into one observation per second")));
         const QString caption = form_->windowTitle();
@@ -1498,7 +1512,7 @@ private slots:
         QCOMPARE(dialogs_->Messages.at(0).Text,
                  work_->filePath("notes.sqlite") + " is an SQLite file but not a Kismet log or a WiGLE database");
         QVERIFY(dialogs_->Messages.at(0).IsError);
-        QCOMPARE(Texts(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()), QList<QByteArray>{"AA:BB:CC:00:00:01 36 HomeNet"});
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), QList<QByteArray>{"AA:BB:CC:00:00:01 36 HomeNet"});
         QCOMPARE(form_->windowTitle(), caption);
         QCOMPARE(SummaryText(), summary);
     }
@@ -1506,7 +1520,7 @@ private slots:
     void surveyTooLargeEmptiesTheList()
     {
         Open(TestSurvey("extended.txt"));
-        QVERIFY(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->rowCount() > 0);
+        QVERIFY(SelectorItemsOf(*form_)->rowCount() > 0);
         const QString caption = form_->windowTitle();
 
         // Under a read limit of 16 bytes the same survey is too large to hold.
@@ -1517,7 +1531,7 @@ private slots:
         QCOMPARE(dialogs_->Messages.size(), 1);
         QCOMPARE(dialogs_->Messages.at(0).Text, QStringLiteral("Cannot open file %1: out of memory").arg(survey));
         QVERIFY(dialogs_->Messages.at(0).IsError);
-        QCOMPARE(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->rowCount(), 0);
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), 0);
         QCOMPARE(form_->windowTitle(), caption);
     }
 
@@ -1624,7 +1638,7 @@ private slots:
         QSKIP("needs a named pipe");
 #else
         Open(TestSurvey("plain.txt"));
-        const int rows = Child<brisolde::SelectorModel>(*form_, "SelectorItems")->rowCount();
+        const int rows = SelectorItemsOf(*form_)->rowCount();
         const QString fifo = work_->filePath("nobody-writes.txt");
         QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
         QElapsedTimer sinceClose;
@@ -1639,7 +1653,7 @@ private slots:
         // The close waited for the open to end and goes ahead from the event loop.
         QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 1000);
         QVERIFY(dialogs_->Messages.isEmpty());
-        QCOMPARE(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->rowCount(), rows);
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), rows);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 #endif
     }
@@ -1650,7 +1664,7 @@ private slots:
         const QString caption = form_->windowTitle();
         const QString openFolder = form_->OpenFolder();
         const QString saveFolder = form_->SaveFolder();
-        const int rows = Child<brisolde::SelectorModel>(*form_, "SelectorItems")->rowCount();
+        const int rows = SelectorItemsOf(*form_)->rowCount();
 
         dialogs_->OpenAnswers.push_back({});
         Child<QAction>(*form_, "FileOpen1")->trigger();
@@ -1662,7 +1676,7 @@ private slots:
         QCOMPARE(form_->windowTitle(), caption);
         QCOMPARE(form_->OpenFolder(), openFolder);
         QCOMPARE(form_->SaveFolder(), saveFolder);
-        QCOMPARE(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->rowCount(), rows);
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), rows);
         QVERIFY(dialogs_->Messages.isEmpty());
     }
 
@@ -1695,7 +1709,7 @@ private slots:
         Open(empty);
         QVERIFY(Child<QCheckBox>(*form_, "ChannelCheckBox")->isEnabled());
         QVERIFY(Child<QCheckBox>(*form_, "WEPCheckBox")->isEnabled());
-        QCOMPARE(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->rowCount(), 0);
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), 0);
         QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde - ") + QDir::toNativeSeparators(empty));
         QVERIFY(dialogs_->Messages.isEmpty());
     }
@@ -1720,7 +1734,7 @@ private slots:
         dialogs_->OpenAnswers.push_back({TestSurvey("extended.txt")});
         QTest::keyClick(target, Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(dialogs_->OpenCalls.size(), 1);
-        QCOMPARE(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->rowCount(), 6);
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), 6);
 
         const QString out = work_->filePath("shortcut.txt");
         dialogs_->SaveAnswers.push_back(out);
@@ -1905,7 +1919,7 @@ private slots:
         const auto core = OpenWithCore(survey);
         QTreeView* view = Child<QTreeView>(*form_, "SelectorBox");
         for (int row : {1, 3, 5})
-            Child<brisolde::SelectorModel>(*form_, "SelectorItems")->setData(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
+            SelectorItemsOf(*form_)->setData(SelectorItemsOf(*form_)->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
 
         const auto key = static_cast<SelectorColumn>(column);
         for (int i = 0; i < clicks; ++i)
@@ -1914,7 +1928,7 @@ private slots:
         QCOMPARE(view->header()->sortIndicatorOrder(), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 
         // Each row against the next: in order, and ties in the list's order.
-        const SelectorModel& model = *Child<brisolde::SelectorModel>(*form_, "SelectorItems");
+        const SelectorModel& model = *SelectorItemsOf(*form_);
         auto compare = [&](int a, int b) {
             const SelectorRow& x = model.Rows()[static_cast<std::size_t>(a)];
             const SelectorRow& y = model.Rows()[static_cast<std::size_t>(b)];
@@ -1977,7 +1991,7 @@ private slots:
         if (!QFile::exists(kScannerSample))
             QSKIP("the shared fixtures are not there");
         Open(kScannerSample);
-        const SelectorModel& model = *Child<brisolde::SelectorModel>(*form_, "SelectorItems");
+        const SelectorModel& model = *SelectorItemsOf(*form_);
         const int total = model.rowCount();
         QLineEdit* filter = form_->findChild<QLineEdit*>("FilterBox");
         QToolButton* invert = form_->findChild<QToolButton*>("SelInvertButton");
@@ -2007,7 +2021,8 @@ private slots:
         QCOMPARE(int(model.CheckedCount()), total);
         if (shown > 0) {
             Child<QTreeView>(*form_, "SelectorBox")->setFocus();
-            Child<QTreeView>(*form_, "SelectorBox")->setCurrentIndex(Child<QTreeView>(*form_, "SelectorBox")->model()->index(0, 0));
+            QTreeView* list = Child<QTreeView>(*form_, "SelectorBox");
+            list->setCurrentIndex(list->model()->index(0, 0));
             QTest::keyClick(Child<QTreeView>(*form_, "SelectorBox"), Qt::Key_Space);
             invert->click();
             QCOMPARE(tickedShown(), 1);
@@ -2042,7 +2057,8 @@ private slots:
         Save(work_->filePath("status.txt"));
         QCOMPARE(form_->SavedMessage(), QStringLiteral("Saved 5 access points to status.txt"));
         QTest::mouseMove(Child<QCheckBox>(*form_, "SizeCheckBox"));
-        QTRY_COMPARE(Child<QStatusBar>(*form_, "StatusBar")->currentMessage(), Child<QCheckBox>(*form_, "SizeCheckBox")->statusTip());
+        QTRY_COMPARE(Child<QStatusBar>(*form_, "StatusBar")->currentMessage(),
+                     Child<QCheckBox>(*form_, "SizeCheckBox")->statusTip());
         Child<QStatusBar>(*form_, "StatusBar")->clearMessage();
         QCOMPARE(form_->SavedMessage(), QStringLiteral("Saved 5 access points to status.txt"));
         QVERIFY(form_->findChild<ElidedLabel*>("SavedField")->isVisible());
@@ -2096,7 +2112,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         Open(TestSurvey("extended.txt"));
-        const QList<QByteArray> texts = Texts(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items());
+        const QList<QByteArray> texts = Texts(SelectorItemsOf(*form_)->Items());
         const QString caption = form_->windowTitle();
         const QString summary = SummaryText();
         const QString path = work_->filePath("picture.png");
@@ -2111,7 +2127,7 @@ private slots:
                  path + " is not a survey file. Brisolde reads the NetStumbler text export, WiGLE CSV, airodump-ng "
                         "logs, Kismet logs and WiGLE app databases, also gzip-packed.");
         QCOMPARE(dialogs_->Messages.at(0).Caption, QStringLiteral("Problem!"));
-        QCOMPARE(Texts(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()), texts);
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), texts);
         QCOMPARE(form_->windowTitle(), caption);
         QCOMPARE(SummaryText(), summary);
         QVERIFY(Child<QAction>(*form_, "FileSave1")->isEnabled());
@@ -2126,7 +2142,7 @@ private slots:
         const QString path = work_->filePath("survey.txt");
         QVERIFY(QFile::copy(TestSurvey("extended.txt"), path));
         Open(path);
-        const QList<QByteArray> texts = Texts(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items());
+        const QList<QByteArray> texts = Texts(SelectorItemsOf(*form_)->Items());
         QVERIFY(QFile::remove(path));
         QAction* keep = Child<QAction>(*form_, "FileKeepNoFix1");
         QVERIFY(!keep->isChecked());
@@ -2135,7 +2151,7 @@ private slots:
         QCOMPARE(dialogs_->Messages.at(0).Text,
                  "Cannot open file " + path + "\n" + QString::fromLocal8Bit(std::strerror(ENOENT)));
         QVERIFY(!keep->isChecked());
-        QCOMPARE(Texts(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()), texts);
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), texts);
         form_->close();
         QSettings store(QStringLiteral("Quilda"), QStringLiteral("Orvane"));
         QCOMPARE(store.value("KeepNoFix").toInt(), 0);
@@ -2184,8 +2200,8 @@ private slots:
         const ElidedLabel& field = form_->SummaryField();
         for (int i = 0; i < 2; ++i) {
             Open(path);
-            Child<QTreeView>(*form_, "SelectorBox")->model()->setData(Child<QTreeView>(*form_, "SelectorBox")->model()->index(0, 0), Qt::Unchecked,
-                                                    Qt::CheckStateRole);
+            QAbstractItemModel* shown = Child<QTreeView>(*form_, "SelectorBox")->model();
+            shown->setData(shown->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
             QCoreApplication::processEvents();
             QCOMPARE(form_->width(), width);
             QVERIFY(form_->minimumWidth() <= 500);
@@ -2312,12 +2328,18 @@ private slots:
             bool Busy = false, Enabled = true, StillOpen = false;
             int Turns = 0;
         } seen;
+        const QAction* fileOpen = Child<QAction>(*form_, "FileOpen1");
+        const QAction* fileSave = Child<QAction>(*form_, "FileSave1");
+        const QAction* keepNoFix = Child<QAction>(*form_, "FileKeepNoFix1");
+        const QWidget* list = Child<QTreeView>(*form_, "SelectorBox");
+        const QWidget* panel = Child<QFrame>(*form_, "Panel1");
+        const QWidget* formatBox = Child<QComboBox>(*form_, "OutputTypeBox");
         QByteArray read;
         QTimer::singleShot(200, [&] {
             const QCursor* cursor = QGuiApplication::overrideCursor();
             seen.Busy = cursor && cursor->shape() == Qt::BusyCursor;
-            seen.Enabled = Child<QAction>(*form_, "FileOpen1")->isEnabled() || Child<QAction>(*form_, "FileSave1")->isEnabled() || Child<QAction>(*form_, "FileKeepNoFix1")->isEnabled()
-                           || Child<QTreeView>(*form_, "SelectorBox")->isEnabled() || Child<QFrame>(*form_, "Panel1")->isEnabled() || Child<QComboBox>(*form_, "OutputTypeBox")->isEnabled();
+            seen.Enabled = fileOpen->isEnabled() || fileSave->isEnabled() || keepNoFix->isEnabled() || list->isEnabled()
+                           || panel->isEnabled() || formatBox->isEnabled();
             seen.Turns = turns;
             form_->close();
             seen.StillOpen = form_->isVisible();
@@ -2357,11 +2379,16 @@ private slots:
         } seen;
         const QProgressBar* progress = form_->findChild<QProgressBar*>("OpenProgress");
         QVERIFY(progress);
+        const QAction* fileOpen = Child<QAction>(*form_, "FileOpen1");
+        const QAction* fileSave = Child<QAction>(*form_, "FileSave1");
+        const QAction* fileSaveAs = Child<QAction>(*form_, "FileSaveAs1");
+        const QWidget* list = Child<QTreeView>(*form_, "SelectorBox");
+        const QWidget* selAll = Child<QToolButton>(*form_, "SelAllButton");
         QTimer::singleShot(100, [&] {
             const QCursor* cursor = QGuiApplication::overrideCursor();
             seen.Busy = cursor && cursor->shape() == Qt::BusyCursor;
-            seen.Commands = Child<QAction>(*form_, "FileOpen1")->isEnabled() || Child<QAction>(*form_, "FileSave1")->isEnabled() || Child<QAction>(*form_, "FileSaveAs1")->isEnabled();
-            seen.List = Child<QTreeView>(*form_, "SelectorBox")->isEnabled() || Child<QToolButton>(*form_, "SelAllButton")->isEnabled();
+            seen.Commands = fileOpen->isEnabled() || fileSave->isEnabled() || fileSaveAs->isEnabled();
+            seen.List = list->isEnabled() || selAll->isEnabled();
             seen.ProgressEarly = progress->isVisible();
             QTest::qWait(600);
             seen.ProgressLate = progress->isVisible();
@@ -2383,7 +2410,7 @@ private slots:
         // The window kept turning its event loop (and painting) all along.
         QVERIFY2(seen.Turns >= 30, qPrintable(QString::number(seen.Turns)));
 
-        QCOMPARE(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->rowCount(), 6);
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), 6);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QVERIFY(!progress->isVisible());
         QVERIFY(Child<QAction>(*form_, "FileOpen1")->isEnabled());
@@ -2479,10 +2506,10 @@ private slots:
 
         // All of them, as one survey.
         OpenFilesAtStart(*form_, files);
-        QCOMPARE(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->rowCount(), 0);  // once the event loop runs
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), 0);  // once the event loop runs
         const auto core = OpenAllWithCore(files);
-        QTRY_COMPARE(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->rowCount(), int(core->List.size()));
-        QCOMPARE(Texts(Child<brisolde::SelectorModel>(*form_, "SelectorItems")->Items()), Texts(core->List));
+        QTRY_COMPARE(SelectorItemsOf(*form_)->rowCount(), int(core->List.size()));
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), Texts(core->List));
         QCOMPARE(form_->windowTitle(),
                  QStringLiteral("Brisolde - ") + QDir::toNativeSeparators(files.first()) + QStringLiteral(" (+2)"));
         QVERIFY(Child<QAction>(*form_, "FileSave1")->isEnabled());
@@ -2540,7 +2567,7 @@ private slots:
         }
         QTest::keyClicks(filter, "0f:0");
         ClickHeader(view, SelectorColumn::Observations);
-        const QStringList unticked = UntickedMacs(*Child<brisolde::SelectorModel>(*form_, "SelectorItems"));
+        const QStringList unticked = UntickedMacs(*SelectorItemsOf(*form_));
         // The six linksys items and up to three more.
         QVERIFY(unticked.size() >= 6);
 
