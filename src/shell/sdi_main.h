@@ -39,8 +39,9 @@ class SelectorFilter;
 class TAboutBox;
 
 // The main window: the option panel, the access-point list and the commands.
-// Its handlers are public: they are what a user triggers. The widgets are
-// found by object name; SelectorItems, PointSelButtons and MapView too.
+// Its handlers are public: they are what a user triggers. Its widgets are
+// found by object name, as are the list's model "SelectorItems", the point
+// selection's button group "PointSelButtons" and the map "MapView".
 class TSDIAppForm : public QMainWindow {
     Q_OBJECT
 
