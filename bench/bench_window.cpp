@@ -7,8 +7,10 @@
 //
 //   brisolde-bench-window SURVEY [REPEATS]
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -58,14 +60,21 @@ int main(int argc, char* argv[])
 
     qint64 best = -1;
     qint64 worstGap = 0;
+    // The window's widgets, found once outside the timed part.
+    auto* fileOpen = form.findChild<QAction*>(QStringLiteral("FileOpen1"));
+    auto* selectorBox = form.findChild<QTreeView*>(QStringLiteral("SelectorBox"));
+    auto* map = form.findChild<brisolde::MapView*>(QStringLiteral("MapView"));
+    auto* pointSelStrongest = form.findChild<QRadioButton*>(QStringLiteral("PointSelStrongest"));
+    auto* pointSelAll = form.findChild<QRadioButton*>(QStringLiteral("PointSelAll"));
+    auto* selectorItems = form.findChild<brisolde::SelectorModel*>(QStringLiteral("SelectorItems"));
     for (int r = 0; r < repeats; ++r) {
         QElapsedTimer timer;
         timer.start();
         longestGap = 0;
         lastTurn = clock.nsecsElapsed();
         turns.start();
-        form.ui.FileOpen1->trigger();
-        form.ui.SelectorBox->viewport()->repaint();
+        fileOpen->trigger();
+        selectorBox->viewport()->repaint();
         QApplication::processEvents();
         const qint64 openMs = timer.elapsed();
         // The turn that paints the list ends the open.
@@ -77,40 +86,40 @@ int main(int argc, char* argv[])
         longestGap = 0;
         while (form.MapPending())
             QApplication::processEvents(QEventLoop::AllEvents, 5);
-        form.Map->repaint();
+        map->repaint();
         const qint64 mapReadyMs = timer.elapsed();
         longestGap = std::max(longestGap, clock.nsecsElapsed() - lastTurn);
         turns.stop();
         const qint64 mapGapMs = longestGap / 1000000;
 
         timer.restart();
-        QScrollBar* bar = form.ui.SelectorBox->verticalScrollBar();
+        QScrollBar* bar = selectorBox->verticalScrollBar();
         for (int i = 1; i <= 50; ++i) {
             bar->setValue(bar->maximum() * i / 50);
-            form.ui.SelectorBox->viewport()->repaint();
+            selectorBox->viewport()->repaint();
         }
         const qint64 scrollMs = timer.elapsed();
 
         // A change of the point selection redraws the map with the places of
         // the new one (on the window's thread).
         timer.restart();
-        form.ui.PointSelStrongest->click();
-        form.Map->repaint();
+        pointSelStrongest->click();
+        map->repaint();
         const qint64 strongestMs = timer.elapsed();
         timer.restart();
-        form.ui.PointSelAll->click();
-        form.Map->repaint();
+        pointSelAll->click();
+        map->repaint();
         const qint64 allMs = timer.elapsed();
 
         // The share of the open that describes the list's rows (on the worker).
         timer.restart();
-        const brisolde::SelectorRows rows = brisolde::DescribeSelectorItems(form.Survey, form.SelectorItems->Items());
+        const brisolde::SelectorRows rows = brisolde::DescribeSelectorItems(form.LoadedSurvey(), selectorItems->Items());
         const qint64 describeMs = timer.elapsed();
         std::printf("open to painted list %lld ms (rows %lld ms), longest event-loop gap %lld ms (%d access points, "
                     "%d records); map drawn %lld ms after the command (longest gap meanwhile %lld ms); 50 scroll "
                     "jumps %lld ms; map to Strongest %lld ms, back to All %lld ms\n",
                     static_cast<long long>(openMs), static_cast<long long>(describeMs), static_cast<long long>(gapMs),
-                    static_cast<int>(rows.size()), form.Survey.PointCount, static_cast<long long>(mapReadyMs),
+                    static_cast<int>(rows.size()), form.LoadedSurvey().PointCount, static_cast<long long>(mapReadyMs),
                     static_cast<long long>(mapGapMs), static_cast<long long>(scrollMs),
                     static_cast<long long>(strongestMs), static_cast<long long>(allMs));
         if (best < 0 || openMs < best)

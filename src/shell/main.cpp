@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
     const auto dialogs = brisolde::MakeQtDialogService();
     brisolde::TSDIAppForm form(*dialogs);
     auto* about = new brisolde::TAboutBox(&form);
-    form.AboutBox = about;
+    form.SetAboutBox(about);
     form.show();
     brisolde::OpenFilesAtStart(form, brisolde::SurveysToOpen(parser));
     return QApplication::exec();

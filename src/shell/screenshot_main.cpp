@@ -7,6 +7,7 @@
 // output format by its converter name (old, new, pcx5, kml, gpx). Settings
 // go to a temporary folder, so the user's own are neither read nor changed.
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -68,16 +69,17 @@ int main(int argc, char* argv[])
     form.show();
     if (format) {
         // As the user chooses it: the option panel follows.
-        form.ui.OutputTypeBox->setCurrentIndex(static_cast<int>(*format));
+        form.findChild<QComboBox*>(QStringLiteral("OutputTypeBox"))->setCurrentIndex(static_cast<int>(*format));
         form.OutputTypeBoxChange();
     }
-    form.ui.FileOpen1->trigger();
+    form.findChild<QAction*>(QStringLiteral("FileOpen1"))->trigger();
     // The map's data is made after the list is shown.
     while (form.MapPending())
         QApplication::processEvents(QEventLoop::AllEvents, 10);
+    auto* items = form.findChild<brisolde::SelectorModel*>(QStringLiteral("SelectorItems"));
     for (int row : {2, 5}) {
-        if (row < form.SelectorItems->rowCount())
-            form.SelectorItems->setData(form.SelectorItems->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
+        if (row < items->rowCount())
+            items->setData(items->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
     }
 
     QPixmap picture;

@@ -144,6 +144,7 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     ui.HelpMenu->menuAction()->setStatusTip(ui.HelpMenu->statusTip());
 
     SelectorItems = new SelectorModel(this);
+    SelectorItems->setObjectName(QStringLiteral("SelectorItems"));
     SetUpSelectorView();
     Map = new MapView(dialogs_, ui.MapPane);
     ui.MapPaneLayout->addWidget(Map);
@@ -180,6 +181,7 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     // The buttons of PointSelGroup, one for each point selection in the
     // table's order: its index is the button's id.
     PointSelButtons = new QButtonGroup(this);
+    PointSelButtons->setObjectName(QStringLiteral("PointSelButtons"));
     const QList<QRadioButton*> selectionButtons = ui.PointSelGroup->findChildren<QRadioButton*>();
     for (std::size_t i = 0; i < PointSelections().size(); ++i) {
         const QString caption = FromUtf8(PointSelections()[i].Caption);

@@ -39,8 +39,9 @@ class SelectorFilter;
 class TAboutBox;
 
 // The main window: the option panel, the access-point list and the commands.
-// Its components and handlers are public so that the widget tests can drive
-// them as a user would.
+// Its handlers are public: they are what a user triggers. Its widgets are
+// found by object name, as are the list's model "SelectorItems", the point
+// selection's button group "PointSelButtons" and the map "MapView".
 class TSDIAppForm : public QMainWindow {
     Q_OBJECT
 
@@ -48,27 +49,22 @@ public:
     explicit TSDIAppForm(DialogService& dialogs, QWidget* parent = nullptr);
     ~TSDIAppForm() override;
 
-    ::Ui::TSDIAppForm ui;
-    SelectorModel* SelectorItems = nullptr;  // the access points, in the table's order
-    QButtonGroup* PointSelButtons = nullptr; // ids 0 to 3: the items of PointSelGroup
-    TAboutBox* AboutBox = nullptr;           // shown by the About command, not owned
-    MapView* Map = nullptr;                  // the map pane beside the list
+    // The about box shown by the About command, not owned.
+    void SetAboutBox(TAboutBox* box) { AboutBox = box; }
+    TAboutBox* AboutBoxShown() const { return AboutBox; }
 
-    // The loaded surveys, read as one; each Open replaces them.
-    SurveyData Survey;
-
-    std::int8_t OutputFormat = 0;    // item index of OutputTypeBox
-    std::int32_t PointSelection = 0; // item index of PointSelGroup
-
-    QString OpenDirectory; // folder of the last opened survey, with its trailing separator
-    QString SaveDirectory; // folder of the last saved map file, likewise
-    QString BaseCaption;   // the caption taken at the end of FormCreate
-
-    FileDialogSettings OpenDialog;
-    FileDialogSettings SaveDialog;
-
-    // The sets of survey files opened last, the latest first (File > Recent surveys).
-    QList<QStringList> RecentSurveys;
+    // The loaded surveys, read as one.
+    const SurveyData& LoadedSurvey() const { return Survey; }
+    std::int8_t OutputFormatIndex() const { return OutputFormat; }
+    std::int32_t PointSelectionIndex() const { return PointSelection; }
+    const QString& OpenFolder() const { return OpenDirectory; }
+    const QString& SaveFolder() const { return SaveDirectory; }
+    // The folder the Save dialog starts in, as a user last chose it.
+    void SetSaveFolder(const QString& folder) { SaveDirectory = folder; }
+    const QString& StartCaption() const { return BaseCaption; }
+    const FileDialogSettings& OpenDialogSettings() const { return OpenDialog; }
+    const FileDialogSettings& SaveDialogSettings() const { return SaveDialog; }
+    const QList<QStringList>& RecentSurveyList() const { return RecentSurveys; }
 
     void FormCreate();
     void FormClose();
@@ -183,6 +179,28 @@ private:
     // changes the survey waits for it first.
     void PrepareMapAwayFromWindow();
     void WaitForMapPreparation();
+
+    ::Ui::TSDIAppForm ui;
+    SelectorModel* SelectorItems = nullptr;  // the access points, in the table's order
+    QButtonGroup* PointSelButtons = nullptr; // ids 0 to 3: the items of PointSelGroup
+    TAboutBox* AboutBox = nullptr;           // shown by the About command, not owned
+    MapView* Map = nullptr;                  // the map pane beside the list
+
+    // The loaded surveys, read as one; each Open replaces them.
+    SurveyData Survey;
+
+    std::int8_t OutputFormat = 0;    // item index of OutputTypeBox
+    std::int32_t PointSelection = 0; // item index of PointSelGroup
+
+    QString OpenDirectory; // folder of the last opened survey, with its trailing separator
+    QString SaveDirectory; // folder of the last saved map file, likewise
+    QString BaseCaption;   // the caption taken at the end of FormCreate
+
+    FileDialogSettings OpenDialog;
+    FileDialogSettings SaveDialog;
+
+    // The sets of survey files opened last, the latest first (File > Recent surveys).
+    QList<QStringList> RecentSurveys;
 
     DialogService& dialogs_;
     SelectorFilter* selectorFilter_ = nullptr;  // what ui.SelectorBox shows of SelectorItems

@@ -16,12 +16,40 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <source_location>
+#include <stdexcept>
+#include <string>
 
 #include "dialog_service.h"
+#include "map_view.h"
 #include "sdi_main.h"
 #include "settings_store.h"
 
 namespace shelltest {
+
+// The child of `parent` named `name`, of type T. When there is none, the
+// running test fails at the caller's line; Qt Test has no way to leave the
+// test function from here, so an exception ends the run there.
+template<class T>
+T* Child(QObject& parent, const char* name, std::source_location where = std::source_location::current())
+{
+    T* child = parent.findChild<T*>(QString::fromLatin1(name));
+    if (!QTest::qVerify(child != nullptr, name, "no child of that name and type", where.file_name(),
+                        static_cast<int>(where.line())))
+        throw std::runtime_error(std::string("no child named ") + name);
+    return child;
+}
+
+// The window's access points, in the list's order, and its map.
+inline brisolde::SelectorModel* SelectorItemsOf(QObject& form,
+                                                std::source_location where = std::source_location::current())
+{
+    return Child<brisolde::SelectorModel>(form, "SelectorItems", where);
+}
+inline brisolde::MapView* MapOf(QObject& form, std::source_location where = std::source_location::current())
+{
+    return Child<brisolde::MapView>(form, "MapView", where);
+}
 
 // Answers the window's dialogs from a script and records what it was asked.
 class FakeDialogs final : public brisolde::DialogService {
@@ -139,7 +167,7 @@ inline QByteArray ReadBytes(const QString& path)
 // The user picks an output format with the keyboard on the closed box.
 inline void ChooseOutputFormat(brisolde::TSDIAppForm& form, int format)
 {
-    QComboBox* box = form.ui.OutputTypeBox;
+    QComboBox* box = Child<QComboBox>(form, "OutputTypeBox");
     while (box->currentIndex() > format)
         QTest::keyClick(box, Qt::Key_Up);
     while (box->currentIndex() < format)

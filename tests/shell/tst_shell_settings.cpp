@@ -38,6 +38,9 @@
 #include "shell_test_support.h"
 
 using namespace brisolde;
+using shelltest::Child;
+using shelltest::MapOf;
+using shelltest::SelectorItemsOf;
 using shelltest::ChooseOutputFormat;
 using shelltest::FakeDialogs;
 using shelltest::TemporarySettings;
@@ -133,7 +136,6 @@ private slots:
     void firstStart()
     {
         auto form = Start();
-        const auto& ui = form->ui;
         // The first dialogs start in the home folder, not the program's.
         const QString homeFolder = QDir::homePath() + QLatin1Char('/');
 
@@ -141,31 +143,31 @@ private slots:
         // screen.
         QVERIFY(form->WidthForEveryColumn() <= 1000);
         QCOMPARE(form->size(), FirstStartSize());
-        QVERIFY(form->ui.ViewMap1->isChecked());
-        QVERIFY(!form->ui.MapPane->isHidden());
-        QVERIFY(form->Map->BaseMapUrl().isEmpty());
-        QCOMPARE(form->OpenDirectory, homeFolder);
-        QCOMPARE(form->SaveDirectory, homeFolder);
-        QCOMPARE(form->OpenDialog.InitialDir, homeFolder);
-        QCOMPARE(form->SaveDialog.InitialDir, homeFolder);
-        QCOMPARE(form->RecentSurveys, QList<QStringList>());
-        QVERIFY(!form->ui.RecentMenu->isEnabled());
-        QCOMPARE(ui.SizeBox->currentIndex(), 0);
+        QVERIFY(Child<QAction>(*form, "ViewMap1")->isChecked());
+        QVERIFY(!Child<QWidget>(*form, "MapPane")->isHidden());
+        QVERIFY(MapOf(*form)->BaseMapUrl().isEmpty());
+        QCOMPARE(form->OpenFolder(), homeFolder);
+        QCOMPARE(form->SaveFolder(), homeFolder);
+        QCOMPARE(form->OpenDialogSettings().InitialDir, homeFolder);
+        QCOMPARE(form->SaveDialogSettings().InitialDir, homeFolder);
+        QCOMPARE(form->RecentSurveyList(), QList<QStringList>());
+        QVERIFY(!Child<QMenu>(*form, "RecentMenu")->isEnabled());
+        QCOMPARE(Child<QComboBox>(*form, "SizeBox")->currentIndex(), 0);
         QCOMPARE(CheckedColorButton(*form), 1);  // red, not the layout's blue
-        QCOMPARE(form->PointSelection, 0);
-        QVERIFY(ui.PointSelAll->isChecked());
-        QCOMPARE(form->OutputFormat, 0);
-        QCOMPARE(ui.OutputTypeBox->currentIndex(), 0);
-        QVERIFY(ui.SSIDCheckBox->isChecked());
-        QVERIFY(ui.ColorCheckBox->isChecked());
-        QVERIFY(ui.SizeCheckBox->isChecked());
-        QVERIFY(!ui.ChannelCheckBox->isChecked());
-        QVERIFY(!ui.IncludeMACBox->isChecked());
-        QVERIFY(!ui.WEPCheckBox->isChecked());
-        QVERIFY(!ui.FileKeepNoFix1->isChecked());
-        QVERIFY(!ui.SizeBox->isEnabled());
-        QVERIFY(!ui.SizeLabel->isEnabled());
-        QCOMPARE(form->SaveDialog.Filter, QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*"));
+        QCOMPARE(form->PointSelectionIndex(), 0);
+        QVERIFY(Child<QRadioButton>(*form, "PointSelAll")->isChecked());
+        QCOMPARE(form->OutputFormatIndex(), 0);
+        QCOMPARE(Child<QComboBox>(*form, "OutputTypeBox")->currentIndex(), 0);
+        QVERIFY(Child<QCheckBox>(*form, "SSIDCheckBox")->isChecked());
+        QVERIFY(Child<QCheckBox>(*form, "ColorCheckBox")->isChecked());
+        QVERIFY(Child<QCheckBox>(*form, "SizeCheckBox")->isChecked());
+        QVERIFY(!Child<QCheckBox>(*form, "ChannelCheckBox")->isChecked());
+        QVERIFY(!Child<QCheckBox>(*form, "IncludeMACBox")->isChecked());
+        QVERIFY(!Child<QCheckBox>(*form, "WEPCheckBox")->isChecked());
+        QVERIFY(!Child<QAction>(*form, "FileKeepNoFix1")->isChecked());
+        QVERIFY(!Child<QComboBox>(*form, "SizeBox")->isEnabled());
+        QVERIFY(!Child<QLabel>(*form, "SizeLabel")->isEnabled());
+        QCOMPARE(form->SaveDialogSettings().Filter, QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*"));
 
         form->close();
         const QVariantMap stored = Stored();
@@ -201,18 +203,18 @@ private slots:
             form->show();
             QVERIFY(QTest::qWaitForWindowExposed(form.get()));
             form->resize(900, 600);
-            form->ui.MapSplitter->setSizes({300, 440});
-            QTRY_COMPARE(form->ui.MapSplitter->sizes().value(0), 300);
-            widths = form->ui.MapSplitter->sizes();
+            Child<QSplitter>(*form, "MapSplitter")->setSizes({300, 440});
+            QTRY_COMPARE(Child<QSplitter>(*form, "MapSplitter")->sizes().value(0), 300);
+            widths = Child<QSplitter>(*form, "MapSplitter")->sizes();
             // Hidden first, so that no tile is asked for.
-            form->ui.ViewMap1->trigger();
+            Child<QAction>(*form, "ViewMap1")->trigger();
             dialogs_.OnModal = [&](QDialog& dialog) {
                 auto& baseMap = static_cast<TBaseMapDialog&>(dialog);
                 baseMap.ui.TileUrlBox->setText(url);
                 baseMap.ui.AttributionBox->setText(QStringLiteral("\u00a9 Local tiles"));
                 baseMap.accept();
             };
-            form->ui.ViewBaseMap1->trigger();
+            Child<QAction>(*form, "ViewBaseMap1")->trigger();
             dialogs_.OnModal = nullptr;
             form->close();
         }
@@ -223,15 +225,15 @@ private slots:
         QCOMPARE(stored.value("MapTileAttribution").toString(), QStringLiteral("\u00a9 Local tiles"));
 
         auto form = Start();
-        QVERIFY(!form->ui.ViewMap1->isChecked());
-        QVERIFY(form->ui.MapPane->isHidden());
-        QCOMPARE(form->Map->BaseMapUrl(), url);
-        QCOMPARE(form->Map->BaseMapAttribution(), QStringLiteral("\u00a9 Local tiles"));
+        QVERIFY(!Child<QAction>(*form, "ViewMap1")->isChecked());
+        QVERIFY(Child<QWidget>(*form, "MapPane")->isHidden());
+        QCOMPARE(MapOf(*form)->BaseMapUrl(), url);
+        QCOMPARE(MapOf(*form)->BaseMapAttribution(), QStringLiteral("\u00a9 Local tiles"));
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         form->resize(900, 600);
-        form->ui.ViewMap1->trigger();
-        QTRY_COMPARE(form->ui.MapSplitter->sizes(), widths);
+        Child<QAction>(*form, "ViewMap1")->trigger();
+        QTRY_COMPARE(Child<QSplitter>(*form, "MapSplitter")->sizes(), widths);
     }
 
     void oddMapValues_data()
@@ -265,9 +267,9 @@ private slots:
         QFETCH(QVariantMap, storedBack);
         Store(stored);
         auto form = Start();
-        QCOMPARE(!form->ui.MapPane->isHidden(), shown);
-        QCOMPARE(form->ui.ViewMap1->isChecked(), shown);
-        QCOMPARE(form->Map->BaseMapUrl(), url);
+        QCOMPARE(!Child<QWidget>(*form, "MapPane")->isHidden(), shown);
+        QCOMPARE(Child<QAction>(*form, "ViewMap1")->isChecked(), shown);
+        QCOMPARE(MapOf(*form)->BaseMapUrl(), url);
         form->close();
         const QVariantMap after = Stored();
         for (auto it = storedBack.cbegin(); it != storedBack.cend(); ++it)
@@ -282,78 +284,76 @@ private slots:
         const QString survey = shelltest::TestSurvey("extended.txt");
         {
             auto form = Start();
-            auto& ui = form->ui;
             form->show();
             QVERIFY(QTest::qWaitForWindowExposed(form.get()));
             form->move(123, 77);
             form->resize(640, 530);
 
-            ui.SSIDCheckBox->click();
-            ui.IncludeMACBox->click();
-            ui.ChannelCheckBox->click();
-            ui.WEPCheckBox->click();
-            ui.ColorCheckBox->click();
-            ui.SizeCheckBox->click();
-            ui.SizeBox->setCurrentIndex(4);
-            ui.RadioButton4->click();
-            ui.PointSelFirst->click();
+            Child<QCheckBox>(*form, "SSIDCheckBox")->click();
+            Child<QCheckBox>(*form, "IncludeMACBox")->click();
+            Child<QCheckBox>(*form, "ChannelCheckBox")->click();
+            Child<QCheckBox>(*form, "WEPCheckBox")->click();
+            Child<QCheckBox>(*form, "ColorCheckBox")->click();
+            Child<QCheckBox>(*form, "SizeCheckBox")->click();
+            Child<QComboBox>(*form, "SizeBox")->setCurrentIndex(4);
+            Child<QRadioButton>(*form, "RadioButton4")->click();
+            Child<QRadioButton>(*form, "PointSelFirst")->click();
             ChooseOutputFormat(*form, 2);
-            ui.FileKeepNoFix1->trigger();
+            Child<QAction>(*form, "FileKeepNoFix1")->trigger();
 
             dialogs_.OpenAnswers.push_back({survey});
-            ui.FileOpen1->trigger();
+            Child<QAction>(*form, "FileOpen1")->trigger();
             dialogs_.SaveAnswers.push_back(work.filePath("map.wpt"));
-            ui.FileSave1->trigger();
+            Child<QAction>(*form, "FileSave1")->trigger();
             QVERIFY(dialogs_.Messages.isEmpty());
 
-            ui.FileExit1->trigger();
+            Child<QAction>(*form, "FileExit1")->trigger();
             QVERIFY(!form->isVisible());
         }
 
         auto form = Start();
-        const auto& ui = form->ui;
         QCOMPARE(form->pos(), QPoint(123, 77));
         QCOMPARE(form->size(), QSize(640, 530));
         const QString surveyFolder = QFileInfo(survey).absolutePath() + QLatin1Char('/');
-        QCOMPARE(form->OpenDirectory, surveyFolder);
-        QCOMPARE(form->OpenDialog.InitialDir, surveyFolder);
-        QCOMPARE(form->SaveDirectory, work.path() + QLatin1Char('/'));
-        QCOMPARE(form->SaveDialog.InitialDir, work.path() + QLatin1Char('/'));
-        QVERIFY(!ui.SSIDCheckBox->isChecked());
-        QVERIFY(ui.IncludeMACBox->isChecked());
-        QVERIFY(ui.ChannelCheckBox->isChecked());
-        QVERIFY(ui.WEPCheckBox->isChecked());
-        QVERIFY(!ui.ColorCheckBox->isChecked());
-        QVERIFY(!ui.SizeCheckBox->isChecked());
-        QCOMPARE(ui.SizeBox->currentIndex(), 4);
-        QVERIFY(ui.SizeBox->isEnabled());
+        QCOMPARE(form->OpenFolder(), surveyFolder);
+        QCOMPARE(form->OpenDialogSettings().InitialDir, surveyFolder);
+        QCOMPARE(form->SaveFolder(), work.path() + QLatin1Char('/'));
+        QCOMPARE(form->SaveDialogSettings().InitialDir, work.path() + QLatin1Char('/'));
+        QVERIFY(!Child<QCheckBox>(*form, "SSIDCheckBox")->isChecked());
+        QVERIFY(Child<QCheckBox>(*form, "IncludeMACBox")->isChecked());
+        QVERIFY(Child<QCheckBox>(*form, "ChannelCheckBox")->isChecked());
+        QVERIFY(Child<QCheckBox>(*form, "WEPCheckBox")->isChecked());
+        QVERIFY(!Child<QCheckBox>(*form, "ColorCheckBox")->isChecked());
+        QVERIFY(!Child<QCheckBox>(*form, "SizeCheckBox")->isChecked());
+        QCOMPARE(Child<QComboBox>(*form, "SizeBox")->currentIndex(), 4);
+        QVERIFY(Child<QComboBox>(*form, "SizeBox")->isEnabled());
         QCOMPARE(form->GetDefaultColor(), 3);
-        QCOMPARE(form->PointSelection, 1);
-        QVERIFY(ui.PointSelFirst->isChecked());
-        QCOMPARE(form->OutputFormat, 2);
-        QCOMPARE(ui.OutputTypeBox->currentIndex(), 2);
-        QVERIFY(ui.FileKeepNoFix1->isChecked());
+        QCOMPARE(form->PointSelectionIndex(), 1);
+        QVERIFY(Child<QRadioButton>(*form, "PointSelFirst")->isChecked());
+        QCOMPARE(form->OutputFormatIndex(), 2);
+        QCOMPARE(Child<QComboBox>(*form, "OutputTypeBox")->currentIndex(), 2);
+        QVERIFY(Child<QAction>(*form, "FileKeepNoFix1")->isChecked());
         // The panel follows the restored choices.
-        QVERIFY(ui.ColorGroup->isHidden());
-        QVERIFY(!ui.ColorCheckBox->isEnabled());
-        QCOMPARE(form->SaveDialog.Filter, QStringLiteral("PCX5 Files (*.wpt)|*.wpt|All Files (*.*)|*.*"));
+        QVERIFY(Child<QGroupBox>(*form, "ColorGroup")->isHidden());
+        QVERIFY(!Child<QCheckBox>(*form, "ColorCheckBox")->isEnabled());
+        QCOMPARE(form->SaveDialogSettings().Filter, QStringLiteral("PCX5 Files (*.wpt)|*.wpt|All Files (*.*)|*.*"));
     }
 
     void surveyWithoutExtendedFieldsStoresBoxesOff()
     {
         {
             auto form = Start();
-            form->ui.ChannelCheckBox->click();
-            form->ui.WEPCheckBox->click();
+            Child<QCheckBox>(*form, "ChannelCheckBox")->click();
+            Child<QCheckBox>(*form, "WEPCheckBox")->click();
             dialogs_.OpenAnswers.push_back({shelltest::TestSurvey("plain.txt")});
-            form->ui.FileOpen1->trigger();
+            Child<QAction>(*form, "FileOpen1")->trigger();
             form->close();
         }
         QCOMPARE(Stored().value("IncludeChannel").toInt(), 0);
         QCOMPARE(Stored().value("WepCode").toInt(), 0);
         auto form = Start();
-        QVERIFY(!form->ui.ChannelCheckBox->isChecked());
-        QVERIFY(form->ui.ChannelCheckBox->isEnabled());
+        QVERIFY(!Child<QCheckBox>(*form, "ChannelCheckBox")->isChecked());
+        QVERIFY(Child<QCheckBox>(*form, "ChannelCheckBox")->isEnabled());
     }
 
     void oddStoredValues_data()
@@ -431,16 +431,16 @@ private slots:
 
         Store(stored);
         auto form = Start();
-        QCOMPARE(form->OutputFormat, format);
-        QCOMPARE(form->ui.OutputTypeBox->currentIndex(), format);
-        QCOMPARE(form->PointSelection, points);
-        QCOMPARE(form->PointSelButtons->checkedId(), points);
+        QCOMPARE(form->OutputFormatIndex(), format);
+        QCOMPARE(Child<QComboBox>(*form, "OutputTypeBox")->currentIndex(), format);
+        QCOMPARE(form->PointSelectionIndex(), points);
+        QCOMPARE(Child<QButtonGroup>(*form, "PointSelButtons")->checkedId(), points);
         QCOMPARE(CheckedColorButton(*form), colorButton);
-        QCOMPARE(form->ui.SizeBox->currentIndex(), size);
-        QCOMPARE(form->ui.ColorCheckBox->isEnabled(), codesEnabled);
-        QCOMPARE(form->ui.SizeCheckBox->isEnabled(), codesEnabled);
-        QCOMPARE(form->ui.SizeBox->isEnabled(), sizeBoxEnabled);
-        QCOMPARE(form->ui.SizeLabel->isEnabled(), sizeBoxEnabled);
+        QCOMPARE(Child<QComboBox>(*form, "SizeBox")->currentIndex(), size);
+        QCOMPARE(Child<QCheckBox>(*form, "ColorCheckBox")->isEnabled(), codesEnabled);
+        QCOMPARE(Child<QCheckBox>(*form, "SizeCheckBox")->isEnabled(), codesEnabled);
+        QCOMPARE(Child<QComboBox>(*form, "SizeBox")->isEnabled(), sizeBoxEnabled);
+        QCOMPARE(Child<QLabel>(*form, "SizeLabel")->isEnabled(), sizeBoxEnabled);
         QCOMPARE(form->CurrentExportOptions().DefaultSize, size);
 
         form->close();
@@ -484,10 +484,10 @@ private slots:
 
         Store(stored);
         auto form = Start();
-        QCOMPARE(form->OpenDirectory, openFolder);
-        QCOMPARE(form->OpenDialog.InitialDir, openFolder);
-        QCOMPARE(form->SaveDirectory, saveFolder);
-        QCOMPARE(form->SaveDialog.InitialDir, saveFolder);
+        QCOMPARE(form->OpenFolder(), openFolder);
+        QCOMPARE(form->OpenDialogSettings().InitialDir, openFolder);
+        QCOMPARE(form->SaveFolder(), saveFolder);
+        QCOMPARE(form->SaveDialogSettings().InitialDir, saveFolder);
         QCOMPARE(form->size(), size);
     }
 
@@ -659,8 +659,8 @@ private slots:
         QCOMPARE(warning,
                  "Settings file " + QFile::encodeName(store) + " is not a regular file; the defaults are used.\n");
         // The defaults: a first start's.
-        QCOMPARE(form->PointSelection, 0);
-        QCOMPARE(form->OutputFormat, std::int8_t(0));
+        QCOMPARE(form->PointSelectionIndex(), 0);
+        QCOMPARE(form->OutputFormatIndex(), std::int8_t(0));
         struct stat info;
         QCOMPARE(lstat(QFile::encodeName(store).constData(), &info), 0);
         QVERIFY(S_ISFIFO(info.st_mode));

@@ -64,6 +64,9 @@
 #include "web_mercator.h"
 
 using namespace brisolde;
+using shelltest::Child;
+using shelltest::MapOf;
+using shelltest::SelectorItemsOf;
 using shelltest::ChooseOutputFormat;
 using shelltest::FakeDialogs;
 using shelltest::ReadBytes;
@@ -247,7 +250,7 @@ private:
     void OpenAll(const QStringList& paths)
     {
         dialogs_->OpenAnswers.push_back(paths);
-        form_->ui.FileOpen1->trigger();
+        Child<QAction>(*form_, "FileOpen1")->trigger();
         // The map's data follows the list.
         QTRY_VERIFY(!form_->MapPending());
     }
@@ -259,7 +262,8 @@ private:
     {
         QMimeData data;
         data.setUrls(urls);
-        const QPoint at = form_->ui.SelectorBox->mapTo(form_.get(), form_->ui.SelectorBox->rect().center());
+        const QTreeView* list = Child<QTreeView>(*form_, "SelectorBox");
+        const QPoint at = list->mapTo(form_.get(), list->rect().center());
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(form_.get(), &enter);
         if (!enter.isAccepted())
@@ -272,7 +276,7 @@ private:
     QByteArray Save(const QString& path)
     {
         dialogs_->SaveAnswers.push_back(path);
-        form_->ui.FileSave1->trigger();
+        Child<QAction>(*form_, "FileSave1")->trigger();
         return ReadBytes(path);
     }
 
@@ -286,7 +290,7 @@ private slots:
         work_ = std::make_unique<QTemporaryDir>();
         dialogs_ = std::make_unique<FakeDialogs>();
         form_ = std::make_unique<TSDIAppForm>(*dialogs_);
-        form_->AboutBox = new TAboutBox(form_.get());
+        form_->SetAboutBox(new TAboutBox(form_.get()));
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
@@ -378,15 +382,14 @@ private slots:
 
     void menusAndToolBar()
     {
-        const auto& ui = form_->ui;
-        QList<QAction*> file = ui.FileMenu->actions();
+        QList<QAction*> file = Child<QMenu>(*form_, "FileMenu")->actions();
         QCOMPARE(file.size(), 8);
-        QCOMPARE(file.at(0), ui.FileOpen1);
-        QCOMPARE(file.at(1), ui.RecentMenu->menuAction());
-        QCOMPARE(ui.RecentMenu->title(), QStringLiteral("Recent surveys"));
+        QCOMPARE(file.at(0), Child<QAction>(*form_, "FileOpen1"));
+        QCOMPARE(file.at(1), Child<QMenu>(*form_, "RecentMenu")->menuAction());
+        QCOMPARE(Child<QMenu>(*form_, "RecentMenu")->title(), QStringLiteral("Recent surveys"));
         file.removeAt(1);
-        QCOMPARE(file.at(1), ui.FileSave1);
-        QCOMPARE(file.at(2), ui.FileSaveAs1);
+        QCOMPARE(file.at(1), Child<QAction>(*form_, "FileSave1"));
+        QCOMPARE(file.at(2), Child<QAction>(*form_, "FileSaveAs1"));
         QVERIFY(file.at(3)->isSeparator());
         const QAction* keep = file.at(4);
         QCOMPARE(keep->objectName(), QStringLiteral("FileKeepNoFix1"));
@@ -395,83 +398,87 @@ private slots:
         QVERIFY(keep->isCheckable());
         QVERIFY(!keep->isChecked());
         QVERIFY(file.at(5)->isSeparator());
-        QCOMPARE(file.at(6), ui.FileExit1);
-        QCOMPARE(ui.HelpMenu->actions(), QList<QAction*>{ui.HelpAbout1});
-        QCOMPARE(ui.FileMenu->title(), QStringLiteral("&File"));
-        QCOMPARE(ui.HelpMenu->title(), QStringLiteral("&Help"));
-        QCOMPARE(ui.FileMenu->statusTip(), QStringLiteral("File related commands"));
-        QCOMPARE(ui.HelpMenu->statusTip(), QStringLiteral("Help topics"));
-        QCOMPARE(ui.MainMenu1->actions(), (QList<QAction*>{ui.FileMenu->menuAction(), ui.ViewMenu->menuAction(),
-                                                           ui.HelpMenu->menuAction()}));
-        QCOMPARE(ui.ViewMenu->title(), QStringLiteral("&View"));
-        QCOMPARE(ui.ViewMenu->actions(), (QList<QAction*>{ui.ViewMap1, ui.ViewBaseMap1}));
-        QCOMPARE(ui.ViewMap1->text(), QStringLiteral("Map"));
-        QVERIFY(ui.ViewMap1->isCheckable());
-        QVERIFY(ui.ViewMap1->isChecked());
-        QCOMPARE(ui.ViewBaseMap1->text(), QStringLiteral("Base map..."));
+        QCOMPARE(file.at(6), Child<QAction>(*form_, "FileExit1"));
+        QCOMPARE(Child<QMenu>(*form_, "HelpMenu")->actions(), QList<QAction*>{Child<QAction>(*form_, "HelpAbout1")});
+        QCOMPARE(Child<QMenu>(*form_, "FileMenu")->title(), QStringLiteral("&File"));
+        QCOMPARE(Child<QMenu>(*form_, "HelpMenu")->title(), QStringLiteral("&Help"));
+        QCOMPARE(Child<QMenu>(*form_, "FileMenu")->statusTip(), QStringLiteral("File related commands"));
+        QCOMPARE(Child<QMenu>(*form_, "HelpMenu")->statusTip(), QStringLiteral("Help topics"));
+        QCOMPARE(Child<QMenuBar>(*form_, "MainMenu1")->actions(),
+                 (QList<QAction*>{Child<QMenu>(*form_, "FileMenu")->menuAction(),
+                                  Child<QMenu>(*form_, "ViewMenu")->menuAction(),
+                                  Child<QMenu>(*form_, "HelpMenu")->menuAction()}));
+        QCOMPARE(Child<QMenu>(*form_, "ViewMenu")->title(), QStringLiteral("&View"));
+        QCOMPARE(Child<QMenu>(*form_, "ViewMenu")->actions(),
+                 (QList<QAction*>{Child<QAction>(*form_, "ViewMap1"), Child<QAction>(*form_, "ViewBaseMap1")}));
+        QCOMPARE(Child<QAction>(*form_, "ViewMap1")->text(), QStringLiteral("Map"));
+        QVERIFY(Child<QAction>(*form_, "ViewMap1")->isCheckable());
+        QVERIFY(Child<QAction>(*form_, "ViewMap1")->isChecked());
+        QCOMPARE(Child<QAction>(*form_, "ViewBaseMap1")->text(), QStringLiteral("Base map..."));
 
-        const QList<QAction*> tools = ui.ToolBar1->actions();
+        const QList<QAction*> tools = Child<QToolBar>(*form_, "ToolBar1")->actions();
         QCOMPARE(tools.size(), 4);
-        QCOMPARE(tools.at(0), ui.FileOpen1);
-        QCOMPARE(tools.at(1), ui.FileSave1);
-        QCOMPARE(ui.ToolBar1->widgetForAction(tools.at(2)), ui.ToolButton3);
-        QCOMPARE(ui.ToolBar1->widgetForAction(tools.at(3)), ui.OutputTypeBox);
-        QVERIFY(!ui.FileOpen1->icon().isNull());
-        QVERIFY(!ui.FileSave1->icon().isNull());
-        QCOMPARE(ui.OutputTypeBox->width(), 176);
-        QCOMPARE(ui.ToolButton3->width(), 38);
+        QCOMPARE(tools.at(0), Child<QAction>(*form_, "FileOpen1"));
+        QCOMPARE(tools.at(1), Child<QAction>(*form_, "FileSave1"));
+        const QToolBar* toolBar = Child<QToolBar>(*form_, "ToolBar1");
+        QCOMPARE(toolBar->widgetForAction(tools.at(2)), Child<QFrame>(*form_, "ToolButton3"));
+        QCOMPARE(toolBar->widgetForAction(tools.at(3)), Child<QComboBox>(*form_, "OutputTypeBox"));
+        QVERIFY(!Child<QAction>(*form_, "FileOpen1")->icon().isNull());
+        QVERIFY(!Child<QAction>(*form_, "FileSave1")->icon().isNull());
+        QCOMPARE(Child<QComboBox>(*form_, "OutputTypeBox")->width(), 176);
+        QCOMPARE(Child<QFrame>(*form_, "ToolButton3")->width(), 38);
 
         QStringList formats;
-        for (int i = 0; i < ui.OutputTypeBox->count(); ++i)
-            formats << ui.OutputTypeBox->itemText(i);
+        for (int i = 0; i < Child<QComboBox>(*form_, "OutputTypeBox")->count(); ++i)
+            formats << Child<QComboBox>(*form_, "OutputTypeBox")->itemText(i);
         QCOMPARE(formats, (QStringList{"\"Old\" Street Atlas", "\"New\" Street Atlas", "Garmin MapSource PCX5",
                                        "Google Earth KML", "GPX waypoints"}));
         QStringList sizes;
-        for (int i = 0; i < ui.SizeBox->count(); ++i)
-            sizes << ui.SizeBox->itemText(i);
+        for (int i = 0; i < Child<QComboBox>(*form_, "SizeBox")->count(); ++i)
+            sizes << Child<QComboBox>(*form_, "SizeBox")->itemText(i);
         QCOMPARE(sizes, (QStringList{"0", "1", "2", "3", "4", "5"}));
-        QVERIFY(!ui.SizeBox->isEditable());
-        QVERIFY(!ui.OutputTypeBox->isEditable());
+        QVERIFY(!Child<QComboBox>(*form_, "SizeBox")->isEditable());
+        QVERIFY(!Child<QComboBox>(*form_, "OutputTypeBox")->isEditable());
     }
 
     void listStretchesWithTheWindow()
     {
-        auto& ui = form_->ui;
         QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde"));
         QCOMPARE(form_->minimumSize(), QSize(500, 500));
-        QVERIFY(ui.SelectorBox->x() > ui.Panel1->x());
-        QVERIFY(form_->Map->mapTo(form_.get(), QPoint()).x() > ui.SelectorBox->mapTo(form_.get(), QPoint()).x());
+        QVERIFY(Child<QTreeView>(*form_, "SelectorBox")->x() > Child<QFrame>(*form_, "Panel1")->x());
+        QVERIFY(MapOf(*form_)->mapTo(form_.get(), QPoint()).x()
+                > Child<QTreeView>(*form_, "SelectorBox")->mapTo(form_.get(), QPoint()).x());
         Open(TestSurvey("extended.txt"));
 
         // With the map hidden the list takes every pixel the window gains;
         // the panel keeps its size.
-        ui.ViewMap1->trigger();
-        QVERIFY(ui.MapPane->isHidden());
+        Child<QAction>(*form_, "ViewMap1")->trigger();
+        QVERIFY(Child<QWidget>(*form_, "MapPane")->isHidden());
         form_->resize(500, 500);
         QTRY_COMPARE(form_->size(), QSize(500, 500));
-        const QSize list = ui.SelectorBox->size();
-        const int panelWidth = ui.Panel1->width();
+        const QSize list = Child<QTreeView>(*form_, "SelectorBox")->size();
+        const int panelWidth = Child<QFrame>(*form_, "Panel1")->width();
         const int startWidth = form_->width();
         form_->resize(900, 700);
-        QTRY_COMPARE(ui.SelectorBox->size(), list + QSize(900 - startWidth, 700 - 500));
-        QCOMPARE(ui.Panel1->width(), panelWidth);
+        QTRY_COMPARE(Child<QTreeView>(*form_, "SelectorBox")->size(), list + QSize(900 - startWidth, 700 - 500));
+        QCOMPARE(Child<QFrame>(*form_, "Panel1")->width(), panelWidth);
         // The columns fill the list; the SSID column takes what the window gains.
-        const QHeaderView* header = ui.SelectorBox->header();
-        QTRY_COMPARE(header->length(), ui.SelectorBox->viewport()->width());
+        const QHeaderView* header = Child<QTreeView>(*form_, "SelectorBox")->header();
+        QTRY_COMPARE(header->length(), Child<QTreeView>(*form_, "SelectorBox")->viewport()->width());
         const int ssidWidth = header->sectionSize(int(SelectorColumn::Ssid));
         form_->resize(1100, 700);
         QTRY_COMPARE(header->sectionSize(int(SelectorColumn::Ssid)), ssidWidth + 200);
-        QCOMPARE(header->length(), ui.SelectorBox->viewport()->width());
+        QCOMPARE(header->length(), Child<QTreeView>(*form_, "SelectorBox")->viewport()->width());
 
         // With the map shown the map takes it, and the list keeps its width.
-        ui.ViewMap1->trigger();
-        QVERIFY(form_->Map->isVisible());
-        QTRY_VERIFY(form_->Map->width() > 100);
-        const int listWidth = ui.SelectorBox->width();
-        const QSize map = form_->Map->size();
+        Child<QAction>(*form_, "ViewMap1")->trigger();
+        QVERIFY(MapOf(*form_)->isVisible());
+        QTRY_VERIFY(MapOf(*form_)->width() > 100);
+        const int listWidth = Child<QTreeView>(*form_, "SelectorBox")->width();
+        const QSize map = MapOf(*form_)->size();
         form_->resize(1300, 760);
-        QTRY_COMPARE(form_->Map->size(), map + QSize(200, 60));
-        QCOMPARE(ui.SelectorBox->width(), listWidth);
+        QTRY_COMPARE(MapOf(*form_)->size(), map + QSize(200, 60));
+        QCOMPARE(Child<QTreeView>(*form_, "SelectorBox")->width(), listWidth);
 
         form_->resize(300, 200);
         QCOMPARE(form_->size(), QSize(500, 500));
@@ -522,7 +529,7 @@ private slots:
         QTRY_COMPARE(form_->size(), form_->minimumSize());
 
         // The first fault found, or nothing; the layouts settle over a few turns.
-        const QWidget* panel = form_->ui.Panel1;
+        const QWidget* panel = Child<QFrame>(*form_, "Panel1");
         auto firstFault = [&]() -> QString {
             const QRect inside = panel->contentsRect();
             QList<const QWidget*> controls;
@@ -555,13 +562,13 @@ private slots:
     // The pixel of the map where a place is drawn.
     QPoint MapPixel(double latitude, double longitude) const
     {
-        return form_->Map->Viewport().PixelOf(ToWorld({latitude, longitude}));
+        return MapOf(*form_)->Viewport().PixelOf(ToWorld({latitude, longitude}));
     }
 
     // The model row of the item with this MAC; -1 when there is none.
     int ItemRow(const QString& mac) const
     {
-        const SelectorRows& rows = form_->SelectorItems->Rows();
+        const SelectorRows& rows = SelectorItemsOf(*form_)->Rows();
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (rows[i].Mac == mac)
                 return static_cast<int>(i);
@@ -580,13 +587,13 @@ private slots:
         QVERIFY2(size.width() + 8 <= 1024 && size.height() + 8 + 30 <= 768 - 40,
                  qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
         QVERIFY(size.width() >= 900);
-        QVERIFY(form_->Map->isVisible());
+        QVERIFY(MapOf(*form_)->isVisible());
     }
 
     void mapShowsTheOpenSurvey()
     {
         Open(TestSurvey("extended.txt"));
-        MapView& map = *form_->Map;
+        MapView& map = *MapOf(*form_);
         // Fitted: every observation shows.
         const QRect inside = map.rect().adjusted(8, 8, -8, -8);
         for (const auto& [latitude, longitude] : kExtendedPlaces)
@@ -600,12 +607,12 @@ private slots:
         QCOMPARE(map.ToolTipAt(MapPixel(47.7072867, -91.0152633)), QStringLiteral("00:0d:00:00:00:04\nOpen, -127 dBm"));
 
         // Strongest: alpha at its strongest observation only.
-        form_->ui.PointSelStrongest->click();
+        Child<QRadioButton>(*form_, "PointSelStrongest")->click();
         QCOMPARE(map.ToolTipAt(MapPixel(47.7111183, -91.0121750)), QString());
         QCOMPARE(map.ToolTipAt(MapPixel(47.7096033, -91.0143300)),
                  QStringLiteral("alpha 00:0a:00:00:00:01\nEncrypted, -64 dBm"));
         // First: at its first.
-        form_->ui.PointSelFirst->click();
+        Child<QRadioButton>(*form_, "PointSelFirst")->click();
         QCOMPARE(map.ToolTipAt(MapPixel(47.7111183, -91.0121750)),
                  QStringLiteral("alpha 00:0a:00:00:00:01\nEncrypted, -134 dBm"));
         QCOMPARE(map.ToolTipAt(MapPixel(47.7096033, -91.0143300)), QString());
@@ -614,22 +621,23 @@ private slots:
     void mapFollowsTicksAndFilter()
     {
         Open(TestSurvey("extended.txt"));
-        MapView& map = *form_->Map;
+        MapView& map = *MapOf(*form_);
         const QPoint alpha = MapPixel(47.7111183, -91.0121750);
         const QPoint bravo = MapPixel(47.7108850, -91.0120617);
         QVERIFY(!map.ToolTipAt(alpha).isEmpty());
         const int alphaRow = ItemRow(QStringLiteral("00:0a:00:00:00:01"));
-        form_->SelectorItems->setData(form_->SelectorItems->index(alphaRow, 0), Qt::Unchecked, Qt::CheckStateRole);
+        brisolde::SelectorModel* items = SelectorItemsOf(*form_);
+        items->setData(items->index(alphaRow, 0), Qt::Unchecked, Qt::CheckStateRole);
         QCOMPARE(map.ToolTipAt(alpha), QString());
         QVERIFY(!map.ToolTipAt(bravo).isEmpty());
-        form_->ui.SelAllButton->click();
+        Child<QToolButton>(*form_, "SelAllButton")->click();
         QVERIFY(!map.ToolTipAt(alpha).isEmpty());
 
         // What the filter hides, the map hides.
-        form_->ui.FilterBox->setText(QStringLiteral("bravo"));
+        Child<QLineEdit>(*form_, "FilterBox")->setText(QStringLiteral("bravo"));
         QCOMPARE(map.ToolTipAt(alpha), QString());
         QVERIFY(map.ToolTipAt(bravo).startsWith(QStringLiteral("bravo ")));
-        form_->ui.FilterBox->clear();
+        Child<QLineEdit>(*form_, "FilterBox")->clear();
         QVERIFY(!map.ToolTipAt(alpha).isEmpty());
     }
 
@@ -639,19 +647,19 @@ private slots:
     void mapHoldsNoOldPlacesWhileTheNewOnesAreMade()
     {
         Open(TestSurvey("extended.txt"));
-        MapView& map = *form_->Map;
+        MapView& map = *MapOf(*form_);
         const QPoint alpha = MapPixel(47.7111183, -91.0121750);
         QVERIFY(!map.ToolTipAt(alpha).isEmpty());
-        form_->ui.SelectorBox->setCurrentIndex(QModelIndex());
+        Child<QTreeView>(*form_, "SelectorBox")->setCurrentIndex(QModelIndex());
 
         dialogs_->OpenAnswers.push_back({TestSurvey("extended.txt")});
-        form_->ui.FileOpen1->trigger();
+        Child<QAction>(*form_, "FileOpen1")->trigger();
         QVERIFY(form_->MapPending());
-        QVERIFY(form_->SelectorItems->rowCount() > 0);
+        QVERIFY(SelectorItemsOf(*form_)->rowCount() > 0);
         QCOMPARE(map.ToolTipAt(alpha), QString());
-        const QModelIndex before = form_->ui.SelectorBox->currentIndex();
+        const QModelIndex before = Child<QTreeView>(*form_, "SelectorBox")->currentIndex();
         QTest::mouseClick(&map, Qt::LeftButton, {}, alpha);
-        QCOMPARE(form_->ui.SelectorBox->currentIndex(), before);
+        QCOMPARE(Child<QTreeView>(*form_, "SelectorBox")->currentIndex(), before);
 
         QTRY_VERIFY(!form_->MapPending());
         QCOMPARE(map.ToolTipAt(MapPixel(47.7111183, -91.0121750)),
@@ -661,9 +669,9 @@ private slots:
     void mapAndListShareTheCurrentAccessPoint()
     {
         Open(TestSurvey("extended.txt"));
-        MapView& map = *form_->Map;
+        MapView& map = *MapOf(*form_);
         QTest::mouseClick(&map, Qt::LeftButton, {}, MapPixel(47.7069517, -91.0153133));
-        const QModelIndex current = form_->ui.SelectorBox->currentIndex();
+        const QModelIndex current = Child<QTreeView>(*form_, "SelectorBox")->currentIndex();
         QVERIFY(current.isValid());
         const int bravoRow = ItemRow(QStringLiteral("00:0b:00:00:00:02"));
         QCOMPARE(current.siblingAtColumn(int(SelectorColumn::Mac)).data().toString(),
@@ -672,25 +680,25 @@ private slots:
 
         // The list's current row is the map's current access point, also in
         // a sorted view.
-        form_->ui.SelectorBox->sortByColumn(int(SelectorColumn::Ssid), Qt::DescendingOrder);
+        Child<QTreeView>(*form_, "SelectorBox")->sortByColumn(int(SelectorColumn::Ssid), Qt::DescendingOrder);
         const int echoRow = ItemRow(QStringLiteral("00:0f:00:00:00:06"));
-        for (int row = 0; row < form_->ui.SelectorBox->model()->rowCount(); ++row) {
-            const QModelIndex index = form_->ui.SelectorBox->model()->index(row, int(SelectorColumn::Mac));
+        for (int row = 0; row < Child<QTreeView>(*form_, "SelectorBox")->model()->rowCount(); ++row) {
+            const QModelIndex index =
+                Child<QTreeView>(*form_, "SelectorBox")->model()->index(row, int(SelectorColumn::Mac));
             if (index.data().toString() == QStringLiteral("00:0f:00:00:00:06"))
-                form_->ui.SelectorBox->setCurrentIndex(index);
+                Child<QTreeView>(*form_, "SelectorBox")->setCurrentIndex(index);
         }
         QCOMPARE(map.CurrentAccessPoint(), echoRow);
     }
 
     void viewMapHidesThePane()
     {
-        auto& ui = form_->ui;
-        QVERIFY(!ui.MapPane->isHidden());
-        ui.ViewMap1->trigger();
-        QVERIFY(ui.MapPane->isHidden());
-        QVERIFY(!ui.ViewMap1->isChecked());
-        ui.ViewMap1->trigger();
-        QVERIFY(form_->Map->isVisible());
+        QVERIFY(!Child<QWidget>(*form_, "MapPane")->isHidden());
+        Child<QAction>(*form_, "ViewMap1")->trigger();
+        QVERIFY(Child<QWidget>(*form_, "MapPane")->isHidden());
+        QVERIFY(!Child<QAction>(*form_, "ViewMap1")->isChecked());
+        Child<QAction>(*form_, "ViewMap1")->trigger();
+        QVERIFY(MapOf(*form_)->isVisible());
     }
 
     void baseMapDialogChangesTheTiles()
@@ -714,10 +722,10 @@ private slots:
             QVERIFY(baseMap.ui.ButtonBox->button(QDialogButtonBox::Ok)->isEnabled());
             baseMap.ui.ButtonBox->button(QDialogButtonBox::Ok)->click();
         };
-        form_->ui.ViewBaseMap1->trigger();
-        QCOMPARE(form_->Map->BaseMapUrl(), url);
-        QCOMPARE(form_->Map->ShownAttribution(), QStringLiteral("Local tiles"));
-        QTRY_COMPARE(form_->ui.StatusBar->currentMessage(),
+        Child<QAction>(*form_, "ViewBaseMap1")->trigger();
+        QCOMPARE(MapOf(*form_)->BaseMapUrl(), url);
+        QCOMPARE(MapOf(*form_)->ShownAttribution(), QStringLiteral("Local tiles"));
+        QTRY_COMPARE(Child<QStatusBar>(*form_, "StatusBar")->currentMessage(),
                      QStringLiteral("Map tiles could not be loaded from 127.0.0.1"));
 
         // Cancel changes nothing; an empty URL turns the tiles off.
@@ -725,8 +733,8 @@ private slots:
             static_cast<TBaseMapDialog&>(dialog).ui.TileUrlBox->clear();
             dialog.reject();
         };
-        form_->ui.ViewBaseMap1->trigger();
-        QCOMPARE(form_->Map->BaseMapUrl(), url);
+        Child<QAction>(*form_, "ViewBaseMap1")->trigger();
+        QCOMPARE(MapOf(*form_)->BaseMapUrl(), url);
         dialogs_->OnModal = [](QDialog& dialog) {
             auto& baseMap = static_cast<TBaseMapDialog&>(dialog);
             QVERIFY(baseMap.ui.TileUrlBox->text().startsWith(QStringLiteral("http://127.0.0.1:")));
@@ -734,19 +742,20 @@ private slots:
             baseMap.ui.TileUrlBox->clear();
             baseMap.accept();
         };
-        form_->ui.ViewBaseMap1->trigger();
-        QCOMPARE(form_->Map->BaseMapUrl(), QString());
-        QCOMPARE(form_->Map->ShownAttribution(), QString());
+        Child<QAction>(*form_, "ViewBaseMap1")->trigger();
+        QCOMPARE(MapOf(*form_)->BaseMapUrl(), QString());
+        QCOMPARE(MapOf(*form_)->ShownAttribution(), QString());
     }
 
     void statusLineShowsHints()
     {
-        QTest::mouseMove(form_->ui.SizeCheckBox);
-        QTRY_COMPARE(form_->ui.StatusBar->currentMessage(), form_->ui.SizeCheckBox->statusTip());
+        QTest::mouseMove(Child<QCheckBox>(*form_, "SizeCheckBox"));
+        QTRY_COMPARE(Child<QStatusBar>(*form_, "StatusBar")->currentMessage(),
+                     Child<QCheckBox>(*form_, "SizeCheckBox")->statusTip());
         ChooseOutputFormat(*form_, 2);
-        QTest::mouseMove(form_->ui.SSIDCheckBox);
-        QTest::mouseMove(form_->ui.WEPCheckBox);
-        QTRY_COMPARE(form_->ui.StatusBar->currentMessage(), kPcx5Hint);
+        QTest::mouseMove(Child<QCheckBox>(*form_, "SSIDCheckBox"));
+        QTest::mouseMove(Child<QCheckBox>(*form_, "WEPCheckBox"));
+        QTRY_COMPARE(Child<QStatusBar>(*form_, "StatusBar")->currentMessage(), kPcx5Hint);
     }
 
     void openListsAccessPoints_data()
@@ -768,7 +777,7 @@ private slots:
         if (!QFile::exists(survey))
             QSKIP("the shared fixtures are not there");
 
-        const QString startFolder = form_->OpenDirectory;
+        const QString startFolder = form_->OpenFolder();
         Open(survey);
 
         QCOMPARE(dialogs_->OpenCalls.size(), 1);
@@ -777,21 +786,21 @@ private slots:
         QVERIFY(dialogs_->Messages.isEmpty());
 
         const auto core = OpenWithCore(survey);
-        QCOMPARE(form_->SelectorItems->rowCount(), items);
-        QCOMPARE(Texts(form_->SelectorItems->Items()), Texts(core->List));
-        QCOMPARE(CheckedCount(form_->SelectorItems->Items()), items);
-        QCOMPARE(form_->SelectorItems->data(form_->SelectorItems->index(0, 0), Qt::CheckStateRole).toInt(),
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), items);
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), Texts(core->List));
+        QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), items);
+        QCOMPARE(SelectorItemsOf(*form_)->data(SelectorItemsOf(*form_)->index(0, 0), Qt::CheckStateRole).toInt(),
                  int(Qt::Checked));
-        const auto* view = qobject_cast<const QSortFilterProxyModel*>(form_->ui.SelectorBox->model());
+        const auto* view = qobject_cast<const QSortFilterProxyModel*>(Child<QTreeView>(*form_, "SelectorBox")->model());
         QVERIFY(view);
-        QCOMPARE(view->sourceModel(), form_->SelectorItems);
-        QCOMPARE(form_->Survey.HasExtendedFields, extended);
-        QCOMPARE(form_->ui.ChannelCheckBox->isEnabled(), extended);
-        QCOMPARE(form_->ui.WEPCheckBox->isEnabled(), extended);
+        QCOMPARE(view->sourceModel(), SelectorItemsOf(*form_));
+        QCOMPARE(form_->LoadedSurvey().HasExtendedFields, extended);
+        QCOMPARE(Child<QCheckBox>(*form_, "ChannelCheckBox")->isEnabled(), extended);
+        QCOMPARE(Child<QCheckBox>(*form_, "WEPCheckBox")->isEnabled(), extended);
 
         QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde - ") + QDir::toNativeSeparators(survey));
         // The chosen path up to its last separator, as it was given.
-        QCOMPARE(form_->OpenDirectory, survey.left(survey.lastIndexOf(QLatin1Char('/')) + 1));
+        QCOMPARE(form_->OpenFolder(), survey.left(survey.lastIndexOf(QLatin1Char('/')) + 1));
     }
 
     void listDecodesEachName_data()
@@ -821,48 +830,48 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QByteArray, stored);
         Open(survey);
-        const int row = RowOfMac(*form_->SelectorItems, mac);
+        const int row = RowOfMac(*SelectorItemsOf(*form_), mac);
         QVERIFY(row >= 0);
-        const QModelIndex ssid = form_->SelectorItems->index(row, int(SelectorColumn::Ssid));
+        const QModelIndex ssid = SelectorItemsOf(*form_)->index(row, int(SelectorColumn::Ssid));
         QCOMPARE(ssid.data().toString(), shown);
         // The item keeps the file's bytes; only the display is decoded.
-        QVERIFY(QByteArray::fromStdString(form_->SelectorItems->Items()[static_cast<std::size_t>(row)].Text)
+        QVERIFY(QByteArray::fromStdString(SelectorItemsOf(*form_)->Items()[static_cast<std::size_t>(row)].Text)
                     .endsWith(" " + stored));
     }
 
     void tickingItems()
     {
         // On an empty list the buttons have nothing to do.
-        form_->ui.SelNoneButton->click();
-        form_->ui.SelAllButton->click();
-        QCOMPARE(form_->SelectorItems->rowCount(), 0);
+        Child<QToolButton>(*form_, "SelNoneButton")->click();
+        Child<QToolButton>(*form_, "SelAllButton")->click();
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), 0);
 
         Open(TestSurvey("extended.txt"));
-        const int rows = form_->SelectorItems->rowCount();
-        QTreeView* view = form_->ui.SelectorBox;
+        const int rows = SelectorItemsOf(*form_)->rowCount();
+        QTreeView* view = Child<QTreeView>(*form_, "SelectorBox");
         view->setFocus();
         // Space ticks the row, whichever of its cells is current.
         view->setCurrentIndex(view->model()->index(1, int(SelectorColumn::Ssid)));
         QTest::keyClick(view, Qt::Key_Space);
-        QCOMPARE(form_->SelectorItems->Items()[1].Checked, false);
-        QCOMPARE(CheckedCount(form_->SelectorItems->Items()), rows - 1);
+        QCOMPARE(SelectorItemsOf(*form_)->Items()[1].Checked, false);
+        QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), rows - 1);
         QTest::keyClick(view, Qt::Key_Space);
-        QCOMPARE(form_->SelectorItems->Items()[1].Checked, true);
+        QCOMPARE(SelectorItemsOf(*form_)->Items()[1].Checked, true);
 
-        form_->ui.SelNoneButton->click();
-        QCOMPARE(CheckedCount(form_->SelectorItems->Items()), 0);
-        form_->ui.SelAllButton->click();
-        QCOMPARE(CheckedCount(form_->SelectorItems->Items()), rows);
+        Child<QToolButton>(*form_, "SelNoneButton")->click();
+        QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), 0);
+        Child<QToolButton>(*form_, "SelAllButton")->click();
+        QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), rows);
 
         // A tick set by hand outlives a change of point selection and a save.
-        const QList<QByteArray> texts = Texts(form_->SelectorItems->Items());
+        const QList<QByteArray> texts = Texts(SelectorItemsOf(*form_)->Items());
         view->setCurrentIndex(view->model()->index(2, 0));
         QTest::keyClick(view, Qt::Key_Space);
-        form_->ui.PointSelStrongest->click();
+        Child<QRadioButton>(*form_, "PointSelStrongest")->click();
         Save(work_->filePath("out.txt"));
-        QCOMPARE(Texts(form_->SelectorItems->Items()), texts);
-        QCOMPARE(form_->SelectorItems->Items()[2].Checked, false);
-        QCOMPARE(CheckedCount(form_->SelectorItems->Items()), rows - 1);
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), texts);
+        QCOMPARE(SelectorItemsOf(*form_)->Items()[2].Checked, false);
+        QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), rows - 1);
     }
 
     void optionPanelFollowsFormatAndPoints_data()
@@ -897,78 +906,76 @@ private slots:
         QFETCH(bool, codesEnabled);
         QFETCH(QString, wepHint);
         QFETCH(QString, saveFilter);
-        auto& ui = form_->ui;
         Open(TestSurvey("extended.txt"));
 
         // Both orders of choosing must end in the same state.
         for (bool formatFirst : {true, false}) {
             if (formatFirst)
                 ChooseOutputFormat(*form_, format);
-            form_->PointSelButtons->button(points)->click();
+            Child<QButtonGroup>(*form_, "PointSelButtons")->button(points)->click();
             if (!formatFirst)
                 ChooseOutputFormat(*form_, format);
-            QCOMPARE(form_->OutputFormat, format);
-            QCOMPARE(form_->PointSelection, points);
+            QCOMPARE(form_->OutputFormatIndex(), format);
+            QCOMPARE(form_->PointSelectionIndex(), points);
 
-            QCOMPARE(ui.ColorGroup->isVisible(), shown);
-            QCOMPARE(ui.SizeBox->isVisible(), shown);
-            QCOMPARE(ui.SizeLabel->isVisible(), shown);
-            QCOMPARE(ui.ColorCheckBox->isEnabled(), codesEnabled);
-            QCOMPARE(ui.SizeCheckBox->isEnabled(), codesEnabled);
-            QCOMPARE(ui.WEPCheckBox->statusTip(), wepHint);
+            QCOMPARE(Child<QGroupBox>(*form_, "ColorGroup")->isVisible(), shown);
+            QCOMPARE(Child<QComboBox>(*form_, "SizeBox")->isVisible(), shown);
+            QCOMPARE(Child<QLabel>(*form_, "SizeLabel")->isVisible(), shown);
+            QCOMPARE(Child<QCheckBox>(*form_, "ColorCheckBox")->isEnabled(), codesEnabled);
+            QCOMPARE(Child<QCheckBox>(*form_, "SizeCheckBox")->isEnabled(), codesEnabled);
+            QCOMPARE(Child<QCheckBox>(*form_, "WEPCheckBox")->statusTip(), wepHint);
             // The two code boxes keep their ticks while they are disabled.
-            QVERIFY(ui.ColorCheckBox->isChecked());
-            QVERIFY(ui.SizeCheckBox->isChecked());
-            QVERIFY(!ui.SizeBox->isEnabled());
+            QVERIFY(Child<QCheckBox>(*form_, "ColorCheckBox")->isChecked());
+            QVERIFY(Child<QCheckBox>(*form_, "SizeCheckBox")->isChecked());
+            QVERIFY(!Child<QComboBox>(*form_, "SizeBox")->isEnabled());
             // The label boxes are the Open command's business, not the panel's.
-            QVERIFY(ui.SSIDCheckBox->isEnabled());
-            QVERIFY(ui.IncludeMACBox->isEnabled());
-            QVERIFY(ui.ChannelCheckBox->isEnabled());
-            QVERIFY(ui.WEPCheckBox->isEnabled());
+            QVERIFY(Child<QCheckBox>(*form_, "SSIDCheckBox")->isEnabled());
+            QVERIFY(Child<QCheckBox>(*form_, "IncludeMACBox")->isEnabled());
+            QVERIFY(Child<QCheckBox>(*form_, "ChannelCheckBox")->isEnabled());
+            QVERIFY(Child<QCheckBox>(*form_, "WEPCheckBox")->isEnabled());
 
             dialogs_->SaveAnswers.push_back(std::nullopt);
-            ui.FileSave1->trigger();
+            Child<QAction>(*form_, "FileSave1")->trigger();
             QCOMPARE(dialogs_->SaveCalls.constLast().Filter, saveFilter);
             QCOMPARE(dialogs_->SaveCalls.constLast().DefaultExt, QStringLiteral("txt"));
             // The suggested name is the survey's, with the format's extension.
             QCOMPARE(dialogs_->SaveCalls.constLast().FileName,
-                     form_->SaveDirectory + "extended." + kFormatExtensions[format]);
+                     form_->SaveFolder() + "extended." + kFormatExtensions[format]);
 
             // And back to "Old" Street Atlas with all points.
             ChooseOutputFormat(*form_, 0);
-            ui.PointSelAll->click();
-            QVERIFY(ui.ColorGroup->isVisible());
-            QVERIFY(ui.SizeBox->isVisible());
-            QVERIFY(ui.ColorCheckBox->isEnabled());
-            QVERIFY(ui.SizeCheckBox->isEnabled());
-            QCOMPARE(ui.WEPCheckBox->statusTip(), kDiamondHint);
+            Child<QRadioButton>(*form_, "PointSelAll")->click();
+            QVERIFY(Child<QGroupBox>(*form_, "ColorGroup")->isVisible());
+            QVERIFY(Child<QComboBox>(*form_, "SizeBox")->isVisible());
+            QVERIFY(Child<QCheckBox>(*form_, "ColorCheckBox")->isEnabled());
+            QVERIFY(Child<QCheckBox>(*form_, "SizeCheckBox")->isEnabled());
+            QCOMPARE(Child<QCheckBox>(*form_, "WEPCheckBox")->statusTip(), kDiamondHint);
         }
     }
 
     void sizeCodeEnablesSizeBox()
     {
-        auto& ui = form_->ui;
-        QVERIFY(ui.SizeCheckBox->isChecked());
-        QVERIFY(!ui.SizeBox->isEnabled());
-        QVERIFY(!ui.SizeLabel->isEnabled());
+        QVERIFY(Child<QCheckBox>(*form_, "SizeCheckBox")->isChecked());
+        QVERIFY(!Child<QComboBox>(*form_, "SizeBox")->isEnabled());
+        QVERIFY(!Child<QLabel>(*form_, "SizeLabel")->isEnabled());
 
-        ui.SizeCheckBox->click();
-        QVERIFY(ui.SizeBox->isEnabled());
-        QVERIFY(ui.SizeLabel->isEnabled());
+        Child<QCheckBox>(*form_, "SizeCheckBox")->click();
+        QVERIFY(Child<QComboBox>(*form_, "SizeBox")->isEnabled());
+        QVERIFY(Child<QLabel>(*form_, "SizeLabel")->isEnabled());
 
         // Hidden in the other formats, the size box keeps its enabled state.
         ChooseOutputFormat(*form_, 1);
-        QVERIFY(ui.SizeBox->isHidden());
-        QVERIFY(ui.SizeBox->isEnabled());
+        QVERIFY(Child<QComboBox>(*form_, "SizeBox")->isHidden());
+        QVERIFY(Child<QComboBox>(*form_, "SizeBox")->isEnabled());
         ChooseOutputFormat(*form_, 0);
-        QVERIFY(ui.SizeBox->isVisible());
-        QVERIFY(ui.SizeBox->isEnabled());
+        QVERIFY(Child<QComboBox>(*form_, "SizeBox")->isVisible());
+        QVERIFY(Child<QComboBox>(*form_, "SizeBox")->isEnabled());
 
-        ui.SizeCheckBox->click();
-        QVERIFY(!ui.SizeBox->isEnabled());
-        QVERIFY(!ui.SizeLabel->isEnabled());
+        Child<QCheckBox>(*form_, "SizeCheckBox")->click();
+        QVERIFY(!Child<QComboBox>(*form_, "SizeBox")->isEnabled());
+        QVERIFY(!Child<QLabel>(*form_, "SizeLabel")->isEnabled());
         // The default-colour buttons are never disabled.
-        QVERIFY(ui.ColorGroup->isEnabled());
+        QVERIFY(Child<QGroupBox>(*form_, "ColorGroup")->isEnabled());
     }
 
     void defaultColor_data()
@@ -1069,30 +1076,31 @@ private slots:
         QFETCH(int, size);
         QFETCH(int, color);
         QFETCH(QString, untick);
-        auto& ui = form_->ui;
         if (!QFile::exists(survey))
             QSKIP("the shared fixtures are not there");
 
         Open(survey);
         // Options are set while the panel is at "Old" Street Atlas with all
         // points, where every control can be reached.
-        QCheckBox* const boxes[] = {ui.ChannelCheckBox, ui.SSIDCheckBox, ui.IncludeMACBox,
-                                    ui.WEPCheckBox,     ui.ColorCheckBox, ui.SizeCheckBox};
+        QCheckBox* const boxes[] = {
+            Child<QCheckBox>(*form_, "ChannelCheckBox"), Child<QCheckBox>(*form_, "SSIDCheckBox"),
+            Child<QCheckBox>(*form_, "IncludeMACBox"),   Child<QCheckBox>(*form_, "WEPCheckBox"),
+            Child<QCheckBox>(*form_, "ColorCheckBox"),   Child<QCheckBox>(*form_, "SizeCheckBox")};
         for (int i = 0; i < 6; ++i) {
             SetTicked(boxes[i], ticks.at(i));
             QCOMPARE(boxes[i]->isChecked(), ticks.at(i));
         }
-        if (size != ui.SizeBox->currentIndex()) {
-            QVERIFY(ui.SizeBox->isEnabled());
-            ui.SizeBox->setCurrentIndex(size);
+        if (size != Child<QComboBox>(*form_, "SizeBox")->currentIndex()) {
+            QVERIFY(Child<QComboBox>(*form_, "SizeBox")->isEnabled());
+            Child<QComboBox>(*form_, "SizeBox")->setCurrentIndex(size);
         }
         form_->ColorButton(color)->click();
         ChooseOutputFormat(*form_, format);
-        form_->PointSelButtons->button(points)->click();
+        Child<QButtonGroup>(*form_, "PointSelButtons")->button(points)->click();
         if (!untick.isEmpty()) {
-            const int row = RowOfMac(*form_->SelectorItems, untick);
+            const int row = RowOfMac(*SelectorItemsOf(*form_), untick);
             QVERIFY(row >= 0);
-            QVERIFY(form_->SelectorItems->setData(form_->SelectorItems->index(row, 0), Qt::Unchecked,
+            QVERIFY(SelectorItemsOf(*form_)->setData(SelectorItemsOf(*form_)->index(row, 0), Qt::Unchecked,
                                                   Qt::CheckStateRole));
         }
 
@@ -1107,7 +1115,7 @@ private slots:
         QCOMPARE(asked.DefaultExt, QStringLiteral("txt"));
         QVERIFY(asked.OverwritePrompt);
         QCOMPARE(asked.Filter, kSaveFilters[format]);
-        QCOMPARE(form_->SaveDirectory, work_->path() + QLatin1Char('/'));
+        QCOMPARE(form_->SaveFolder(), work_->path() + QLatin1Char('/'));
 
         QStringList args{"--format", kFormatNames[format], "--points", kPointNames[points], "--size",
                          QString::number(size), "--color", kColorNames[color]};
@@ -1150,9 +1158,9 @@ private slots:
                    "N 95.0000000\tW 91.0121750\t( far )\tBSS\t( 00:0a:00:00:00:03 )\t01:22:11 (GMT)\t[ 30 15 49 ]\r\n");
         file.close();
         // Without a fix the reader would leave the two rows out.
-        form_->ui.FileKeepNoFix1->trigger();
+        Child<QAction>(*form_, "FileKeepNoFix1")->trigger();
         Open(survey);
-        QCOMPARE(form_->SelectorItems->rowCount(), 3);
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), 3);
 
         ChooseOutputFormat(*form_, 4);
         const QByteArray saved = Save(work_->filePath("map.gpx"));
@@ -1192,14 +1200,14 @@ private slots:
         OpenAll(files);
         QVERIFY(dialogs_->Messages.isEmpty());
         const auto core = OpenAllWithCore(files);
-        QCOMPARE(form_->SelectorItems->rowCount(), items);
-        QCOMPARE(Texts(form_->SelectorItems->Items()), Texts(core->List));
-        QCOMPARE(CheckedCount(form_->SelectorItems->Items()), items);
-        QCOMPARE(form_->Survey.HasExtendedFields, extended);
-        QCOMPARE(form_->ui.ChannelCheckBox->isEnabled(), extended);
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), items);
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), Texts(core->List));
+        QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), items);
+        QCOMPARE(form_->LoadedSurvey().HasExtendedFields, extended);
+        QCOMPARE(Child<QCheckBox>(*form_, "ChannelCheckBox")->isEnabled(), extended);
 
         int alphaRows = 0;
-        for (const SelectorRow& row : form_->SelectorItems->Rows()) {
+        for (const SelectorRow& row : SelectorItemsOf(*form_)->Rows()) {
             if (row.Mac.compare(QLatin1String("00:0a:00:00:00:01"), Qt::CaseInsensitive) == 0) {
                 ++alphaRows;
                 QCOMPARE(row.Observations, alphaObservations);
@@ -1212,13 +1220,13 @@ private slots:
             caption += QStringLiteral(" (+%1)").arg(files.size() - 1);
         QCOMPARE(form_->windowTitle(), caption);
         QVERIFY(form_->windowTitle() != before);
-        QCOMPARE(form_->OpenDirectory, FolderPart(files.first()));
+        QCOMPARE(form_->OpenFolder(), FolderPart(files.first()));
 
         // Save suggests the first survey's name.
         dialogs_->SaveAnswers.push_back(std::nullopt);
-        form_->ui.FileSave1->trigger();
+        Child<QAction>(*form_, "FileSave1")->trigger();
         QCOMPARE(dialogs_->SaveCalls.constLast().FileName,
-                 form_->SaveDirectory + QFileInfo(files.first()).completeBaseName() + QStringLiteral(".txt"));
+                 form_->SaveFolder() + QFileInfo(files.first()).completeBaseName() + QStringLiteral(".txt"));
     }
 
     // A bad line in the second file: the message names that file, and the
@@ -1237,13 +1245,13 @@ private slots:
 
         const auto core = OpenAllWithCore({first, bad});
         QCOMPARE(core->ErrorLine, 3);
-        QCOMPARE(Texts(form_->SelectorItems->Items()), Texts(core->List));
-        const SelectorModel& model = *form_->SelectorItems;
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), Texts(core->List));
+        const SelectorModel& model = *SelectorItemsOf(*form_);
         QVERIFY(RowOfMac(model, "00:21:00:00:00:07") >= 0);  // golf, the first file's
         QVERIFY(RowOfMac(model, "00:0b:00:00:00:02") >= 0);  // bravo, before the bad line
         QCOMPARE(RowOfMac(model, "00:0c:00:00:00:03"), -1);  // charlie, on it
         QVERIFY(SummaryText().startsWith(QStringLiteral("5 observations, 3 access points; ")));
-        QVERIFY(form_->ui.FileSave1->isEnabled());
+        QVERIFY(Child<QAction>(*form_, "FileSave1")->isEnabled());
     }
 
     void droppedFilesOpenAsOne()
@@ -1255,10 +1263,10 @@ private slots:
         QVERIFY(Drop({QUrl::fromLocalFile(files.at(0)), QUrl("https://example.org/survey.txt"),
                       QUrl::fromLocalFile(files.at(1))}));
         const auto core = OpenAllWithCore(files);
-        QTRY_COMPARE(form_->SelectorItems->rowCount(), int(core->List.size()));
-        QCOMPARE(Texts(form_->SelectorItems->Items()), Texts(core->List));
+        QTRY_COMPARE(SelectorItemsOf(*form_)->rowCount(), int(core->List.size()));
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), Texts(core->List));
         QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde - ") + QDir::toNativeSeparators(files.at(0)) + " (+1)");
-        QCOMPARE(form_->OpenDirectory, FolderPart(files.at(0)));
+        QCOMPARE(form_->OpenFolder(), FolderPart(files.at(0)));
         QVERIFY(dialogs_->OpenCalls.isEmpty());
         QVERIFY(dialogs_->Messages.isEmpty());
     }
@@ -1293,14 +1301,14 @@ private slots:
         QFETCH(bool, keepNoFix);
         QFETCH(QString, summary);
         if (keepNoFix)
-            form_->ui.FileKeepNoFix1->trigger();
+            Child<QAction>(*form_, "FileKeepNoFix1")->trigger();
         OpenAll(files);
         const QString expected = summary.contains(QLatin1String("%1")) ? summary.arg(TestSurvey("wigle-extra.csv"))
                                                                        : summary;
         QCOMPARE(SummaryText(), expected);
         // It follows the ticks.
-        form_->ui.SelNoneButton->click();
-        QVERIFY(SummaryText().endsWith(QStringLiteral("; 0 of %1 ticked").arg(form_->SelectorItems->rowCount())));
+        Child<QToolButton>(*form_, "SelNoneButton")->click();
+        QVERIFY(SummaryText().endsWith(QStringLiteral("; 0 of %1 ticked").arg(SelectorItemsOf(*form_)->rowCount())));
     }
 
     // The switch reads the open surveys again from their files, keeping the
@@ -1309,14 +1317,14 @@ private slots:
     {
         const QString survey = work_->filePath("drive.csv");
         QVERIFY(QFile::copy(TestSurvey("wigle-extra.csv"), survey));
-        QAction* keep = form_->ui.FileKeepNoFix1;
+        QAction* keep = Child<QAction>(*form_, "FileKeepNoFix1");
         keep->trigger();  // nothing open: only the setting changes
         QVERIFY(keep->isChecked());
         QVERIFY(dialogs_->Messages.isEmpty());
         keep->trigger();
 
         Open(survey);
-        SelectorModel& model = *form_->SelectorItems;
+        SelectorModel& model = *SelectorItemsOf(*form_);
         QCOMPARE(model.rowCount(), 2);
         const int alpha = RowOfMac(model, "00:0A:00:00:00:01");
         QVERIFY(alpha >= 0);
@@ -1372,14 +1380,15 @@ private slots:
         QFETCH(bool, keepNoFix);
         const QStringList files{TestSurvey("extended.txt"), TestSurvey("wigle-extra.csv")};
         if (keepNoFix)
-            form_->ui.FileKeepNoFix1->trigger();
+            Child<QAction>(*form_, "FileKeepNoFix1")->trigger();
         OpenAll(files);
         ChooseOutputFormat(*form_, format);
-        form_->PointSelButtons->button(points)->click();
+        Child<QButtonGroup>(*form_, "PointSelButtons")->button(points)->click();
         const QString untick = QStringLiteral("00:21:00:00:00:07");
-        const int row = RowOfMac(*form_->SelectorItems, untick);
+        const int row = RowOfMac(*SelectorItemsOf(*form_), untick);
         QVERIFY(row >= 0);
-        QVERIFY(form_->SelectorItems->setData(form_->SelectorItems->index(row, 0), Qt::Unchecked, Qt::CheckStateRole));
+        brisolde::SelectorModel* items = SelectorItemsOf(*form_);
+        QVERIFY(items->setData(items->index(row, 0), Qt::Unchecked, Qt::CheckStateRole));
 
         const QByteArray saved = Save(work_->filePath(QStringLiteral("map.") + kFormatExtensions[format]));
         QVERIFY(!saved.isEmpty());
@@ -1419,9 +1428,9 @@ private slots:
         // The two records before the bad line are listed, ticked, and saved.
         const auto core = OpenWithCore(bad);
         QCOMPARE(core->ErrorLine, 3);
-        QCOMPARE(form_->SelectorItems->rowCount(), 2);
-        QCOMPARE(Texts(form_->SelectorItems->Items()), Texts(core->List));
-        QCOMPARE(CheckedCount(form_->SelectorItems->Items()), 2);
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), 2);
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), Texts(core->List));
+        QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), 2);
 
         const QByteArray saved = Save(work_->filePath("partial.txt"));
         QCOMPARE(saved.count("\r\n"), 2);
@@ -1445,7 +1454,7 @@ private slots:
         QVERIFY(QDir(work_->path()).mkdir("readable"));
         QVERIFY(QFile::copy(TestSurvey("plain.txt"), work_->filePath("readable/survey.txt")));
         Open(TestSurvey("extended.txt"));
-        const QList<QByteArray> texts = Texts(form_->SelectorItems->Items());
+        const QList<QByteArray> texts = Texts(SelectorItemsOf(*form_)->Items());
         const QString caption = form_->windowTitle();
         const QString summary = SummaryText();
 
@@ -1458,11 +1467,11 @@ private slots:
         QCOMPARE(dialogs_->Messages.at(0).Text, QStringLiteral("Cannot open file ") + work_->filePath("gone/survey.txt")
                                                     + QLatin1Char('\n') + QString::fromLocal8Bit(std::strerror(ENOENT)));
         QVERIFY(dialogs_->Messages.at(0).IsError);
-        QCOMPARE(Texts(form_->SelectorItems->Items()), texts);
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), texts);
         QCOMPARE(form_->windowTitle(), caption);
         QCOMPARE(SummaryText(), summary);
-        QVERIFY(form_->Survey.HasExtendedFields);
-        QCOMPARE(form_->OpenDirectory, work_->filePath(folder));
+        QVERIFY(form_->LoadedSurvey().HasExtendedFields);
+        QCOMPARE(form_->OpenFolder(), work_->filePath(folder));
     }
 
     // A Kismet log opens like any survey; an SQLite file that cannot be read
@@ -1477,7 +1486,7 @@ private slots:
             {{ap, 1700000000, 1.5, 2.5, -60}, {ap, 1700000000, 1.5, 2.5, -50}}));
         Open(work_->filePath("a.kismet"));
         QCOMPARE(dialogs_->Messages.size(), 0);
-        QCOMPARE(Texts(form_->SelectorItems->Items()), QList<QByteArray>{"AA:BB:CC:00:00:01 36 HomeNet"});
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), QList<QByteArray>{"AA:BB:CC:00:00:01 36 HomeNet"});
         QVERIFY(SummaryText().startsWith(
             QStringLiteral("1 observation, 1 access point; 1 packet folded into one observation per second")));
         const QString caption = form_->windowTitle();
@@ -1503,7 +1512,7 @@ private slots:
         QCOMPARE(dialogs_->Messages.at(0).Text,
                  work_->filePath("notes.sqlite") + " is an SQLite file but not a Kismet log or a WiGLE database");
         QVERIFY(dialogs_->Messages.at(0).IsError);
-        QCOMPARE(Texts(form_->SelectorItems->Items()), QList<QByteArray>{"AA:BB:CC:00:00:01 36 HomeNet"});
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), QList<QByteArray>{"AA:BB:CC:00:00:01 36 HomeNet"});
         QCOMPARE(form_->windowTitle(), caption);
         QCOMPARE(SummaryText(), summary);
     }
@@ -1511,7 +1520,7 @@ private slots:
     void surveyTooLargeEmptiesTheList()
     {
         Open(TestSurvey("extended.txt"));
-        QVERIFY(form_->SelectorItems->rowCount() > 0);
+        QVERIFY(SelectorItemsOf(*form_)->rowCount() > 0);
         const QString caption = form_->windowTitle();
 
         // Under a read limit of 16 bytes the same survey is too large to hold.
@@ -1522,7 +1531,7 @@ private slots:
         QCOMPARE(dialogs_->Messages.size(), 1);
         QCOMPARE(dialogs_->Messages.at(0).Text, QStringLiteral("Cannot open file %1: out of memory").arg(survey));
         QVERIFY(dialogs_->Messages.at(0).IsError);
-        QCOMPARE(form_->SelectorItems->rowCount(), 0);
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), 0);
         QCOMPARE(form_->windowTitle(), caption);
     }
 
@@ -1546,14 +1555,14 @@ private slots:
 
         const QString out = work_->filePath(name);
         dialogs_->SaveAnswers.push_back(out);
-        form_->ui.FileSave1->trigger();
+        Child<QAction>(*form_, "FileSave1")->trigger();
         QCOMPARE(dialogs_->Messages.size(), 1);
         // The first line stays the program's message; the system's reason follows.
         QCOMPARE(dialogs_->Messages.at(0).Text, QStringLiteral("Cannot create file ") + out + QLatin1Char('\n')
                                                     + QString::fromLocal8Bit(std::strerror(reason)));
         QVERIFY(dialogs_->Messages.at(0).IsError);
         QVERIFY(!QFile::exists(out));
-        QCOMPARE(form_->SaveDirectory, FolderPart(out));
+        QCOMPARE(form_->SaveFolder(), FolderPart(out));
         QVERIFY(form_->SavedMessage().isEmpty());
 
         // The window still works.
@@ -1596,7 +1605,7 @@ private slots:
         QCOMPARE(ReadBytes(trip), ReadBytes(TestSurvey("extended.txt")));
         QCOMPARE(ReadBytes(day2), ReadBytes(TestSurvey("wigle-extra.csv")));
         QCOMPARE(QDir(work_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), names);
-        QVERIFY(!form_->ui.StatusBar->currentMessage().startsWith(QStringLiteral("Saved")));
+        QVERIFY(!Child<QStatusBar>(*form_, "StatusBar")->currentMessage().startsWith(QStringLiteral("Saved")));
     }
 
     // After one save into the survey's folder, Save once suggested the
@@ -1606,10 +1615,10 @@ private slots:
         const QString trip = work_->filePath("trip.txt");
         QVERIFY(QFile::copy(TestSurvey("extended.txt"), trip));
         Open(trip);
-        form_->SaveDirectory = FolderPart(trip);
+        form_->SetSaveFolder(FolderPart(trip));
         const auto suggested = [&] {
             dialogs_->SaveAnswers.push_back(std::nullopt);
-            form_->ui.FileSave1->trigger();
+            Child<QAction>(*form_, "FileSave1")->trigger();
             return dialogs_->SaveCalls.constLast().FileName;
         };
 
@@ -1629,7 +1638,7 @@ private slots:
         QSKIP("needs a named pipe");
 #else
         Open(TestSurvey("plain.txt"));
-        const int rows = form_->SelectorItems->rowCount();
+        const int rows = SelectorItemsOf(*form_)->rowCount();
         const QString fifo = work_->filePath("nobody-writes.txt");
         QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
         QElapsedTimer sinceClose;
@@ -1644,7 +1653,7 @@ private slots:
         // The close waited for the open to end and goes ahead from the event loop.
         QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 1000);
         QVERIFY(dialogs_->Messages.isEmpty());
-        QCOMPARE(form_->SelectorItems->rowCount(), rows);
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), rows);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 #endif
     }
@@ -1653,44 +1662,43 @@ private slots:
     {
         Open(TestSurvey("extended.txt"));
         const QString caption = form_->windowTitle();
-        const QString openFolder = form_->OpenDirectory;
-        const QString saveFolder = form_->SaveDirectory;
-        const int rows = form_->SelectorItems->rowCount();
+        const QString openFolder = form_->OpenFolder();
+        const QString saveFolder = form_->SaveFolder();
+        const int rows = SelectorItemsOf(*form_)->rowCount();
 
         dialogs_->OpenAnswers.push_back({});
-        form_->ui.FileOpen1->trigger();
+        Child<QAction>(*form_, "FileOpen1")->trigger();
         dialogs_->SaveAnswers.push_back(std::nullopt);
-        form_->ui.FileSave1->trigger();
+        Child<QAction>(*form_, "FileSave1")->trigger();
 
         QCOMPARE(dialogs_->OpenCalls.size(), 2);
         QCOMPARE(dialogs_->SaveCalls.size(), 1);
         QCOMPARE(form_->windowTitle(), caption);
-        QCOMPARE(form_->OpenDirectory, openFolder);
-        QCOMPARE(form_->SaveDirectory, saveFolder);
-        QCOMPARE(form_->SelectorItems->rowCount(), rows);
+        QCOMPARE(form_->OpenFolder(), openFolder);
+        QCOMPARE(form_->SaveFolder(), saveFolder);
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), rows);
         QVERIFY(dialogs_->Messages.isEmpty());
     }
 
     void extendedFieldsFollowTheSurvey()
     {
-        auto& ui = form_->ui;
-        ui.ChannelCheckBox->click();
-        ui.WEPCheckBox->click();
-        QVERIFY(ui.ChannelCheckBox->isChecked());
-        QVERIFY(ui.WEPCheckBox->isChecked());
+        Child<QCheckBox>(*form_, "ChannelCheckBox")->click();
+        Child<QCheckBox>(*form_, "WEPCheckBox")->click();
+        QVERIFY(Child<QCheckBox>(*form_, "ChannelCheckBox")->isChecked());
+        QVERIFY(Child<QCheckBox>(*form_, "WEPCheckBox")->isChecked());
 
         Open(TestSurvey("plain.txt"));
-        QVERIFY(!ui.ChannelCheckBox->isChecked());
-        QVERIFY(!ui.ChannelCheckBox->isEnabled());
-        QVERIFY(!ui.WEPCheckBox->isChecked());
-        QVERIFY(!ui.WEPCheckBox->isEnabled());
+        QVERIFY(!Child<QCheckBox>(*form_, "ChannelCheckBox")->isChecked());
+        QVERIFY(!Child<QCheckBox>(*form_, "ChannelCheckBox")->isEnabled());
+        QVERIFY(!Child<QCheckBox>(*form_, "WEPCheckBox")->isChecked());
+        QVERIFY(!Child<QCheckBox>(*form_, "WEPCheckBox")->isEnabled());
 
         // Usable again, but not ticked again.
         Open(TestSurvey("extended.txt"));
-        QVERIFY(ui.ChannelCheckBox->isEnabled());
-        QVERIFY(ui.WEPCheckBox->isEnabled());
-        QVERIFY(!ui.ChannelCheckBox->isChecked());
-        QVERIFY(!ui.WEPCheckBox->isChecked());
+        QVERIFY(Child<QCheckBox>(*form_, "ChannelCheckBox")->isEnabled());
+        QVERIFY(Child<QCheckBox>(*form_, "WEPCheckBox")->isEnabled());
+        QVERIFY(!Child<QCheckBox>(*form_, "ChannelCheckBox")->isChecked());
+        QVERIFY(!Child<QCheckBox>(*form_, "WEPCheckBox")->isChecked());
 
         // A file without records keeps them usable and still names itself.
         Open(TestSurvey("plain.txt"));
@@ -1699,9 +1707,9 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         Open(empty);
-        QVERIFY(ui.ChannelCheckBox->isEnabled());
-        QVERIFY(ui.WEPCheckBox->isEnabled());
-        QCOMPARE(form_->SelectorItems->rowCount(), 0);
+        QVERIFY(Child<QCheckBox>(*form_, "ChannelCheckBox")->isEnabled());
+        QVERIFY(Child<QCheckBox>(*form_, "WEPCheckBox")->isEnabled());
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), 0);
         QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde - ") + QDir::toNativeSeparators(empty));
         QVERIFY(dialogs_->Messages.isEmpty());
     }
@@ -1726,7 +1734,7 @@ private slots:
         dialogs_->OpenAnswers.push_back({TestSurvey("extended.txt")});
         QTest::keyClick(target, Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(dialogs_->OpenCalls.size(), 1);
-        QCOMPARE(form_->SelectorItems->rowCount(), 6);
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), 6);
 
         const QString out = work_->filePath("shortcut.txt");
         dialogs_->SaveAnswers.push_back(out);
@@ -1735,14 +1743,14 @@ private slots:
         QVERIFY(QFile::exists(out));
 
         // Save As asks the same way.
-        form_->ui.FileSaveAs1->trigger();
+        Child<QAction>(*form_, "FileSaveAs1")->trigger();
         QCOMPARE(dialogs_->SaveCalls.size(), 2);
         QCOMPARE(dialogs_->SaveCalls.at(1).Title, dialogs_->SaveCalls.at(0).Title);
     }
 
     void captionNamesTheLastFile()
     {
-        QCOMPARE(form_->BaseCaption, QStringLiteral("Brisolde"));
+        QCOMPARE(form_->StartCaption(), QStringLiteral("Brisolde"));
         const QString first = TestSurvey("extended.txt");
         const QString second = TestSurvey("plain.txt");
         Open(first);
@@ -1797,12 +1805,12 @@ private slots:
             QVERIFY(!box.isVisible());
             results << box.result();
         };
-        form_->ui.HelpAbout1->trigger();
-        form_->ui.HelpAbout1->trigger();
+        Child<QAction>(*form_, "HelpAbout1")->trigger();
+        Child<QAction>(*form_, "HelpAbout1")->trigger();
 
         QCOMPARE(dialogs_->ModalDialogs.size(), 2);
-        QCOMPARE(dialogs_->ModalDialogs.at(0), form_->AboutBox);
-        QCOMPARE(dialogs_->ModalDialogs.at(1), form_->AboutBox);
+        QCOMPARE(dialogs_->ModalDialogs.at(0), form_->AboutBoxShown());
+        QCOMPARE(dialogs_->ModalDialogs.at(1), form_->AboutBoxShown());
         // The design size, grown only by what the installed font needs.
         QCOMPARE(sizes.size(), 2);
         QCOMPARE(sizes.at(0), sizes.at(1));
@@ -1834,13 +1842,13 @@ private slots:
         QFETCH(int, bestDbm);
         Open(TestSurvey("extended.txt"));
 
-        const QAbstractItemModel* shown = form_->ui.SelectorBox->model();
+        const QAbstractItemModel* shown = Child<QTreeView>(*form_, "SelectorBox")->model();
         QStringList headers;
         for (int column = 0; column < shown->columnCount(); ++column)
             headers << shown->headerData(column, Qt::Horizontal).toString();
         QCOMPARE(headers, (QStringList{"", "MAC", "Ch", "SSID", "Security", "Obs.", "Best dBm"}));
 
-        const int row = ShownColumn(form_->ui.SelectorBox, SelectorColumn::Mac).indexOf(mac);
+        const int row = ShownColumn(Child<QTreeView>(*form_, "SelectorBox"), SelectorColumn::Mac).indexOf(mac);
         QVERIFY(row >= 0);
         auto cell = [&](SelectorColumn column) { return shown->index(row, int(column)); };
         QCOMPARE(cell(SelectorColumn::Tick).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
@@ -1871,7 +1879,7 @@ private slots:
                        + "\t# (  )\t0011\t00000040\r\n");
         file.close();
         Open(path);
-        const QAbstractItemModel* shown = form_->ui.SelectorBox->model();
+        const QAbstractItemModel* shown = Child<QTreeView>(*form_, "SelectorBox")->model();
         QStringList best;
         for (int row = 0; row < shown->rowCount(); ++row)
             best << shown->index(row, int(SelectorColumn::BestDbm)).data().toString();
@@ -1909,9 +1917,9 @@ private slots:
         form_->resize(1000, 600);
         Open(survey);
         const auto core = OpenWithCore(survey);
-        QTreeView* view = form_->ui.SelectorBox;
+        QTreeView* view = Child<QTreeView>(*form_, "SelectorBox");
         for (int row : {1, 3, 5})
-            form_->SelectorItems->setData(form_->SelectorItems->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
+            SelectorItemsOf(*form_)->setData(SelectorItemsOf(*form_)->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
 
         const auto key = static_cast<SelectorColumn>(column);
         for (int i = 0; i < clicks; ++i)
@@ -1920,7 +1928,7 @@ private slots:
         QCOMPARE(view->header()->sortIndicatorOrder(), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 
         // Each row against the next: in order, and ties in the list's order.
-        const SelectorModel& model = *form_->SelectorItems;
+        const SelectorModel& model = *SelectorItemsOf(*form_);
         auto compare = [&](int a, int b) {
             const SelectorRow& x = model.Rows()[static_cast<std::size_t>(a)];
             const SelectorRow& y = model.Rows()[static_cast<std::size_t>(b)];
@@ -1983,8 +1991,7 @@ private slots:
         if (!QFile::exists(kScannerSample))
             QSKIP("the shared fixtures are not there");
         Open(kScannerSample);
-        auto& ui = form_->ui;
-        const SelectorModel& model = *form_->SelectorItems;
+        const SelectorModel& model = *SelectorItemsOf(*form_);
         const int total = model.rowCount();
         QLineEdit* filter = form_->findChild<QLineEdit*>("FilterBox");
         QToolButton* invert = form_->findChild<QToolButton*>("SelInvertButton");
@@ -1992,7 +1999,7 @@ private slots:
         QCOMPARE(invert->text(), QStringLiteral("Invert"));
 
         QTest::keyClicks(filter, typed);
-        const QList<int> rows = ShownRows(ui.SelectorBox);
+        const QList<int> rows = ShownRows(Child<QTreeView>(*form_, "SelectorBox"));
         QCOMPARE(rows.size(), shown);
         for (const int row : rows) {
             const SelectorRow& item = model.Rows()[static_cast<std::size_t>(row)];
@@ -2006,28 +2013,29 @@ private slots:
         };
 
         // Each command acts on the rows shown and leaves the others ticked.
-        ui.SelNoneButton->click();
+        Child<QToolButton>(*form_, "SelNoneButton")->click();
         QCOMPARE(tickedShown(), 0);
         QCOMPARE(int(model.CheckedCount()), total - shown);
         invert->click();
         QCOMPARE(tickedShown(), shown);
         QCOMPARE(int(model.CheckedCount()), total);
         if (shown > 0) {
-            ui.SelectorBox->setFocus();
-            ui.SelectorBox->setCurrentIndex(ui.SelectorBox->model()->index(0, 0));
-            QTest::keyClick(ui.SelectorBox, Qt::Key_Space);
+            Child<QTreeView>(*form_, "SelectorBox")->setFocus();
+            QTreeView* list = Child<QTreeView>(*form_, "SelectorBox");
+            list->setCurrentIndex(list->model()->index(0, 0));
+            QTest::keyClick(Child<QTreeView>(*form_, "SelectorBox"), Qt::Key_Space);
             invert->click();
             QCOMPARE(tickedShown(), 1);
             QVERIFY(model.Items()[static_cast<std::size_t>(rows.first())].Checked);
             QCOMPARE(int(model.CheckedCount()), total - shown + 1);
         }
-        ui.SelAllButton->click();
+        Child<QToolButton>(*form_, "SelAllButton")->click();
         QCOMPARE(int(model.CheckedCount()), total);
 
         // Emptying the filter shows every row again, in the table's order.
         filter->clear();
-        QCOMPARE(ShownRows(ui.SelectorBox).size(), total);
-        ui.SelNoneButton->click();
+        QCOMPARE(ShownRows(Child<QTreeView>(*form_, "SelectorBox")).size(), total);
+        Child<QToolButton>(*form_, "SelNoneButton")->click();
         QCOMPARE(int(model.CheckedCount()), 0);
     }
 
@@ -2038,7 +2046,7 @@ private slots:
 
         Open(TestSurvey("extended.txt"));
         QCOMPARE(summary->text(), QStringLiteral("11 observations, 6 access points; 6 of 6 ticked"));
-        QTreeView* view = form_->ui.SelectorBox;
+        QTreeView* view = Child<QTreeView>(*form_, "SelectorBox");
         view->setFocus();
         view->setCurrentIndex(view->model()->index(2, 0));
         QTest::keyClick(view, Qt::Key_Space);
@@ -2048,9 +2056,10 @@ private slots:
         // change; hints pass over it and wipe neither it nor the summary.
         Save(work_->filePath("status.txt"));
         QCOMPARE(form_->SavedMessage(), QStringLiteral("Saved 5 access points to status.txt"));
-        QTest::mouseMove(form_->ui.SizeCheckBox);
-        QTRY_COMPARE(form_->ui.StatusBar->currentMessage(), form_->ui.SizeCheckBox->statusTip());
-        form_->ui.StatusBar->clearMessage();
+        QTest::mouseMove(Child<QCheckBox>(*form_, "SizeCheckBox"));
+        QTRY_COMPARE(Child<QStatusBar>(*form_, "StatusBar")->currentMessage(),
+                     Child<QCheckBox>(*form_, "SizeCheckBox")->statusTip());
+        Child<QStatusBar>(*form_, "StatusBar")->clearMessage();
         QCOMPARE(form_->SavedMessage(), QStringLiteral("Saved 5 access points to status.txt"));
         QVERIFY(form_->findChild<ElidedLabel*>("SavedField")->isVisible());
         QTest::qWait(50);
@@ -2072,22 +2081,21 @@ private slots:
 
     void saveNeedsAnOpenSurvey()
     {
-        auto& ui = form_->ui;
-        QVERIFY(!ui.FileSave1->isEnabled());
-        QVERIFY(!ui.FileSaveAs1->isEnabled());
+        QVERIFY(!Child<QAction>(*form_, "FileSave1")->isEnabled());
+        QVERIFY(!Child<QAction>(*form_, "FileSaveAs1")->isEnabled());
         form_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-        QTest::keyClick(ui.SelectorBox, Qt::Key_S, Qt::ControlModifier);
-        ui.FileSaveAs1->trigger();
+        QTest::keyClick(Child<QTreeView>(*form_, "SelectorBox"), Qt::Key_S, Qt::ControlModifier);
+        Child<QAction>(*form_, "FileSaveAs1")->trigger();
         QVERIFY(dialogs_->SaveCalls.isEmpty());
 
         // A file that cannot be read opens nothing.
         Open(work_->filePath("gone.txt"));
-        QVERIFY(!ui.FileSave1->isEnabled());
+        QVERIFY(!Child<QAction>(*form_, "FileSave1")->isEnabled());
 
         Open(TestSurvey("plain.txt"));
-        QVERIFY(ui.FileSave1->isEnabled());
-        QVERIFY(ui.FileSaveAs1->isEnabled());
+        QVERIFY(Child<QAction>(*form_, "FileSave1")->isEnabled());
+        QVERIFY(Child<QAction>(*form_, "FileSaveAs1")->isEnabled());
     }
 
     void notASurveyKeepsTheOpenSurvey_data()
@@ -2104,7 +2112,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         Open(TestSurvey("extended.txt"));
-        const QList<QByteArray> texts = Texts(form_->SelectorItems->Items());
+        const QList<QByteArray> texts = Texts(SelectorItemsOf(*form_)->Items());
         const QString caption = form_->windowTitle();
         const QString summary = SummaryText();
         const QString path = work_->filePath("picture.png");
@@ -2119,12 +2127,12 @@ private slots:
                  path + " is not a survey file. Brisolde reads the NetStumbler text export, WiGLE CSV, airodump-ng "
                         "logs, Kismet logs and WiGLE app databases, also gzip-packed.");
         QCOMPARE(dialogs_->Messages.at(0).Caption, QStringLiteral("Problem!"));
-        QCOMPARE(Texts(form_->SelectorItems->Items()), texts);
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), texts);
         QCOMPARE(form_->windowTitle(), caption);
         QCOMPARE(SummaryText(), summary);
-        QVERIFY(form_->ui.FileSave1->isEnabled());
+        QVERIFY(Child<QAction>(*form_, "FileSave1")->isEnabled());
         QVERIFY(Save(work_->filePath("map.txt")).contains("\r\n"));
-        QCOMPARE(form_->RecentSurveys, QList<QStringList>{{TestSurvey("extended.txt")}});
+        QCOMPARE(form_->RecentSurveyList(), QList<QStringList>{{TestSurvey("extended.txt")}});
     }
 
     // When the surveys cannot be read again, the switch shows what they were
@@ -2134,16 +2142,16 @@ private slots:
         const QString path = work_->filePath("survey.txt");
         QVERIFY(QFile::copy(TestSurvey("extended.txt"), path));
         Open(path);
-        const QList<QByteArray> texts = Texts(form_->SelectorItems->Items());
+        const QList<QByteArray> texts = Texts(SelectorItemsOf(*form_)->Items());
         QVERIFY(QFile::remove(path));
-        QAction* keep = form_->ui.FileKeepNoFix1;
+        QAction* keep = Child<QAction>(*form_, "FileKeepNoFix1");
         QVERIFY(!keep->isChecked());
         keep->trigger();
         QCOMPARE(dialogs_->Messages.size(), 1);
         QCOMPARE(dialogs_->Messages.at(0).Text,
                  "Cannot open file " + path + "\n" + QString::fromLocal8Bit(std::strerror(ENOENT)));
         QVERIFY(!keep->isChecked());
-        QCOMPARE(Texts(form_->SelectorItems->Items()), texts);
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), texts);
         form_->close();
         QSettings store(QStringLiteral("Quilda"), QStringLiteral("Orvane"));
         QCOMPARE(store.value("KeepNoFix").toInt(), 0);
@@ -2160,7 +2168,7 @@ private slots:
     {
         QFETCH(bool, yes);
         Open(TestSurvey("extended.txt"));
-        form_->ui.SelNoneButton->click();
+        Child<QToolButton>(*form_, "SelNoneButton")->click();
         if (yes)
             dialogs_->YesNoAnswers.push_back(true);
         const QString out = work_->filePath("empty.txt");
@@ -2171,7 +2179,7 @@ private slots:
         QCOMPARE(QFile::exists(out), yes);
         QCOMPARE(form_->SavedMessage(), yes ? QStringLiteral("Saved 0 access points to empty.txt") : QString());
         // With a tick there is nothing to ask.
-        form_->ui.SelAllButton->click();
+        Child<QToolButton>(*form_, "SelAllButton")->click();
         Save(out);
         QCOMPARE(dialogs_->Questions.size(), 1);
     }
@@ -2192,8 +2200,8 @@ private slots:
         const ElidedLabel& field = form_->SummaryField();
         for (int i = 0; i < 2; ++i) {
             Open(path);
-            form_->ui.SelectorBox->model()->setData(form_->ui.SelectorBox->model()->index(0, 0), Qt::Unchecked,
-                                                    Qt::CheckStateRole);
+            QAbstractItemModel* shown = Child<QTreeView>(*form_, "SelectorBox")->model();
+            shown->setData(shown->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
             QCoreApplication::processEvents();
             QCOMPARE(form_->width(), width);
             QVERIFY(form_->minimumWidth() <= 500);
@@ -2204,7 +2212,7 @@ private slots:
         QVERIFY(whole.endsWith(QStringLiteral("ticked")));
         QCOMPARE(field.toolTip(), whole);
         QCOMPARE(form_->width(), width);
-        QVERIFY(field.geometry().right() <= form_->ui.StatusBar->width());
+        QVERIFY(field.geometry().right() <= Child<QStatusBar>(*form_, "StatusBar")->width());
         if (field.fontMetrics().horizontalAdvance(whole) > field.contentsRect().width()) {
             QVERIFY(field.shownText().contains(QChar(0x2026)));
             QVERIFY(field.fontMetrics().horizontalAdvance(field.shownText()) <= field.contentsRect().width());
@@ -2219,12 +2227,12 @@ private slots:
     {
         Open(TestSurvey("extended.txt"));
         // After an open the list has the focus.
-        QTRY_VERIFY(form_->ui.SelectorBox->hasFocus());
+        QTRY_VERIFY(Child<QTreeView>(*form_, "SelectorBox")->hasFocus());
         QTest::keyClick(form_.get(), Qt::Key_F, Qt::ControlModifier);
-        QTRY_VERIFY(form_->ui.FilterBox->hasFocus());
-        QCOMPARE(form_->ui.FileExit1->shortcuts(), QKeySequence::keyBindings(QKeySequence::Quit));
-        if (!form_->ui.FileExit1->shortcuts().isEmpty()) {
-            QTest::keySequence(form_.get(), form_->ui.FileExit1->shortcuts().constFirst());
+        QTRY_VERIFY(Child<QLineEdit>(*form_, "FilterBox")->hasFocus());
+        QCOMPARE(Child<QAction>(*form_, "FileExit1")->shortcuts(), QKeySequence::keyBindings(QKeySequence::Quit));
+        if (!Child<QAction>(*form_, "FileExit1")->shortcuts().isEmpty()) {
+            QTest::keySequence(form_.get(), Child<QAction>(*form_, "FileExit1")->shortcuts().constFirst());
             QTRY_VERIFY(!form_->isVisible());
         }
     }
@@ -2244,8 +2252,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, shown);
         Open(TestSurvey("latin1.txt"));
-        form_->ui.FilterBox->setText(typed);
-        QCOMPARE(ShownRows(form_->ui.SelectorBox).size(), shown);
+        Child<QLineEdit>(*form_, "FilterBox")->setText(typed);
+        QCOMPARE(ShownRows(Child<QTreeView>(*form_, "SelectorBox")).size(), shown);
     }
 
     // The window's summary groups digits as the locale does; the converter's
@@ -2279,28 +2287,28 @@ private slots:
     {
         const QString a = TestSurvey("extended.txt");
         const QString b = TestSurvey("plain.txt");
-        QVERIFY(!form_->ui.RecentMenu->isEnabled());
+        QVERIFY(!Child<QMenu>(*form_, "RecentMenu")->isEnabled());
         Open(a);
         OpenAll({b, a});
-        QCOMPARE(form_->RecentSurveys, (QList<QStringList>{{b, a}, {a}}));
-        const QList<QAction*> entries = form_->ui.RecentMenu->actions();
+        QCOMPARE(form_->RecentSurveyList(), (QList<QStringList>{{b, a}, {a}}));
+        const QList<QAction*> entries = Child<QMenu>(*form_, "RecentMenu")->actions();
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries.at(0)->text(), "&1 " + QDir::toNativeSeparators(b) + " (+1)");
         QCOMPARE(entries.at(1)->text(), "&2 " + QDir::toNativeSeparators(a));
         entries.at(1)->trigger();
         QCOMPARE(form_->windowTitle(), "Brisolde - " + QDir::toNativeSeparators(a));
-        QCOMPARE(form_->RecentSurveys, (QList<QStringList>{{a}, {b, a}}));
+        QCOMPARE(form_->RecentSurveyList(), (QList<QStringList>{{a}, {b, a}}));
         for (int i = 0; i < 9; ++i) {
             const QString copy = work_->filePath(QStringLiteral("s%1.txt").arg(i));
             QVERIFY(QFile::copy(b, copy));
             Open(copy);
         }
-        QCOMPARE(form_->RecentSurveys.size(), 8);
-        QCOMPARE(form_->RecentSurveys.constFirst(), QStringList{work_->filePath("s8.txt")});
+        QCOMPARE(form_->RecentSurveyList().size(), 8);
+        QCOMPARE(form_->RecentSurveyList().constFirst(), QStringList{work_->filePath("s8.txt")});
         form_->close();
         TSDIAppForm again(*dialogs_);
-        QCOMPARE(again.RecentSurveys.size(), 8);
-        QCOMPARE(again.ui.RecentMenu->actions().size(), 8);
+        QCOMPARE(again.RecentSurveyList().size(), 8);
+        QCOMPARE(Child<QMenu>(again, "RecentMenu")->actions().size(), 8);
     }
 
 #ifdef Q_OS_UNIX
@@ -2312,7 +2320,6 @@ private slots:
         Open(TestSurvey("extended.txt"));
         const QString pipe = work_->filePath("map.txt");
         QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
-        auto& ui = form_->ui;
         int turns = 0;
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
@@ -2321,19 +2328,25 @@ private slots:
             bool Busy = false, Enabled = true, StillOpen = false;
             int Turns = 0;
         } seen;
+        const QAction* fileOpen = Child<QAction>(*form_, "FileOpen1");
+        const QAction* fileSave = Child<QAction>(*form_, "FileSave1");
+        const QAction* keepNoFix = Child<QAction>(*form_, "FileKeepNoFix1");
+        const QWidget* list = Child<QTreeView>(*form_, "SelectorBox");
+        const QWidget* panel = Child<QFrame>(*form_, "Panel1");
+        const QWidget* formatBox = Child<QComboBox>(*form_, "OutputTypeBox");
         QByteArray read;
         QTimer::singleShot(200, [&] {
             const QCursor* cursor = QGuiApplication::overrideCursor();
             seen.Busy = cursor && cursor->shape() == Qt::BusyCursor;
-            seen.Enabled = ui.FileOpen1->isEnabled() || ui.FileSave1->isEnabled() || ui.FileKeepNoFix1->isEnabled()
-                           || ui.SelectorBox->isEnabled() || ui.Panel1->isEnabled() || ui.OutputTypeBox->isEnabled();
+            seen.Enabled = fileOpen->isEnabled() || fileSave->isEnabled() || keepNoFix->isEnabled() || list->isEnabled()
+                           || panel->isEnabled() || formatBox->isEnabled();
             seen.Turns = turns;
             form_->close();
             seen.StillOpen = form_->isVisible();
             read = ReadBytes(pipe);
         });
         dialogs_->SaveAnswers.push_back(pipe);
-        ui.FileSave1->trigger();
+        Child<QAction>(*form_, "FileSave1")->trigger();
         QVERIFY(seen.Busy);
         QVERIFY(!seen.Enabled);
         QVERIFY(seen.Turns >= 5);
@@ -2354,7 +2367,6 @@ private slots:
         // The read waits on a named pipe until the test writes the survey.
         const QString pipe = work_->filePath("slow.txt");
         QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
-        auto& ui = form_->ui;
         Open(TestSurvey("plain.txt"));
 
         int turns = 0;
@@ -2367,11 +2379,16 @@ private slots:
         } seen;
         const QProgressBar* progress = form_->findChild<QProgressBar*>("OpenProgress");
         QVERIFY(progress);
+        const QAction* fileOpen = Child<QAction>(*form_, "FileOpen1");
+        const QAction* fileSave = Child<QAction>(*form_, "FileSave1");
+        const QAction* fileSaveAs = Child<QAction>(*form_, "FileSaveAs1");
+        const QWidget* list = Child<QTreeView>(*form_, "SelectorBox");
+        const QWidget* selAll = Child<QToolButton>(*form_, "SelAllButton");
         QTimer::singleShot(100, [&] {
             const QCursor* cursor = QGuiApplication::overrideCursor();
             seen.Busy = cursor && cursor->shape() == Qt::BusyCursor;
-            seen.Commands = ui.FileOpen1->isEnabled() || ui.FileSave1->isEnabled() || ui.FileSaveAs1->isEnabled();
-            seen.List = ui.SelectorBox->isEnabled() || ui.SelAllButton->isEnabled();
+            seen.Commands = fileOpen->isEnabled() || fileSave->isEnabled() || fileSaveAs->isEnabled();
+            seen.List = list->isEnabled() || selAll->isEnabled();
             seen.ProgressEarly = progress->isVisible();
             QTest::qWait(600);
             seen.ProgressLate = progress->isVisible();
@@ -2393,12 +2410,12 @@ private slots:
         // The window kept turning its event loop (and painting) all along.
         QVERIFY2(seen.Turns >= 30, qPrintable(QString::number(seen.Turns)));
 
-        QCOMPARE(form_->SelectorItems->rowCount(), 6);
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), 6);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QVERIFY(!progress->isVisible());
-        QVERIFY(ui.FileOpen1->isEnabled());
-        QVERIFY(ui.FileSave1->isEnabled());
-        QVERIFY(ui.SelectorBox->isEnabled());
+        QVERIFY(Child<QAction>(*form_, "FileOpen1")->isEnabled());
+        QVERIFY(Child<QAction>(*form_, "FileSave1")->isEnabled());
+        QVERIFY(Child<QTreeView>(*form_, "SelectorBox")->isEnabled());
 #endif
     }
 
@@ -2417,13 +2434,13 @@ private slots:
         QFETCH(QString, hint);
         const QMenu* item = form_->findChild<QMenu*>(menu);
         QVERIFY(item);
-        QMenuBar* bar = form_->ui.MainMenu1;
+        QMenuBar* bar = Child<QMenuBar>(*form_, "MainMenu1");
         // The pointer comes to rest on the menu's title (sent to the bar
         // itself: the offscreen platform's pointer moves do not reach it).
         const QPoint at = bar->actionGeometry(item->menuAction()).center();
         QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(bar, &move);
-        QTRY_COMPARE(form_->ui.StatusBar->currentMessage(), hint);
+        QTRY_COMPARE(Child<QStatusBar>(*form_, "StatusBar")->currentMessage(), hint);
     }
 
     void colorGroupTakesFocusOnItsChoice_data()
@@ -2441,12 +2458,11 @@ private slots:
         QFETCH(int, color);
         QFETCH(QString, entered);
         QFETCH(int, colorBelow);
-        auto& ui = form_->ui;
         form_->SetDefaultColor(color);
         form_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-        ui.WEPCheckBox->setFocus();
-        QVERIFY(!ui.SizeBox->isEnabled());  // so the colour group is next
+        Child<QCheckBox>(*form_, "WEPCheckBox")->setFocus();
+        QVERIFY(!Child<QComboBox>(*form_, "SizeBox")->isEnabled());  // so the colour group is next
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), entered);
@@ -2469,7 +2485,7 @@ private slots:
 
     void toolBarStays()
     {
-        const QToolBar* bar = form_->ui.ToolBar1;
+        const QToolBar* bar = Child<QToolBar>(*form_, "ToolBar1");
         QVERIFY(!bar->windowTitle().isEmpty());
         QVERIFY(bar->windowTitle() != QStringLiteral("ToolBar1"));
         QVERIFY(!bar->toggleViewAction()->isEnabled());
@@ -2490,13 +2506,13 @@ private slots:
 
         // All of them, as one survey.
         OpenFilesAtStart(*form_, files);
-        QCOMPARE(form_->SelectorItems->rowCount(), 0);  // once the event loop runs
+        QCOMPARE(SelectorItemsOf(*form_)->rowCount(), 0);  // once the event loop runs
         const auto core = OpenAllWithCore(files);
-        QTRY_COMPARE(form_->SelectorItems->rowCount(), int(core->List.size()));
-        QCOMPARE(Texts(form_->SelectorItems->Items()), Texts(core->List));
+        QTRY_COMPARE(SelectorItemsOf(*form_)->rowCount(), int(core->List.size()));
+        QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), Texts(core->List));
         QCOMPARE(form_->windowTitle(),
                  QStringLiteral("Brisolde - ") + QDir::toNativeSeparators(files.first()) + QStringLiteral(" (+2)"));
-        QVERIFY(form_->ui.FileSave1->isEnabled());
+        QVERIFY(Child<QAction>(*form_, "FileSave1")->isEnabled());
     }
 
     void helpAndVersionNeedNoDisplay_data()
@@ -2532,17 +2548,16 @@ private slots:
     {
         if (!QFile::exists(kScannerSample))
             QSKIP("the shared fixtures are not there");
-        auto& ui = form_->ui;
         form_->resize(1000, 600);
         Open(kScannerSample);
-        QTreeView* view = ui.SelectorBox;
+        QTreeView* view = Child<QTreeView>(*form_, "SelectorBox");
         QLineEdit* filter = form_->findChild<QLineEdit*>("FilterBox");
 
         // Untick through a filtered, sorted view, then re-sort.
         ClickHeader(view, SelectorColumn::Ssid);
         ClickHeader(view, SelectorColumn::Ssid);
         QTest::keyClicks(filter, "linksys");
-        ui.SelNoneButton->click();
+        Child<QToolButton>(*form_, "SelNoneButton")->click();
         filter->clear();
         ClickHeader(view, SelectorColumn::BestDbm);
         view->setFocus();
@@ -2552,7 +2567,7 @@ private slots:
         }
         QTest::keyClicks(filter, "0f:0");
         ClickHeader(view, SelectorColumn::Observations);
-        const QStringList unticked = UntickedMacs(*form_->SelectorItems);
+        const QStringList unticked = UntickedMacs(*SelectorItemsOf(*form_));
         // The six linksys items and up to three more.
         QVERIFY(unticked.size() >= 6);
 
