@@ -208,10 +208,7 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
         point.FileIndex = context.FileIndex;
         *target = point;
     }
-    if (StoppedEarly(statement.Done(), db, read))
-        return read;
-    read.Outcome.RecordCount = static_cast<std::int32_t>(records.Count());
-    read.Outcome.LineCount = row;
+    FinishRead(statement.Done(), db, read, records.Count(), row);
     return read;
 }
 

@@ -326,4 +326,12 @@ bool StoppedEarly(bool done, sqlite3* db, DatabaseRead& read)
     return !done;
 }
 
+void FinishRead(bool done, sqlite3* db, DatabaseRead& read, std::size_t records, std::uint64_t rows)
+{
+    if (StoppedEarly(done, db, read))
+        return;
+    read.Outcome.RecordCount = static_cast<std::int32_t>(records);
+    read.Outcome.LineCount = rows;
+}
+
 }  // namespace brisolde

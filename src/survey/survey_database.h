@@ -119,4 +119,8 @@ private:
 // `read`; false when every row was read.
 bool StoppedEarly(bool done, sqlite3* db, DatabaseRead& read);
 
+// The end of a table's read: SQLite's reason when the statement stopped
+// before its last row, else the records kept and the rows read.
+void FinishRead(bool done, sqlite3* db, DatabaseRead& read, std::size_t records, std::uint64_t rows);
+
 }  // namespace brisolde

@@ -104,10 +104,7 @@ DatabaseRead ReadWigleDatabase(SurveyData& survey, const SurveyDatabase& databas
         point.FileIndex = context.FileIndex;
         records.Keep();
     }
-    if (StoppedEarly(statement.Done(), db, read))
-        return read;
-    read.Outcome.RecordCount = static_cast<std::int32_t>(records.Count());
-    read.Outcome.LineCount = row;
+    FinishRead(statement.Done(), db, read, records.Count(), row);
     return read;
 }
 
