@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <cerrno>
@@ -340,6 +341,8 @@ private slots:
 
         std::vector<SurveyInput> inputs;
         for (const QString& path : surveys) {
+            if (!QFileInfo::exists(path))
+                QSKIP("the shared fixtures are not there");
             ReadResult read = ReadWholeFile(path.toStdString());
             QCOMPARE(read.Status, ReadStatus::Ok);
             inputs.push_back({path.toStdString(), std::move(read.Bytes)});
