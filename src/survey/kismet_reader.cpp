@@ -124,7 +124,7 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
     SqlStatement statement(db, "SELECT rowid, phyname, sourcemac, ts_sec, lat, lon, signal, frequency FROM packets");
     const bool degreesTimes100000 = database.KismetVersion() < 5;
     std::uint64_t row = 0;
-    TSurveyPoint point;
+    TSurveyPoint point{};
     for (; statement.NextRow(); ++row) {
         sqlite3_stmt* const s = statement.get();
         std::uint64_t mac;

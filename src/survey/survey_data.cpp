@@ -18,6 +18,7 @@ void ClearSurvey(SurveyData& survey)
     survey.SlotCount = 0;
     survey.PointCount = 0;
     survey.HasExtendedFields = true;
+    survey.CapabilityTexts.clear();
     survey.Summary = SurveySummary();
 }
 

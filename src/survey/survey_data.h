@@ -21,6 +21,9 @@ struct SurveyData {
     std::size_t SlotCount = 0;  // slots of PointTable: at most one per record line
     std::int32_t PointCount = 0;
     bool HasExtendedFields = false;
+    // The distinct capability texts of WiGLE input ("[WPA2-PSK-CCMP][ESS]"),
+    // which records name by TSurveyPoint::Capabilities.
+    std::vector<std::string> CapabilityTexts;
     SurveySummary Summary;
 };
 

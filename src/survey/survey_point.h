@@ -64,9 +64,15 @@ struct TSurveyPoint {
     SecurityClass Security;
     std::uint8_t Measured;      // which of Signal, Noise and SNR the survey measured (kMeasured...)
     std::uint32_t FileIndex;    // which of the opened survey files it came from
+
+    // Read where the survey gives them (WiGLE files, Kismet logs), else 0:
+    std::uint16_t Frequency;     // MHz
+    std::uint16_t Capabilities;  // 1 + index into SurveyData::CapabilityTexts; 0: none
+    float Altitude;              // metres, valid with kMeasuredAltitude
+    float Accuracy;              // metres, valid with kMeasuredAccuracy
 };
 
-static_assert(sizeof(TSurveyPoint) == 148, "a survey record is 148 bytes");
+static_assert(sizeof(TSurveyPoint) == 160, "a survey record is 160 bytes");
 
 inline constexpr std::uint32_t kWepFlag = 0x10;
 
@@ -77,6 +83,8 @@ inline constexpr std::uint32_t kWepFlag = 0x10;
 inline constexpr std::uint8_t kMeasuredSignal = 0x1;
 inline constexpr std::uint8_t kMeasuredNoise = 0x2;
 inline constexpr std::uint8_t kMeasuredSnr = 0x4;
+inline constexpr std::uint8_t kMeasuredAltitude = 0x8;
+inline constexpr std::uint8_t kMeasuredAccuracy = 0x10;
 
 // The scanner writes a signal as dBm + 149.
 inline constexpr std::int32_t kSignalToDbm = 149;
