@@ -218,6 +218,9 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     recentMenu_ = ui.RecentMenu;
     connect(ui.HelpAbout1, &QAction::triggered, this, &TSDIAppForm::HelpAbout1Execute);
     connect(ui.ViewMap1, &QAction::toggled, this, &TSDIAppForm::ViewMap1Execute);
+    connect(ui.MapSplitter, &QSplitter::splitterMoved, this, &TSDIAppForm::MapSplitterMoved);
+    // The widths as a drag begins, for a map dragged shut and opened again.
+    ui.MapSplitter->handle(1)->installEventFilter(this);
     connect(ui.ViewBaseMap1, &QAction::triggered, this, &TSDIAppForm::ViewBaseMap1Execute);
     connect(Map, &MapView::AccessPointClicked, this, &TSDIAppForm::MapAccessPointClick);
     connect(Map, &MapView::StatusMessage, this, [this](const QString& text) {
@@ -498,6 +501,9 @@ bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui.SelectorBox->viewport() && event->type() == QEvent::Resize)
         FitSsidColumn();
+    if (watched == ui.MapSplitter->handle(1) && event->type() == QEvent::MouseButtonPress
+        && ui.MapSplitter->sizes().value(1) > 0)
+        mapSplitterSizes_ = ui.MapSplitter->sizes();
     if (watched == ui.SelectorBox && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const QModelIndex current = ui.SelectorBox->currentIndex();
@@ -924,12 +930,21 @@ void TSDIAppForm::ViewMap1Execute(bool shown)
 {
     if (shown == !ui.MapPane->isHidden())
         return;
-    // The widths of a splitter that has not been laid out yet mean nothing.
-    if (!shown && ui.MapSplitter->isVisible())
+    // The widths of a splitter that has not been laid out yet mean nothing,
+    // nor those of a map dragged shut: it opens again as it was before.
+    if (!shown && ui.MapSplitter->isVisible() && ui.MapSplitter->sizes().value(1) > 0)
         mapSplitterSizes_ = ui.MapSplitter->sizes();
     ui.MapPane->setVisible(shown);
     if (shown)
         ui.MapSplitter->setSizes(mapSplitterSizes_);
+}
+
+// A map dragged shut is hidden as View > Map hides it, so that the menu
+// tells the truth and the map can be had back from it.
+void TSDIAppForm::MapSplitterMoved()
+{
+    if (!ui.MapPane->isHidden() && ui.MapSplitter->sizes().value(1) == 0)
+        ui.ViewMap1->setChecked(false);
 }
 
 void TSDIAppForm::ViewBaseMap1Execute()

@@ -74,6 +74,7 @@ public:
     void FileExit1Execute();
     void HelpAbout1Execute();
     void ViewMap1Execute(bool shown);
+    void MapSplitterMoved();
     void ViewBaseMap1Execute();
     // A click on the map: the item's row becomes the list's current row.
     void MapAccessPointClick(int item);

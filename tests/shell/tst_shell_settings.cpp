@@ -11,10 +11,12 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
+#include <QSplitterHandle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -229,6 +231,48 @@ private slots:
         QVERIFY(Child<QWidget>(*form, "MapPane")->isHidden());
         QCOMPARE(MapOf(*form)->BaseMapUrl(), url);
         QCOMPARE(MapOf(*form)->BaseMapAttribution(), QStringLiteral("\u00a9 Local tiles"));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->resize(900, 600);
+        Child<QAction>(*form, "ViewMap1")->trigger();
+        QTRY_COMPARE(Child<QSplitter>(*form, "MapSplitter")->sizes(), widths);
+    }
+
+    // Dragging the map shut hides it as View > Map does: the menu item is
+    // unticked, the closed map is stored as hidden, and ticking the item
+    // brings the map back at the width it had before the drag.
+    void mapDraggedShutIsHidden()
+    {
+        QList<int> widths;
+        {
+            auto form = Start();
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            form->resize(900, 600);
+            auto* splitter = Child<QSplitter>(*form, "MapSplitter");
+            splitter->setSizes({300, 440});
+            QTRY_COMPARE(splitter->sizes().value(0), 300);
+            widths = splitter->sizes();
+
+            QSplitterHandle* handle = splitter->handle(1);
+            auto drag = [&](QEvent::Type type, QPoint to, Qt::MouseButtons buttons) {
+                const QPoint global = splitter->mapToGlobal(to);
+                QMouseEvent event(type, handle->mapFromGlobal(QPointF(global)), QPointF(global), Qt::LeftButton,
+                                  buttons, Qt::NoModifier);
+                QApplication::sendEvent(handle, &event);
+            };
+            const QPoint start = handle->geometry().center();
+            drag(QEvent::MouseButtonPress, start, Qt::LeftButton);
+            drag(QEvent::MouseMove, QPoint(splitter->width() + 50, start.y()), Qt::LeftButton);
+            drag(QEvent::MouseButtonRelease, QPoint(splitter->width() + 50, start.y()), Qt::NoButton);
+            QCOMPARE(splitter->sizes().value(1), 0);
+            QVERIFY(!Child<QAction>(*form, "ViewMap1")->isChecked());
+            QVERIFY(Child<QWidget>(*form, "MapPane")->isHidden());
+            form->close();
+        }
+        QCOMPARE(Stored().value("ShowMap").toInt(), 0);
+
+        auto form = Start();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         form->resize(900, 600);
