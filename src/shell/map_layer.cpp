@@ -111,6 +111,25 @@ QPolygonF CirclePolygon(QPointF centre, double radius)
 
 }  // namespace
 
+template <typename Visit>
+void DrawingBands::ForEachRun(double top, double bottom, Visit&& visit) const
+{
+    if (Starts.empty())
+        return;
+    // A band more on each side: a place's band was cut from its own Y.
+    auto bandOf = [this](double y) {
+        return static_cast<std::uint32_t>(std::clamp<double>(std::floor((y - North) * PerUnit), 0, kDrawingBands - 1));
+    };
+    const std::uint32_t first = bandOf(top) == 0 ? 0 : bandOf(top) - 1;
+    const std::uint32_t last = std::min<std::uint32_t>(kDrawingBands - 1, bandOf(bottom) + 1);
+    for (std::uint32_t size = kSizeCodeCount; size-- > 0;) {
+        const std::uint32_t begin = Starts[size * kDrawingBands + first];
+        const std::uint32_t end = Starts[size * kDrawingBands + last + 1];
+        if (begin < end)
+            visit(begin, end);
+    }
+}
+
 QPoint MapViewport::PixelOf(WorldPoint point) const
 {
     const QPointF screen = ToScreen(point);
@@ -164,6 +183,9 @@ PreparedAccessPoints::PreparedAccessPoints(MapAccessPoints accessPoints)
         ++starts[keys[i] + 1];
     }
     std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    bands_.North = north;
+    bands_.PerUnit = band;
+    bands_.Starts = starts;
 
     places_.resize(given.size());
     world_.resize(given.size());
@@ -184,6 +206,7 @@ void MapLayer::SetAccessPoints(PreparedAccessPoints accessPoints)
     radii_ = std::move(accessPoints.radii_);
     labels_ = std::move(accessPoints.labels_);
     ticked_ = std::move(accessPoints.ticked_);
+    bands_ = std::move(accessPoints.bands_);
     ChooseDotImages();
 }
 
@@ -222,17 +245,23 @@ void MapLayer::SetAreas(const std::vector<MapArea>& areas)
 std::optional<std::size_t> MapLayer::PlaceAt(const MapViewport& viewport, QPoint pixel) const
 {
     // The last drawn is on top.
-    for (std::size_t i = places_.size(); i-- > 0;) {
-        if (sprites_[i] == kUntickedSprite)
-            continue;
-        const QPoint centre = viewport.PixelOf(world_[i]);
-        const int radius = DotRadius(places_[i].SizeCode);
-        const int dx = pixel.x() - centre.x();
-        const int dy = pixel.y() - centre.y();
-        if (dx * dx + dy * dy <= radius * radius)
-            return i;
-    }
-    return std::nullopt;
+    std::optional<std::size_t> found;
+    const double scale = viewport.Scale();
+    bands_.ForEachRun((viewport.Top + pixel.y() - kLargestDotRadius) / scale,
+                      (viewport.Top + pixel.y() + kLargestDotRadius + 1) / scale,
+                      [&](std::uint32_t first, std::uint32_t end) {
+        for (std::size_t i = end; !found && i-- > first;) {
+            if (sprites_[i] == kUntickedSprite)
+                continue;
+            const QPoint centre = viewport.PixelOf(world_[i]);
+            const int radius = DotRadius(places_[i].SizeCode);
+            const int dx = pixel.x() - centre.x();
+            const int dy = pixel.y() - centre.y();
+            if (dx * dx + dy * dy <= radius * radius)
+                found = i;
+        }
+    });
+    return found;
 }
 
 std::optional<MapLayer::Bounds> MapLayer::DataBounds() const
@@ -378,27 +407,32 @@ void MapLayer::RenderAccessPoints(const MapViewport& viewport, QImage& image)
         const int radius = dots_[dot.Sprite].Radius;
         return std::pair(std::max(0, dot.Y - radius) / kStripRows, std::min(height - 1, dot.Y + radius) / kStripRows);
     };
-    for (std::size_t i = places_.size(); i-- > 0;) {
+    auto consider = [&](std::size_t i) {
         if (sprites_[i] == kUntickedSprite)
-            continue;
+            return;
         const double fx = std::floor(world_[i].X * scale - viewport.Left);
         const double fy = std::floor(world_[i].Y * scale - viewport.Top);
         if (fx < -margin || fy < -margin || fx >= width + margin || fy >= height + margin)
-            continue;
+            return;
         const ShownDot dot{static_cast<int>(fx), static_cast<int>(fy), sprites_[i]};
         if (dot.X >= 0 && dot.Y >= 0 && dot.X < width && dot.Y < height) {
             std::uint8_t& largest = largestCentred_[static_cast<std::size_t>(dot.Y) * static_cast<std::size_t>(width) +
                                                     static_cast<std::size_t>(dot.X)];
             const auto radius = static_cast<std::uint8_t>(dots_[dot.Sprite].Radius);
             if (largest >= radius)
-                continue;
+                return;
             largest = radius;
         }
         shownDots_.push_back(dot);
         const auto [first, last] = stripsOf(dot);
         for (int strip = first; strip <= last; ++strip)
             ++stripStarts_[static_cast<std::size_t>(strip) + 1];
-    }
+    };
+    bands_.ForEachRun((viewport.Top - margin) / scale, (viewport.Top + height + margin) / scale,
+                      [&](std::uint32_t first, std::uint32_t end) {
+        for (std::size_t i = end; i-- > first;)
+            consider(i);
+    });
     std::partial_sum(stripStarts_.begin(), stripStarts_.end(), stripStarts_.begin());
     stripDots_.resize(stripStarts_.back());
     std::vector<std::uint32_t> next(stripStarts_.begin(), stripStarts_.end() - 1);

@@ -35,6 +35,19 @@ struct MapViewport {
     WorldPoint ToWorld(QPointF screen) const { return {(screen.x() + Left) / Scale(), (screen.y() + Top) / Scale()}; }
 };
 
+// Where the places of each dot size begin, band of latitude by band: a
+// view visits only the bands it shows.
+struct DrawingBands {
+    double North = 0;    // world Y of the first band's top
+    double PerUnit = 0;  // bands per world unit of Y; 0 when every place lies in the first
+    std::vector<std::uint32_t> Starts;  // per size and band, then one more: the end
+
+    // Calls visit(first, end) for each size's run of places in bands that
+    // reach from world Y top to bottom, the largest dots first.
+    template <typename Visit>
+    void ForEachRun(double top, double bottom, Visit&& visit) const;
+};
+
 // Access points projected and put in the order they are drawn (weaker
 // first, so that stronger ones lie on top; then north to south). Many of
 // them take a while: they can be prepared away from the window's thread.
@@ -50,6 +63,7 @@ private:
     std::vector<double> radii_;  // in world units (the square's side is 1); 0 for none
     std::vector<QString> labels_;
     std::vector<bool> ticked_;
+    DrawingBands bands_;
 };
 
 // The survey's part of the map, projected once and drawn for any viewport:
@@ -99,6 +113,7 @@ private:
     std::vector<double> radii_;
     std::vector<QString> labels_;
     std::vector<bool> ticked_;
+    DrawingBands bands_;
     std::vector<std::uint8_t> sprites_;  // the dot image of each place, if it is drawn
     struct Area {
         WorldPoint Centre;
