@@ -1943,11 +1943,11 @@ private slots:
             case SelectorColumn::Ssid:
                 return x.Ssid.compare(y.Ssid, Qt::CaseInsensitive);
             case SelectorColumn::Security:
-                return int(x.Security) - int(y.Security);
+                return int(x.Traits.Security) - int(y.Traits.Security);
             case SelectorColumn::Observations:
                 return x.Observations - y.Observations;
             case SelectorColumn::BestDbm:
-                return x.BestDbm < y.BestDbm ? -1 : y.BestDbm < x.BestDbm ? 1 : 0;
+                return x.Traits.StrongestDbm < y.Traits.StrongestDbm ? -1 : y.Traits.StrongestDbm < x.Traits.StrongestDbm ? 1 : 0;
             }
             return 0;
         };
