@@ -143,18 +143,18 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
         bandNames << FromUtf8(band.ConverterName);
     const QCommandLineOption security(
         QStringLiteral("security"),
-        QStringLiteral("Leave unticked the access points of other security classes: a comma list of %1 (encrypted: "
+        QStringLiteral("Leave out the access points of other security classes: a comma list of %1 (encrypted: "
                        "only the privacy bit is known).")
             .arg(securityNames.join(QStringLiteral(", "))),
         QStringLiteral("CLASSES"));
     const QCommandLineOption band(
         QStringLiteral("band"),
-        QStringLiteral("Leave unticked the access points not heard on these bands: a comma list of %1 (GHz).")
+        QStringLiteral("Leave out the access points not heard on these bands: a comma list of %1 (GHz).")
             .arg(bandNames.join(QStringLiteral(", "))),
         QStringLiteral("BANDS"));
     const QCommandLineOption minDbm(
         QStringLiteral("min-dbm"),
-        QStringLiteral("Leave unticked the access points whose strongest signal is below N dBm, or not measured."),
+        QStringLiteral("Leave out the access points whose strongest signal is below N dBm (-200 to 0) or not measured."),
         QStringLiteral("N"));
     parser.addOptions({list, formatOption, pointSel, channel, mac, wep, noSsid, noColor, noSize, size, color, keepNoFix,
                        everyPacket, exclude, security, band, minDbm});
