@@ -40,7 +40,34 @@ std::optional<std::uint8_t> SetFromNames(std::string_view names, BitOf bitOf)
     }
 }
 
+constexpr std::array<SecurityClass, 7> kSecurityClasses{
+    SecurityClass::Open, SecurityClass::WEP,       SecurityClass::WPA,     SecurityClass::WPA2,
+    SecurityClass::WPA3, SecurityClass::Encrypted, SecurityClass::Unknown,
+};
+static_assert(static_cast<std::size_t>(SecurityClass::Unknown) + 1 == kSecurityClasses.size());
+
 }  // namespace
+
+std::span<const SecurityClass> SecurityClasses()
+{
+    return kSecurityClasses;
+}
+
+std::string SecurityConverterNames()
+{
+    std::string names;
+    for (const SecurityClass security : kSecurityClasses)
+        names += (names.empty() ? "" : ", ") + SecurityConverterName(security);
+    return names;
+}
+
+std::string BandConverterNames()
+{
+    std::string names;
+    for (const BandInfo& band : kBands)
+        names += (names.empty() ? "" : ", ") + std::string(band.ConverterName);
+    return names;
+}
 
 std::string SecurityConverterName(SecurityClass security)
 {
@@ -53,8 +80,7 @@ std::string SecurityConverterName(SecurityClass security)
 std::optional<SecuritySet> SecuritySetFromNames(std::string_view names)
 {
     return SetFromNames(names, [](std::string_view name) -> std::optional<std::uint8_t> {
-        for (int c = 0; c <= static_cast<int>(SecurityClass::Unknown); ++c) {
-            const auto security = static_cast<SecurityClass>(c);
+        for (const SecurityClass security : kSecurityClasses) {
             if (EqualsNoCase(name, SecurityConverterName(security)))
                 return SecurityBit(security);
         }

@@ -72,8 +72,17 @@ bool PassesFilters(const AccessPointFilters& filters, const AccessPointTraits& t
 inline constexpr std::int32_t kLowestMinimumDbm = -200;
 inline constexpr std::int32_t kHighestMinimumDbm = 0;
 
+// Every security class, in the enumeration's order (bit i of a SecuritySet
+// is the i-th).
+std::span<const SecurityClass> SecurityClasses();
+
 // A security class as the converter names it: "open", "wep", ... "unknown".
 std::string SecurityConverterName(SecurityClass security);
+
+// The names a list takes, for help and messages: "open, wep, wpa, wpa2,
+// wpa3, encrypted, unknown" and "2.4, 5, 6".
+std::string SecurityConverterNames();
+std::string BandConverterNames();
 
 // A comma list of names ("open,wpa2", "2.4,5"), letter case and spaces
 // around the names ignored; none for an empty list, an empty name or an

@@ -231,18 +231,12 @@ std::string_view SizeRangeMessage()
 
 std::string BadSecurityListMessage(std::string_view given)
 {
-    std::string names;
-    for (int c = 0; c <= static_cast<int>(SecurityClass::Unknown); ++c)
-        names += (c == 0 ? "" : ", ") + SecurityConverterName(static_cast<SecurityClass>(c));
-    return BadOptionValueMessage("--security", given, "a comma list of " + names);
+    return BadOptionValueMessage("--security", given, "a comma list of " + SecurityConverterNames());
 }
 
 std::string BadBandListMessage(std::string_view given)
 {
-    std::string names;
-    for (const BandInfo& band : Bands())
-        names += (names.empty() ? "" : ", ") + std::string(band.ConverterName);
-    return BadOptionValueMessage("--band", given, "a comma list of " + names);
+    return BadOptionValueMessage("--band", given, "a comma list of " + BandConverterNames());
 }
 
 std::string BadMinimumDbmMessage(std::string_view given)

@@ -135,22 +135,16 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
     const QCommandLineOption exclude(QStringLiteral("exclude"),
                                      QStringLiteral("Leave out the access point with this MAC address (repeatable)."),
                                      QStringLiteral("MAC"));
-    QStringList securityNames;
-    for (int c = 0; c <= static_cast<int>(SecurityClass::Unknown); ++c)
-        securityNames << FromUtf8(SecurityConverterName(static_cast<SecurityClass>(c)));
-    QStringList bandNames;
-    for (const BandInfo& band : Bands())
-        bandNames << FromUtf8(band.ConverterName);
     const QCommandLineOption security(
         QStringLiteral("security"),
         QStringLiteral("Leave out the access points of other security classes: a comma list of %1 (encrypted: "
                        "only the privacy bit is known).")
-            .arg(securityNames.join(QStringLiteral(", "))),
+            .arg(FromUtf8(SecurityConverterNames())),
         QStringLiteral("CLASSES"));
     const QCommandLineOption band(
         QStringLiteral("band"),
         QStringLiteral("Leave out the access points not heard on these bands: a comma list of %1 (GHz).")
-            .arg(bandNames.join(QStringLiteral(", "))),
+            .arg(FromUtf8(BandConverterNames())),
         QStringLiteral("BANDS"));
     const QCommandLineOption minDbm(
         QStringLiteral("min-dbm"),

@@ -1137,8 +1137,8 @@ void ShowChoices(QToolButton* button)
 void TSDIAppForm::SetUpListFilters()
 {
     QStringList securities;
-    for (int c = 0; c <= static_cast<int>(SecurityClass::Unknown); ++c)
-        securities << SecurityText(static_cast<SecurityClass>(c));
+    for (const SecurityClass security : SecurityClasses())
+        securities << SecurityText(security);
     QStringList bands;
     for (const BandInfo& band : Bands())
         bands << FromUtf8(band.Caption);
