@@ -355,6 +355,10 @@ private slots:
         row("SizeLabel", "Default Size", "If Size Code is not enabled, use this size");
         row("ColorGroup", "Default Color", "If Color Code is not enabled, use this color");
         row("OutputTypeBox", "", "Select the type of output file you need", "Select the type of output file you need");
+        row("SecurityFilterButton", "Security: any", "Show only the APs of these security classes", "Security: any");
+        row("BandFilterButton", "Band: any", "Show only the APs heard on these bands", "Band: any");
+        row("SignalFilterLabel", "Stronger than", "");
+        row("SignalFilterBox", "", "Show only the APs whose strongest signal is stronger than this");
     }
 
     void componentTexts()
@@ -2135,8 +2139,10 @@ private slots:
         QVERIFY2(SummaryText().endsWith(counts.arg(7).arg(shown.size())), qPrintable(SummaryText()));
         if (stronger > -101)
             QCOMPARE(signal->text(), QStringLiteral("%1 dBm").arg(stronger));
-        if (securities.size() == 2)
+        if (securities.size() == 2) {
             QCOMPARE(security->text(), QStringLiteral("Security: 2 of 7"));
+            QCOMPARE(security->toolTip(), QStringLiteral("Security: ") + securities.join(QStringLiteral(", ")));
+        }
 
         Child<QToolButton>(*form_, "SelNoneButton")->click();
         QCOMPARE(int(model.CheckedCount()), 7 - int(shown.size()));
