@@ -135,6 +135,7 @@ AccessPointTraits TraitsOf(const SelectorItem& item, const TSurveyPoint* table)
     AccessPointTraits traits;
     if (item.RecordCount > 0)
         traits.Security = table[item.FirstRecord].Security;
+    traits.Securities = item.Securities;
     traits.Bands = item.Bands;
     if (item.HasSignal)
         traits.StrongestDbm = SignalDbm(item.BestSignal);
@@ -143,7 +144,7 @@ AccessPointTraits TraitsOf(const SelectorItem& item, const TSurveyPoint* table)
 
 bool PassesFilters(const AccessPointFilters& filters, const AccessPointTraits& traits)
 {
-    if (filters.Securities != 0 && (filters.Securities & SecurityBit(traits.Security)) == 0)
+    if (filters.Securities != 0 && (filters.Securities & traits.Securities) == 0)
         return false;
     if (filters.Bands != 0 && (filters.Bands & traits.Bands) == 0)
         return false;

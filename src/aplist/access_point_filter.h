@@ -45,9 +45,12 @@ std::optional<Band> BandOfChannel(std::uint32_t channel);
 // its channel.
 std::optional<Band> BandOf(const TSurveyPoint& point);
 
-// What the filters look at of one access point (a list item).
+// What the filters look at of one access point (a list item). Each is the
+// same in every order of its records, so that every point selection ticks
+// alike.
 struct AccessPointTraits {
     SecurityClass Security = SecurityClass::Unknown;  // its first record's, as the list shows it
+    SecuritySet Securities = 0;                       // every class its records tell
     BandSet Bands = 0;                                // every band its records tell; 0: unknown
     std::optional<std::int32_t> StrongestDbm;         // its strongest measured signal
 };
@@ -55,8 +58,10 @@ struct AccessPointTraits {
 AccessPointTraits TraitsOf(const SelectorItem& item, const TSurveyPoint* table);
 
 // The filters on the access points written. An empty set and no minimum are
-// "any": that filter lets every access point pass. A filter that is set does
-// not pass an access point whose value for it is unknown.
+// "any": that filter lets every access point pass. An access point seen
+// under several classes or on several bands passes with any of them. A
+// filter that is set does not pass an access point whose value for it is
+// unknown.
 struct AccessPointFilters {
     SecuritySet Securities = 0;
     BandSet Bands = 0;

@@ -17,6 +17,7 @@ void AddRecord(SelectorItem& item, const TSurveyPoint& point)
     ++item.RecordCount;
     if (const std::optional<Band> band = BandOf(point))
         item.Bands |= BandBit(*band);
+    item.Securities |= SecurityBit(point.Security);
     if (!HasSignal(point))
         return;
     item.BestSignal = item.HasSignal ? std::max(item.BestSignal, point.Signal) : point.Signal;

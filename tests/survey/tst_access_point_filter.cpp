@@ -36,8 +36,8 @@ std::vector<TSurveyPoint> FilterSurvey()
         Ap("wpa3on6", S::WPA3, 1, 5955, -50),  // channel 1 of 6 GHz, known by its frequency
         Ap("wepnosignal", S::WEP, 11, 0, 0),
         Ap("unknownband", S::Unknown, 0, 0, -40),
-        Ap("dual", S::Encrypted, 1, 0, -80),  // heard on 2.4 and 5 GHz
-        Ap("dual", S::Encrypted, 149, 5745, -70),
+        Ap("dual", S::Encrypted, 1, 0, -80),  // heard on 2.4 and 5 GHz, seen as Encrypted and WPA2
+        Ap("dual", S::WPA2, 149, 5745, -70),
     };
 }
 
@@ -105,8 +105,10 @@ void TestAccessPointFilter::untickFilteredOut_data()
     const QStringList all{"open24", "wpa2on5", "wpa3on6", "wepnosignal", "unknownband", "dual"};
     QTest::newRow("no filter") << "" << "" << 1 << all;
     QTest::newRow("open") << "open" << "" << 1 << QStringList{"open24"};
-    QTest::newRow("wpa2 and wpa3") << "wpa2,wpa3" << "" << 1 << QStringList{"wpa2on5", "wpa3on6"};
+    QTest::newRow("wpa2 and wpa3: either class of dual")
+        << "wpa2,wpa3" << "" << 1 << QStringList{"wpa2on5", "wpa3on6", "dual"};
     QTest::newRow("encrypted is the class, not WEP or WPA") << "encrypted" << "" << 1 << QStringList{"dual"};
+    QTest::newRow("wpa: a class no record has") << "wpa" << "" << 1 << QStringList{};
     QTest::newRow("unknown security is a class") << "unknown" << "" << 1 << QStringList{"unknownband"};
     QTest::newRow("every class") << "open,wep,wpa,wpa2,wpa3,encrypted,unknown" << "" << 1 << all;
     QTest::newRow("2.4 GHz") << "" << "2.4" << 1 << QStringList{"open24", "wepnosignal", "dual"};
@@ -145,15 +147,19 @@ void TestAccessPointFilter::untickFilteredOut()
     SelectorList list;
     FillSelectorBox(list, table.data(), static_cast<std::int32_t>(table.size()));
     QCOMPARE(list.size(), std::size_t(6));
-    list.back().Checked = false;  // "dual", unticked by hand
     UntickFilteredOut(list, table.data(), filters);
     QStringList got;
     for (const SelectorItem& item : list) {
         if (item.Checked)
             got << QString::fromStdString(item.Text).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
     }
-    ticked.removeAll(QStringLiteral("dual"));
     QCOMPARE(got, ticked);
+
+    // What was unticked stays so.
+    CheckAllItems(list, false);
+    UntickFilteredOut(list, table.data(), filters);
+    for (const SelectorItem& item : list)
+        QVERIFY(!item.Checked);
 }
 
 void TestAccessPointFilter::namesOfSets_data()
