@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "access_point_filter.h"
 #include "ascii.h"
 #include "folded_words.h"
 
@@ -11,8 +12,12 @@ namespace brisolde {
 
 namespace {
 
-void AddSignal(SelectorItem& item, const TSurveyPoint& point)
+void AddRecord(SelectorItem& item, const TSurveyPoint& point)
 {
+    ++item.RecordCount;
+    if (const std::optional<Band> band = BandOf(point))
+        item.Bands |= BandBit(*band);
+    item.Securities |= SecurityBit(point.Security);
     if (!HasSignal(point))
         return;
     item.BestSignal = item.HasSignal ? std::max(item.BestSignal, point.Signal) : point.Signal;
@@ -33,16 +38,14 @@ void FillSelectorBox(SelectorList& list, const TSurveyPoint* table, std::int32_t
         if (current
             && (std::memcmp(point.MAC, itemPoint->MAC, sizeof point.MAC) == 0
                 || SameTextNoCase(point.MAC, itemPoint->MAC))) {
-            ++current->RecordCount;
-            AddSignal(*current, point);
+            AddRecord(*current, point);
             continue;
         }
         const int n = std::snprintf(text, sizeof text, "%s %2d %s", point.MAC, int(point.Channel), point.SSID);
         current = &list.emplace_back();
         current->Text.assign(text, static_cast<std::size_t>(n));
         current->FirstRecord = i;
-        current->RecordCount = 1;
-        AddSignal(*current, point);
+        AddRecord(*current, point);
         itemPoint = &point;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "access_point_filter.h"
 #include "input_limit.h"
 #include "survey_readers.h"
 
@@ -17,6 +18,11 @@ std::string PlainCount(std::uint64_t n)
 std::string LineNumber(std::int32_t lineIndex)
 {
     return std::to_string(std::int64_t(lineIndex) + 1);
+}
+
+std::string BadOptionValueMessage(std::string_view option, std::string_view given, const std::string& expected)
+{
+    return "Bad value for " + std::string(option) + ": \"" + std::string(given) + "\" (expected " + expected + ")";
 }
 
 }  // namespace
@@ -139,10 +145,14 @@ std::string SurveySummaryText(const SurveySummary& summary, const std::vector<st
     return text;
 }
 
-std::string TickedCountText(std::uint64_t ticked, std::uint64_t items, CountText countText)
+std::string TickedCountText(std::uint64_t ticked, std::uint64_t items, CountText countText,
+                            std::optional<std::uint64_t> shown)
 {
     const CountText number = countText ? countText : PlainCount;
-    return "; " + number(ticked) + " of " + number(items) + " ticked";
+    std::string text = "; " + number(ticked) + " of " + number(items) + " ticked";
+    if (shown)
+        text += ", " + number(*shown) + " shown";
+    return text;
 }
 
 std::string LeftOutMessage(const MapFileResult& result)
@@ -217,6 +227,23 @@ std::string UnknownColorMessage(std::string_view given)
 std::string_view SizeRangeMessage()
 {
     return "The size must be a number from -1 to 5.";
+}
+
+std::string BadSecurityListMessage(std::string_view given)
+{
+    return BadOptionValueMessage("--security", given, "a comma list of " + SecurityConverterNames());
+}
+
+std::string BadBandListMessage(std::string_view given)
+{
+    return BadOptionValueMessage("--band", given, "a comma list of " + BandConverterNames());
+}
+
+std::string BadMinimumDbmMessage(std::string_view given)
+{
+    return BadOptionValueMessage("--min-dbm", given,
+                                 "a whole number of dBm from " + std::to_string(kLowestMinimumDbm) + " to "
+                                     + std::to_string(kHighestMinimumDbm));
 }
 
 std::string PackedDatabaseDamagedMessage(const std::string& path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,8 +68,10 @@ std::vector<std::string> SurveySummaryParts(const SurveySummary& summary, const 
 std::string SurveySummaryText(const SurveySummary& summary, const std::vector<std::string>& fileNames,
                               CountText countText = nullptr);
 
-// "; K of N ticked" after the summary, the counts written by `countText`.
-std::string TickedCountText(std::uint64_t ticked, std::uint64_t items, CountText countText);
+// "; K of N ticked" after the summary, the counts written by `countText`;
+// "; K of N ticked, M shown" while filters narrow the list to `shown` items.
+std::string TickedCountText(std::uint64_t ticked, std::uint64_t items, CountText countText,
+                            std::optional<std::uint64_t> shown = std::nullopt);
 
 // "3 observations without a valid position left out" ("1 observation ..."),
 // or empty when none was left out.
@@ -96,6 +99,11 @@ std::string UnknownFormatMessage(std::string_view given);
 std::string UnknownPointSelectionMessage(std::string_view given);
 std::string UnknownColorMessage(std::string_view given);
 std::string_view SizeRangeMessage();          // "The size must be a number from -1 to 5."
+// "Bad value for --security: \"GIVEN\" (expected a comma list of open, wep, ...)",
+// and likewise for --band and --min-dbm.
+std::string BadSecurityListMessage(std::string_view given);
+std::string BadBandListMessage(std::string_view given);
+std::string BadMinimumDbmMessage(std::string_view given);
 
 // "Cannot open file %s: the gzip stream is cut or damaged", for a packed
 // SQLite survey.

@@ -40,6 +40,42 @@ QString WithListUsage(const QString& help)
            + QStringLiteral(" --list [--points P] SURVEY...\n") + help.mid(lineEnd + 1);
 }
 
+// Several --security or --band options add up.
+template <typename Parse>
+bool TakeSets(const QStringList& values, Parse parse, std::uint8_t& set, QString& error,
+              std::string (*message)(std::string_view))
+{
+    for (const QString& value : values) {
+        const std::string text = value.toStdString();
+        const auto parsed = parse(text);
+        if (!parsed) {
+            error = FromUtf8(message(text));
+            return false;
+        }
+        set |= *parsed;
+    }
+    return true;
+}
+
+bool TakeFilters(const QCommandLineParser& parser, const QCommandLineOption& security, const QCommandLineOption& band,
+                 const QCommandLineOption& minDbm, AccessPointFilters& filters, QString& error)
+{
+    if (!TakeSets(parser.values(security), SecuritySetFromNames, filters.Securities, error, BadSecurityListMessage)
+        || !TakeSets(parser.values(band), BandSetFromNames, filters.Bands, error, BadBandListMessage))
+        return false;
+    if (!parser.isSet(minDbm))
+        return true;
+    const QString value = parser.value(minDbm);
+    bool ok = false;
+    const int dbm = value.toInt(&ok);
+    if (!ok || dbm < kLowestMinimumDbm || dbm > kHighestMinimumDbm) {
+        error = FromUtf8(BadMinimumDbmMessage(value.toStdString()));
+        return false;
+    }
+    filters.MinimumDbm = dbm;
+    return true;
+}
+
 }  // namespace
 
 bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request, QString& error,
@@ -99,9 +135,23 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
     const QCommandLineOption exclude(QStringLiteral("exclude"),
                                      QStringLiteral("Leave out the access point with this MAC address (repeatable)."),
                                      QStringLiteral("MAC"));
-    parser.addOptions(
-        {list, formatOption, pointSel, channel, mac, wep, noSsid, noColor, noSize, size, color, keepNoFix, everyPacket,
-         exclude});
+    const QCommandLineOption security(
+        QStringLiteral("security"),
+        QStringLiteral("Leave out the access points of other security classes: a comma list of %1 (encrypted: "
+                       "only the privacy bit is known).")
+            .arg(FromUtf8(SecurityConverterNames())),
+        QStringLiteral("CLASSES"));
+    const QCommandLineOption band(
+        QStringLiteral("band"),
+        QStringLiteral("Leave out the access points not heard on these bands: a comma list of %1 (GHz).")
+            .arg(FromUtf8(BandConverterNames())),
+        QStringLiteral("BANDS"));
+    const QCommandLineOption minDbm(
+        QStringLiteral("min-dbm"),
+        QStringLiteral("Leave out the access points whose strongest signal is below N dBm (-200 to 0) or not measured."),
+        QStringLiteral("N"));
+    parser.addOptions({list, formatOption, pointSel, channel, mac, wep, noSsid, noColor, noSize, size, color, keepNoFix,
+                       everyPacket, exclude, security, band, minDbm});
     parser.addPositionalArgument(QStringLiteral("SURVEY"),
                                  QStringLiteral("Survey file, - for standard input (once at most)."),
                                  QStringLiteral("SURVEY..."));
@@ -178,7 +228,7 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
     request.Options.Load.KeepNoFix = parser.isSet(keepNoFix);
     request.Options.Load.EveryPacket = parser.isSet(everyPacket);
     request.ExcludedMacs = parser.values(exclude);
-    return true;
+    return TakeFilters(parser, security, band, minDbm, request.Filters, error);
 }
 
 }  // namespace brisolde

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "access_point_filter.h"
 #include "option_settings.h"
 
 namespace brisolde {
@@ -14,6 +15,7 @@ struct ConvertRequest {
     QString OutputPath;       // "-" is standard output
     ProgramOptions Options;   // defaults equal the program's first start
     QStringList ExcludedMacs;
+    AccessPointFilters Filters;  // --security, --band, --min-dbm: untick who does not pass
 };
 
 // Parses the arguments (program name first). On bad usage returns false and

@@ -94,6 +94,7 @@ int SaveMap(SurveyData& survey, SelectorList& list, const ConvertRequest& reques
     for (const QString& mac : request.ExcludedMacs)
         excluded.push_back(Bytes(mac));
     UntickExcludedMacs(list, excluded);
+    UntickFilteredOut(list, survey.PointTable.get(), request.Filters);
     const SavedMapFile saved =
         SaveMapFile(Bytes(request.OutputPath), survey, list, request.Options.Export, {names, surveyFiles});
     if (saved.Outcome != SaveOutcome::Saved) {

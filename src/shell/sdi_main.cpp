@@ -20,8 +20,10 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QStyle>
+#include <QSpinBox>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -146,6 +148,7 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     SelectorItems = new SelectorModel(this);
     SelectorItems->setObjectName(QStringLiteral("SelectorItems"));
     SetUpSelectorView();
+    SetUpListFilters();
     Map = new MapView(dialogs_, ui.MapPane);
     ui.MapPaneLayout->addWidget(Map);
     // The map takes what the window gains; the list keeps its width. In a
@@ -231,11 +234,9 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     connect(ui.SelAllButton, &QToolButton::clicked, this, &TSDIAppForm::SelAllButtonClick);
     connect(ui.SelNoneButton, &QToolButton::clicked, this, &TSDIAppForm::SelNoneButtonClick);
     connect(ui.SelInvertButton, &QToolButton::clicked, this, &TSDIAppForm::SelInvertButtonClick);
-    connect(ui.FilterBox, &QLineEdit::textChanged, selectorFilter_, &SelectorFilter::SetFilterText);
     connect(SelectorItems, &SelectorModel::TicksChanged, this, &TSDIAppForm::UpdateSummaryField);
     connect(SelectorItems, &SelectorModel::TicksChanged, this, [this] { savedField_->setText(QString()); });
     connect(SelectorItems, &SelectorModel::TicksChanged, this, &TSDIAppForm::ShowTicksOnMap);
-    connect(ui.FilterBox, &QLineEdit::textChanged, this, &TSDIAppForm::ShowTicksOnMap);
     // Runs whenever the selected item changes, from the user or the program.
     connect(PointSelButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
@@ -353,11 +354,11 @@ void TSDIAppForm::FitColumnsToContents()
         mac = std::max(mac, textWidth(row.Mac));
         channel = std::max(channel, row.Channel);
         observations = std::max(observations, row.Observations);
-        if (row.BestDbm) {
-            strongest = std::max(strongest.value_or(*row.BestDbm), *row.BestDbm);
-            weakest = std::min(weakest.value_or(*row.BestDbm), *row.BestDbm);
+        if (const std::optional<std::int32_t> dbm = row.Traits.StrongestDbm) {
+            strongest = std::max(strongest.value_or(*dbm), *dbm);
+            weakest = std::min(weakest.value_or(*dbm), *dbm);
         }
-        classes[static_cast<std::size_t>(row.Security)] = true;
+        classes[static_cast<std::size_t>(row.Traits.Security)] = true;
     }
     int security = 0;
     for (std::size_t c = 0; c < classes.size(); ++c) {
@@ -768,14 +769,19 @@ void TSDIAppForm::UpdateCommands()
     // The list and the options are read by the work; until it ends they stay
     // as they are.
     for (QWidget* widget : {static_cast<QWidget*>(ui.SelectorBox), static_cast<QWidget*>(ui.FilterBox),
-                            static_cast<QWidget*>(ui.Panel1), static_cast<QWidget*>(ui.OutputTypeBox)})
+                            static_cast<QWidget*>(ui.SecurityFilterButton), static_cast<QWidget*>(ui.BandFilterButton),
+                            static_cast<QWidget*>(ui.SignalFilterBox), static_cast<QWidget*>(ui.Panel1),
+                            static_cast<QWidget*>(ui.OutputTypeBox)})
         widget->setEnabled(!busy_);
 }
 
 void TSDIAppForm::UpdateSummaryField()
 {
+    std::optional<std::size_t> shown;
+    if (selectorFilter_->Narrows())
+        shown = static_cast<std::size_t>(selectorFilter_->rowCount());
     summaryField_->setText(SummaryFieldText(surveySummary_, SelectorItems->CheckedCount(),
-                                            static_cast<std::size_t>(SelectorItems->rowCount())));
+                                            static_cast<std::size_t>(SelectorItems->rowCount()), shown));
 }
 
 QString TSDIAppForm::SavedMessage() const
@@ -1098,6 +1104,113 @@ void TSDIAppForm::SelInvertButtonClick()
 void TSDIAppForm::ChangeShownTicks(TickChange change)
 {
     SelectorItems->ChangeTicks(selectorFilter_->ShownModelRows(), change);
+}
+
+// List filters ----------------------------------------------------------------
+
+namespace {
+
+// The choices ticked in a filter button's menu: bit i for the i-th choice
+// (a SecurityClass or a Band value); 0 for "any".
+std::uint8_t ChosenBits(const QToolButton* button)
+{
+    std::uint8_t bits = 0;
+    for (const QAction* action : button->menu()->actions()) {
+        const int choice = action->data().toInt();
+        if (action->isChecked() && choice >= 0)
+            bits |= static_cast<std::uint8_t>(1u << choice);
+    }
+    return bits;
+}
+
+// The menu's title and how many of its choices are chosen, "Security: any",
+// "Security: 2 of 7": the names would not fit beside the list at the
+// window's narrowest. Its tip names them, "Security: WPA2, WPA3".
+void ShowChoices(QToolButton* button)
+{
+    const QString title = button->menu()->title();
+    QStringList chosen;
+    int choices = 0;
+    for (const QAction* action : button->menu()->actions()) {
+        if (action->data().toInt() < 0)
+            continue;
+        ++choices;
+        if (action->isChecked())
+            chosen << action->text();
+    }
+    if (chosen.isEmpty()) {
+        button->setText(title + QStringLiteral(": any"));
+        button->setToolTip(button->text());
+        return;
+    }
+    button->setText(QStringLiteral("%1: %2 of %3").arg(title).arg(chosen.size()).arg(choices));
+    button->setToolTip(title + QStringLiteral(": ") + chosen.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
+void TSDIAppForm::SetUpListFilters()
+{
+    QStringList securities;
+    for (const SecurityClass security : SecurityClasses())
+        securities << SecurityText(security);
+    QStringList bands;
+    for (const BandInfo& band : Bands())
+        bands << FromUtf8(band.Caption);
+    SetUpChoiceButton(ui.SecurityFilterButton, QStringLiteral("Security"), securities);
+    SetUpChoiceButton(ui.BandFilterButton, QStringLiteral("Band"), bands);
+    connect(ui.FilterBox, &QLineEdit::textChanged, this, &TSDIAppForm::ApplyListFilters);
+    connect(ui.SignalFilterBox, &QSpinBox::valueChanged, this, &TSDIAppForm::ApplyListFilters);
+}
+
+void TSDIAppForm::SetUpChoiceButton(QToolButton* button, const QString& title, const QStringList& choices)
+{
+    auto* menu = new QMenu(button);
+    menu->setObjectName(button->objectName() + QStringLiteral("Menu"));
+    menu->setTitle(title);
+    QAction* any = menu->addAction(QStringLiteral("any"));
+    any->setCheckable(true);
+    any->setChecked(true);
+    any->setData(-1);
+    menu->addSeparator()->setData(-1);
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        QAction* choice = menu->addAction(choices.at(i));
+        choice->setCheckable(true);
+        choice->setData(static_cast<int>(i));
+    }
+    button->setMenu(menu);
+    connect(menu, &QMenu::triggered, this, [this, button, any](QAction* action) {
+        if (action == any) {
+            for (QAction* choice : button->menu()->actions())
+                choice->setChecked(choice == any);
+        }
+        any->setChecked(ChosenBits(button) == 0);
+        ApplyListFilters();
+    });
+    // As wide as its widest text, so that a choice never moves the row.
+    int widest = 0;
+    for (const QString& text : {QStringLiteral("any"), QStringLiteral("%1 of %1").arg(choices.size())}) {
+        button->setText(title + QStringLiteral(": ") + text);
+        widest = std::max(widest, button->sizeHint().width());
+    }
+    button->setMinimumWidth(widest);
+    ShowChoices(button);
+}
+
+void TSDIAppForm::ApplyListFilters()
+{
+    AccessPointFilters filters;
+    filters.Securities = ChosenBits(ui.SecurityFilterButton);
+    filters.Bands = ChosenBits(ui.BandFilterButton);
+    // Stronger than N dBm: N + 1 and up, as signals are whole dBm.
+    if (ui.SignalFilterBox->value() != ui.SignalFilterBox->minimum())
+        filters.MinimumDbm = ui.SignalFilterBox->value() + 1;
+    selectorFilter_->SetFilterText(ui.FilterBox->text());
+    selectorFilter_->SetAccessPointFilters(filters);
+    ShowChoices(ui.SecurityFilterButton);
+    ShowChoices(ui.BandFilterButton);
+    ShowTicksOnMap();
+    UpdateSummaryField();
 }
 
 // Option controls -----------------------------------------------------------

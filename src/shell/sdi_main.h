@@ -29,6 +29,7 @@ class QLabel;
 class QProgressBar;
 class QRadioButton;
 class QTimer;
+class QToolButton;
 class QMenu;
 
 namespace brisolde {
@@ -168,6 +169,13 @@ private:
     void FillRecentMenu();
     void RememberRecentSurvey(const QStringList& paths);
     void ChangeShownTicks(TickChange change);
+
+    // The filters beside the filter box: the security and band buttons'
+    // menus ("any", then one choice per class or band), and the filters the
+    // controls show applied to the list, the map and the summary field.
+    void SetUpListFilters();
+    void SetUpChoiceButton(QToolButton* button, const QString& title, const QStringList& choices);
+    void ApplyListFilters();
 
     // The map follows the survey, the point selection, the ticks and the
     // filter, and the list's current row.

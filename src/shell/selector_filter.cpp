@@ -38,6 +38,14 @@ void SelectorFilter::SetFilterText(const QString& text)
     invalidateFilter();
 }
 
+void SelectorFilter::SetAccessPointFilters(const AccessPointFilters& filters)
+{
+    if (filters == filters_)
+        return;
+    filters_ = filters;
+    invalidateFilter();
+}
+
 std::vector<int> SelectorFilter::ShownModelRows() const
 {
     std::vector<int> rows;
@@ -50,11 +58,13 @@ std::vector<int> SelectorFilter::ShownModelRows() const
 
 bool SelectorFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const
 {
-    if (text_.isEmpty() || !model_)
+    if (!Narrows() || !model_)
         return true;
     const SelectorRow& row = model_->Rows()[static_cast<std::size_t>(sourceRow)];
-    return row.SearchSsid.contains(searchText_, Qt::CaseInsensitive)
-           || row.Mac.contains(searchText_, Qt::CaseInsensitive);
+    if (!text_.isEmpty() && !row.SearchSsid.contains(searchText_, Qt::CaseInsensitive)
+        && !row.Mac.contains(searchText_, Qt::CaseInsensitive))
+        return false;
+    return PassesFilters(filters_, row.Traits);
 }
 
 bool SelectorFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const
@@ -75,12 +85,12 @@ bool SelectorFilter::lessThan(const QModelIndex& left, const QModelIndex& right)
     case SelectorColumn::Ssid:
         return a.Ssid.compare(b.Ssid, Qt::CaseInsensitive) < 0;
     case SelectorColumn::Security:
-        return a.Security < b.Security;
+        return a.Traits.Security < b.Traits.Security;
     case SelectorColumn::Observations:
         return a.Observations < b.Observations;
     case SelectorColumn::BestDbm:
         // An unknown signal sorts below every known one.
-        return a.BestDbm < b.BestDbm;
+        return a.Traits.StrongestDbm < b.Traits.StrongestDbm;
     }
     return false;
 }

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "access_point_filter.h"
+
 namespace brisolde {
 
 class SelectorModel;
@@ -14,7 +16,8 @@ class SelectorModel;
 QString FoldForSearch(const QString& text);
 
 // What the list view shows of the access-point model: the rows whose SSID or
-// MAC holds the filter text (letter case and accents ignored), sorted by the column whose
+// MAC holds the filter text (letter case and accents ignored) and that pass
+// the security, band and signal filters, sorted by the column whose
 // header the user clicked. Rows that compare equal keep the list's order.
 // The model and its order, which the export walks, stay as they are.
 class SelectorFilter final : public QSortFilterProxyModel {
@@ -27,6 +30,10 @@ public:
 
     void SetFilterText(const QString& text);
     const QString& FilterText() const { return text_; }
+    void SetAccessPointFilters(const AccessPointFilters& filters);
+    const AccessPointFilters& Filters() const { return filters_; }
+    // Some filter is set: the view may show fewer rows than the model has.
+    bool Narrows() const { return !text_.isEmpty() || filters_.AnySet(); }
 
     // The model rows the view shows, in no particular order.
     std::vector<int> ShownModelRows() const;
@@ -39,6 +46,7 @@ private:
     const SelectorModel* model_ = nullptr;
     QString text_;
     QString searchText_;  // text_ folded
+    AccessPointFilters filters_;
 };
 
 }  // namespace brisolde

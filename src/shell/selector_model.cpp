@@ -36,10 +36,8 @@ SelectorRows DescribeSelectorItems(const SurveyData& survey, const SelectorList&
         row.Ssid = DecodeSurveyText(FieldText(first.SSID, sizeof first.SSID));
         row.SearchSsid = FoldForSearch(row.Ssid);
         row.Channel = first.Channel;
-        row.Security = first.Security;
         row.Observations = item.RecordCount;
-        if (item.HasSignal)
-            row.BestDbm = SignalDbm(item.BestSignal);
+        row.Traits = TraitsOf(item, survey.PointTable.get());
     }
     return rows;
 }
@@ -85,11 +83,11 @@ QVariant SelectorModel::data(const QModelIndex& index, int role) const
     case SelectorColumn::Ssid:
         return row.Ssid;
     case SelectorColumn::Security:
-        return SecurityText(row.Security);
+        return SecurityText(row.Traits.Security);
     case SelectorColumn::Observations:
         return row.Observations;
     case SelectorColumn::BestDbm:
-        return row.BestDbm ? QVariant(*row.BestDbm) : QVariant();
+        return row.Traits.StrongestDbm ? QVariant(*row.Traits.StrongestDbm) : QVariant();
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "access_point_filter.h"
 #include "selector_list.h"
 #include "survey_data.h"
 
@@ -31,9 +32,9 @@ struct SelectorRow {
     QString Ssid;
     QString SearchSsid;  // the SSID as the filter compares it (FoldForSearch)
     int Channel = 0;  // 0: not known
-    SecurityClass Security = SecurityClass::Unknown;
     std::int32_t Observations = 0;
-    std::optional<std::int32_t> BestDbm;  // none where no observation has a signal
+    // Its security, bands and best dBm (none where no observation has a signal).
+    AccessPointTraits Traits;
 };
 using SelectorRows = std::vector<SelectorRow>;
 

@@ -10,11 +10,15 @@
 
 namespace brisolde {
 
-QString SummaryFieldText(const QString& surveySummary, std::size_t ticked, std::size_t items)
+QString SummaryFieldText(const QString& surveySummary, std::size_t ticked, std::size_t items,
+                         std::optional<std::size_t> shown)
 {
     if (items == 0)
         return surveySummary;
-    return surveySummary + QString::fromStdString(TickedCountText(ticked, items, GroupedCount));
+    std::optional<std::uint64_t> shownCount;
+    if (shown)
+        shownCount = *shown;
+    return surveySummary + QString::fromStdString(TickedCountText(ticked, items, GroupedCount, shownCount));
 }
 
 std::string GroupedCount(std::uint64_t count)

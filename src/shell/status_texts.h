@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "map_export.h"
@@ -12,9 +13,11 @@
 namespace brisolde {
 
 // The summary field of the status bar: the survey's summary, then "K of N
-// ticked" when the list has items; empty before a survey is opened. The
+// ticked" when the list has items, "K of N ticked, M shown" while filters
+// narrow the list to `shown` items; empty before a survey is opened. The
 // counts are grouped as the locale writes them.
-QString SummaryFieldText(const QString& surveySummary, std::size_t ticked, std::size_t items);
+QString SummaryFieldText(const QString& surveySummary, std::size_t ticked, std::size_t items,
+                         std::optional<std::size_t> shown = std::nullopt);
 
 // A count with the locale's digit grouping ("12,345"), as UTF-8.
 std::string GroupedCount(std::uint64_t count);

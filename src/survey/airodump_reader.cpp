@@ -213,6 +213,7 @@ ReadOutcome ReadAirodumpLog(std::string_view text, const ReadContext& context)
         SetSecurity(point, SecurityFromWords(tail[Security]));
         point.ChannelBits = 0;
         point.Channel = 0;  // the log names no channel
+        point.Frequency = 0;
         point.Sequence = static_cast<std::uint32_t>(context.FirstSequence + index);
         point.FileIndex = context.FileIndex;
         ++outcome.RecordCount;

@@ -199,6 +199,7 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
     // Not read from this format yet: unknown, not what the slot last held.
     point.Date = point.Sequence = 0;
     point.Channel = point.FileIndex = 0;
+    point.Frequency = 0;
     point.Security = SecurityClass::Open;
     point.Measured = 0;
 

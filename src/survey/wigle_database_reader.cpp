@@ -100,6 +100,7 @@ DatabaseRead ReadWigleDatabase(SurveyData& survey, const SurveyDatabase& databas
         point.Flags = network.Security == SecurityClass::Open ? 0 : kWepFlag;
         point.ChannelBits = 0;
         point.Channel = network.Channel;
+        point.Frequency = 0;  // unknown until the reader keeps it
         point.Sequence = static_cast<std::uint32_t>(context.FirstSequence + row);
         point.FileIndex = context.FileIndex;
         records.Keep();

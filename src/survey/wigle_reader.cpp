@@ -408,6 +408,7 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
         point.Security = authModes.ClassOf(FieldOf(fields, columns.AuthMode));
         point.Flags = point.Security == SecurityClass::Open ? 0 : kWepFlag;
         point.ChannelBits = 0;
+        point.Frequency = 0;  // unknown until the reader keeps it
         point.Channel = static_cast<std::uint16_t>(channel > 0 && channel <= 0xFFFF ? channel
                                                                                       : ChannelFromFrequency(frequency));
         point.Sequence = static_cast<std::uint32_t>(context.FirstSequence + rowLine);

@@ -309,6 +309,10 @@ private slots:
     void version();
     void badUsage_data();
     void badUsage();
+    void filtersUntick_data();
+    void filtersUntick();
+    void badFilterValues_data();
+    void badFilterValues();
     void fileNamesAreBytes();
     void fullFileSystemKeepsOldFile();
     void devicesAreWrittenInPlace_data();
@@ -766,6 +770,103 @@ void TestConvert::badUsage()
     QVERIFY(run.err.contains(" [options] SURVEY... OUTPUT\n"));
     QVERIFY(run.err.contains(" --list [--points P] SURVEY...\n"));
     QCOMPARE(run.out, QByteArray());
+}
+
+// filters.csv and filters.txt read as one: open24 (Open, 2.4 GHz, -50
+// dBm), wpa2on5 (WPA2, 5 GHz by its frequency, -75), wepweak (WEP, 2.4,
+// -90), wpa3dual (WPA3, 2.4 at -80 and 5 at -70), wpa (WPA, 5, -71); quiet
+// (Encrypted, 2.4, no signal measured), nochannel (Open, no band, -60).
+void TestConvert::filtersUntick_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("written");  // SSIDs, sorted
+
+    const QStringList all{"nochannel", "open24", "quiet", "wepweak", "wpa", "wpa2on5", "wpa3dual"};
+    QTest::newRow("no filter") << QStringList{} << all;
+    QTest::newRow("open") << QStringList{"--security", "open"} << QStringList{"nochannel", "open24"};
+    QTest::newRow("wpa2 and WPA3, one argument")
+        << QStringList{"--security=wpa2,WPA3"} << QStringList{"wpa2on5", "wpa3dual"};
+    QTest::newRow("encrypted: the privacy bit alone") << QStringList{"--security", "encrypted"}
+                                                      << QStringList{"quiet"};
+    QTest::newRow("--security twice adds up")
+        << QStringList{"--security", "wep", "--security", "wpa"} << QStringList{"wepweak", "wpa"};
+    QTest::newRow("2.4 GHz") << QStringList{"--band", "2.4"} << QStringList{"open24", "quiet", "wepweak", "wpa3dual"};
+    QTest::newRow("5 GHz, one argument") << QStringList{"--band=5"} << QStringList{"wpa", "wpa2on5", "wpa3dual"};
+    QTest::newRow("every band: the unknown one is left out")
+        << QStringList{"--band", "2.4,5,6"} << QStringList{"open24", "quiet", "wepweak", "wpa", "wpa2on5", "wpa3dual"};
+    QTest::newRow("6 GHz: none") << QStringList{"--band", "6"} << QStringList{};
+    QTest::newRow("--min-dbm -70, two arguments")
+        << QStringList{"--min-dbm", "-70"} << QStringList{"nochannel", "open24", "wpa3dual"};
+    QTest::newRow("--min-dbm=-70") << QStringList{"--min-dbm=-70"} << QStringList{"nochannel", "open24", "wpa3dual"};
+    QTest::newRow("--min-dbm -71") << QStringList{"--min-dbm", "-71"}
+                                   << QStringList{"nochannel", "open24", "wpa", "wpa3dual"};
+    QTest::newRow("-200: every measured signal")
+        << QStringList{"--min-dbm", "-200"} << QStringList{"nochannel", "open24", "wepweak", "wpa", "wpa2on5", "wpa3dual"};
+    QTest::newRow("all three") << QStringList{"--security", "wpa3,open", "--band", "5", "--min-dbm", "-75"}
+                               << QStringList{"wpa3dual"};
+    QTest::newRow("with --exclude") << QStringList{"--exclude", "02:00:00:00:00:01", "--security", "open"}
+                                    << QStringList{"nochannel"};
+}
+
+void TestConvert::filtersUntick()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, written);
+
+    QTemporaryDir dir;
+    const QString output = dir.filePath("out.txt");
+    const Run run = Convert(options + QStringList{"--points", "strongest", kData + "/filters.csv",
+                                                  kData + "/filters.txt", output});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QStringList got;
+    for (const QByteArray& line : ReadFile(output).split('\n')) {
+        if (!line.isEmpty())
+            got << QString::fromLatin1(line).section(QLatin1Char(','), 2, 2).trimmed();
+    }
+    got.sort();
+    QCOMPARE(got, written);
+}
+
+void TestConvert::badFilterValues_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("message");
+
+    const QByteArray classes = " (expected a comma list of open, wep, wpa, wpa2, wpa3, encrypted, unknown)\n";
+    const QByteArray bands = " (expected a comma list of 2.4, 5, 6)\n";
+    const QByteArray dbm = " (expected a whole number of dBm from -200 to 0)\n";
+    QTest::newRow("unknown class") << QStringList{"--security", "wpa4"}
+                                   << "Bad value for --security: \"wpa4\"" + classes;
+    QTest::newRow("no class") << QStringList{"--security="} << "Bad value for --security: \"\"" + classes;
+    QTest::newRow("empty name in the list") << QStringList{"--security", "open,,wep"}
+                                            << "Bad value for --security: \"open,,wep\"" + classes;
+    QTest::newRow("a good and a bad --security") << QStringList{"--security", "open", "--security", "opne"}
+                                                 << "Bad value for --security: \"opne\"" + classes;
+    QTest::newRow("2,4") << QStringList{"--band", "2,4"} << "Bad value for --band: \"2,4\"" + bands;
+    QTest::newRow("band with its unit") << QStringList{"--band=5GHz"} << "Bad value for --band: \"5GHz\"" + bands;
+    QTest::newRow("below -200") << QStringList{"--min-dbm", "-201"} << "Bad value for --min-dbm: \"-201\"" + dbm;
+    QTest::newRow("above 0") << QStringList{"--min-dbm=1"} << "Bad value for --min-dbm: \"1\"" + dbm;
+    QTest::newRow("a fraction") << QStringList{"--min-dbm", "-70.5"} << "Bad value for --min-dbm: \"-70.5\"" + dbm;
+    QTest::newRow("not a number") << QStringList{"--min-dbm", "strong"} << "Bad value for --min-dbm: \"strong\"" + dbm;
+    QTest::newRow("an option for a value") << QStringList{"--min-dbm", "--band", "5"}
+                                           << "Bad value for --min-dbm: \"--band\"" + dbm;
+}
+
+// A bad value is named with its option; nothing is read or written.
+void TestConvert::badFilterValues()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, message);
+
+    QTemporaryDir dir;
+    const QString output = dir.filePath("out.txt");
+    const Run run = Convert(options + QStringList{kData + "/filters.csv", output});
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.err.left(run.err.indexOf('\n') + 1), message);
+    QVERIFY(run.err.contains(" [options] SURVEY... OUTPUT\n"));
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY(!QFile::exists(output));
 }
 
 void TestConvert::fileNamesAreBytes()

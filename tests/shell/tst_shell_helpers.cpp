@@ -217,6 +217,12 @@ private slots:
         QTest::newRow("summary field, no items") << SummaryFieldText("0 observations, 0 access points", 0, 0)
                                                  << "0 observations, 0 access points";
         QTest::newRow("summary field, no survey") << SummaryFieldText(QString(), 0, 0) << "";
+        QTest::newRow("summary field, filters narrow the list")
+            << SummaryFieldText("12 observations, 3 access points", 2, 3, 1)
+            << "12 observations, 3 access points; 2 of 3 ticked, 1 shown";
+        QTest::newRow("summary field, filters show nothing")
+            << SummaryFieldText("12 observations, 3 access points", 0, 3, 0)
+            << "12 observations, 3 access points; 0 of 3 ticked, 0 shown";
         QTest::newRow("saved") << SavedText(40, "/data/maps/x.wpt") << "Saved 40 access points to x.wpt";
         QTest::newRow("saved one") << SavedText(1, "/data/maps/one.txt") << "Saved 1 access point to one.txt";
         QTest::newRow("cannot create, with the reason")

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -193,6 +194,34 @@ void ClickHeader(QTreeView* view, SelectorColumn column)
                              header->height() / 2));
 }
 
+// The survey of the filters: filters.csv and filters.txt read as one, seven
+// access points (see the converter's test of the same files).
+const QStringList kFilterSurveys{QStringLiteral(BRISOLDE_TEST_DATA "/convert/filters.csv"),
+                                 QStringLiteral(BRISOLDE_TEST_DATA "/convert/filters.txt")};
+
+// Chooses each of `names` in a filter button's menu, as a click does.
+void Choose(QToolButton* button, const QStringList& names)
+{
+    for (const QString& name : names) {
+        bool found = false;
+        for (QAction* action : button->menu()->actions()) {
+            if (action->text() == name) {
+                action->trigger();
+                found = true;
+            }
+        }
+        QVERIFY2(found, qPrintable(name));
+    }
+}
+
+// The SSIDs of the rows shown, sorted.
+QStringList ShownSsids(const QTreeView* view)
+{
+    QStringList ssids = ShownColumn(view, SelectorColumn::Ssid);
+    ssids.sort();
+    return ssids;
+}
+
 QStringList UntickedMacs(const SelectorModel& model)
 {
     QStringList macs;
@@ -326,6 +355,10 @@ private slots:
         row("SizeLabel", "Default Size", "If Size Code is not enabled, use this size");
         row("ColorGroup", "Default Color", "If Color Code is not enabled, use this color");
         row("OutputTypeBox", "", "Select the type of output file you need", "Select the type of output file you need");
+        row("SecurityFilterButton", "Security: any", "Show only the APs of these security classes", "Security: any");
+        row("BandFilterButton", "Band: any", "Show only the APs heard on these bands", "Band: any");
+        row("SignalFilterLabel", "Stronger than", "");
+        row("SignalFilterBox", "", "Show only the APs whose strongest signal is stronger than this");
     }
 
     void componentTexts()
@@ -1943,11 +1976,11 @@ private slots:
             case SelectorColumn::Ssid:
                 return x.Ssid.compare(y.Ssid, Qt::CaseInsensitive);
             case SelectorColumn::Security:
-                return int(x.Security) - int(y.Security);
+                return int(x.Traits.Security) - int(y.Traits.Security);
             case SelectorColumn::Observations:
                 return x.Observations - y.Observations;
             case SelectorColumn::BestDbm:
-                return x.BestDbm < y.BestDbm ? -1 : y.BestDbm < x.BestDbm ? 1 : 0;
+                return x.Traits.StrongestDbm < y.Traits.StrongestDbm ? -1 : y.Traits.StrongestDbm < x.Traits.StrongestDbm ? 1 : 0;
             }
             return 0;
         };
@@ -2037,6 +2070,126 @@ private slots:
         QCOMPARE(ShownRows(Child<QTreeView>(*form_, "SelectorBox")).size(), total);
         Child<QToolButton>(*form_, "SelNoneButton")->click();
         QCOMPARE(int(model.CheckedCount()), 0);
+    }
+
+    void listFiltersNarrowAndTick_data()
+    {
+        QTest::addColumn<QStringList>("securities");  // chosen in the menu
+        QTest::addColumn<QStringList>("bands");
+        QTest::addColumn<int>("stronger");  // -101: any
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("shown");
+
+        const QStringList all{"nochannel", "open24", "quiet", "wepweak", "wpa", "wpa2on5", "wpa3dual"};
+        QTest::newRow("nothing set") << QStringList{} << QStringList{} << -101 << "" << all;
+        QTest::newRow("Open") << QStringList{"Open"} << QStringList{} << -101 << "" << QStringList{"nochannel", "open24"};
+        QTest::newRow("WPA2 and WPA3") << QStringList{"WPA2", "WPA3"} << QStringList{} << -101 << ""
+                                       << QStringList{"wpa2on5", "wpa3dual"};
+        QTest::newRow("a class chosen twice is no longer chosen")
+            << QStringList{"WEP", "Encrypted", "WEP"} << QStringList{} << -101 << "" << QStringList{"quiet"};
+        QTest::newRow("2.4 GHz") << QStringList{} << QStringList{"2.4 GHz"} << -101 << ""
+                                 << QStringList{"open24", "quiet", "wepweak", "wpa3dual"};
+        QTest::newRow("5 and 6 GHz") << QStringList{} << QStringList{"5 GHz", "6 GHz"} << -101 << ""
+                                     << QStringList{"wpa", "wpa2on5", "wpa3dual"};
+        QTest::newRow("stronger than -71 dBm") << QStringList{} << QStringList{} << -71 << ""
+                                               << QStringList{"nochannel", "open24", "wpa3dual"};
+        QTest::newRow("stronger than -70 dBm: not -70") << QStringList{} << QStringList{} << -70 << ""
+                                                        << QStringList{"nochannel", "open24"};
+        QTest::newRow("stronger than -100: not without a signal")
+            << QStringList{} << QStringList{} << -100 << ""
+            << QStringList{"nochannel", "open24", "wepweak", "wpa", "wpa2on5", "wpa3dual"};
+        QTest::newRow("with the text filter") << QStringList{} << QStringList{"5 GHz"} << -76 << "WPA"
+                                              << QStringList{"wpa", "wpa2on5", "wpa3dual"};
+        QTest::newRow("all four") << QStringList{"WPA", "WPA3"} << QStringList{"5 GHz"} << -71 << "wpa"
+                                  << QStringList{"wpa3dual"};
+        QTest::newRow("nothing passes") << QStringList{"Open"} << QStringList{"5 GHz"} << -101 << ""
+                                        << QStringList{};
+    }
+
+    // The security, band and signal filters narrow the rows with the text
+    // filter; All, NONE and Invert act on what is shown, and the summary
+    // counts it while any filter narrows the list.
+    void listFiltersNarrowAndTick()
+    {
+        QFETCH(QStringList, securities);
+        QFETCH(QStringList, bands);
+        QFETCH(int, stronger);
+        QFETCH(QString, text);
+        QFETCH(QStringList, shown);
+
+        OpenAll(kFilterSurveys);
+        const SelectorModel& model = *SelectorItemsOf(*form_);
+        QCOMPARE(model.rowCount(), 7);
+        QTreeView* view = Child<QTreeView>(*form_, "SelectorBox");
+        QToolButton* security = Child<QToolButton>(*form_, "SecurityFilterButton");
+        QToolButton* band = Child<QToolButton>(*form_, "BandFilterButton");
+        QSpinBox* signal = Child<QSpinBox>(*form_, "SignalFilterBox");
+        QCOMPARE(security->text(), QStringLiteral("Security: any"));
+        QCOMPARE(band->text(), QStringLiteral("Band: any"));
+        QCOMPARE(signal->text(), QStringLiteral("any"));
+        QCOMPARE(Child<QLabel>(*form_, "SignalFilterLabel")->text(), QStringLiteral("Stronger than"));
+
+        Choose(security, securities);
+        Choose(band, bands);
+        signal->setValue(stronger);
+        Child<QLineEdit>(*form_, "FilterBox")->setText(text);
+        QCOMPARE(ShownSsids(view), shown);
+        const bool narrowed = !securities.isEmpty() || !bands.isEmpty() || stronger > -101 || !text.isEmpty();
+        const QString counts = narrowed ? QStringLiteral("; %1 of 7 ticked, %2 shown") : QStringLiteral("; %1 of 7 ticked");
+        QVERIFY2(SummaryText().endsWith(counts.arg(7).arg(shown.size())), qPrintable(SummaryText()));
+        if (stronger > -101)
+            QCOMPARE(signal->text(), QStringLiteral("%1 dBm").arg(stronger));
+        if (securities.size() == 2) {
+            QCOMPARE(security->text(), QStringLiteral("Security: 2 of 7"));
+            QCOMPARE(security->toolTip(), QStringLiteral("Security: ") + securities.join(QStringLiteral(", ")));
+        }
+
+        Child<QToolButton>(*form_, "SelNoneButton")->click();
+        QCOMPARE(int(model.CheckedCount()), 7 - int(shown.size()));
+        for (const int row : ShownRows(view))
+            QVERIFY(!model.Items()[static_cast<std::size_t>(row)].Checked);
+        QVERIFY2(SummaryText().endsWith(counts.arg(7 - shown.size()).arg(shown.size())), qPrintable(SummaryText()));
+        Child<QToolButton>(*form_, "SelInvertButton")->click();
+        QCOMPARE(int(model.CheckedCount()), 7);
+
+        // "any" everywhere shows every row again and drops the count shown.
+        Choose(security, {"any"});
+        Choose(band, {"any"});
+        signal->setValue(signal->minimum());
+        Child<QLineEdit>(*form_, "FilterBox")->clear();
+        QCOMPARE(ShownSsids(view).size(), 7);
+        QVERIFY2(SummaryText().endsWith(QStringLiteral("; 7 of 7 ticked")), qPrintable(SummaryText()));
+        QCOMPARE(security->text(), QStringLiteral("Security: any"));
+        QCOMPARE(band->text(), QStringLiteral("Band: any"));
+    }
+
+    // Filters are a way to tick: NONE, the filters, All tick what the
+    // converter's filters leave ticked, and Save writes the ticked access
+    // points, shown or not, byte for byte as the converter does.
+    void listFiltersTickAsTheConverterUnticks()
+    {
+        OpenAll(kFilterSurveys);
+        Child<QButtonGroup>(*form_, "PointSelButtons")->button(2)->click();  // Strongest
+        Child<QToolButton>(*form_, "SelNoneButton")->click();
+        Choose(Child<QToolButton>(*form_, "SecurityFilterButton"), {"WPA2", "WPA3"});
+        Choose(Child<QToolButton>(*form_, "BandFilterButton"), {"5 GHz"});
+        Child<QSpinBox>(*form_, "SignalFilterBox")->setValue(-76);
+        Child<QToolButton>(*form_, "SelAllButton")->click();
+        Child<QLineEdit>(*form_, "FilterBox")->setText(QStringLiteral("no such access point"));
+        QCOMPARE(ShownSsids(Child<QTreeView>(*form_, "SelectorBox")), QStringList{});
+        QCOMPARE(int(SelectorItemsOf(*form_)->CheckedCount()), 2);
+
+        const QByteArray saved = Save(work_->filePath("window.txt"));
+        QVERIFY(saved.contains(" wpa2on5,") && saved.contains(" wpa3dual,"));
+        const QString expectedPath = work_->filePath("converter.txt");
+        QProcess converter;
+        converter.start(QStringLiteral(BRISOLDE_BIN_DIR "/brisolde-convert"),
+                        QStringList{"--points", "strongest", "--security", "wpa2,wpa3", "--band", "5", "--min-dbm",
+                                    "-75"}
+                            << kFilterSurveys << expectedPath);
+        QVERIFY2(converter.waitForFinished(-1), "brisolde-convert did not run");
+        QVERIFY2(converter.exitCode() == 0, converter.readAllStandardError().constData());
+        QCOMPARE(saved, ReadBytes(expectedPath));
     }
 
     void statusTexts()
