@@ -1,0 +1,21 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace brisolde {
+
+// A file of a zip archive.
+struct ZipMember {
+    std::string_view Name;   // UTF-8, "/" between folders
+    std::string_view Bytes;
+};
+
+// Builds a zip archive of the members, in their order, deflated, all dated
+// 1980-01-01 00:00 so that the same members give the same bytes. False when
+// the archive cannot be made (out of memory, a member beyond the format's
+// limits); `archive` is then unspecified.
+bool BuildZipArchive(std::span<const ZipMember> members, std::string& archive);
+
+}  // namespace brisolde
