@@ -1,5 +1,6 @@
 #include "kmz_package.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -15,22 +16,37 @@ class KmzPackage final : public PackageSink {
 public:
     explicit KmzPackage(ByteSink& file) : file_(file) {}
 
+    // The document is kept in blocks of a fixed size, never moved as it
+    // grows.
     bool Put(std::string_view bytes) override
     {
-        document_.append(bytes);
+        while (!bytes.empty()) {
+            if (document_.empty() || document_.back().size() == kBlockSize) {
+                document_.emplace_back();
+                document_.back().reserve(kBlockSize);
+            }
+            std::string& block = document_.back();
+            const std::size_t taken = std::min(bytes.size(), kBlockSize - block.size());
+            block.append(bytes.substr(0, taken));
+            bytes.remove_prefix(taken);
+        }
         return true;
     }
 
     bool Finish(std::span<const PackedFile> files) override
     {
-        std::vector<ZipMember> members;
-        members.push_back({"doc.kml", document_});
+        const std::vector<std::string_view> document(document_.begin(), document_.end());
+        std::vector<std::string_view> others;
         for (const PackedFile& file : files)
-            members.push_back({file.Name, file.Bytes});
+            others.push_back(file.Bytes);
+        std::vector<ZipMember> members;
+        members.push_back({"doc.kml", document});
+        for (std::size_t i = 0; i < files.size(); ++i)
+            members.push_back({files[i].Name, std::span<const std::string_view>(&others[i], 1)});
         std::string archive;
         if (!BuildZipArchive(members, archive))
             throw std::bad_alloc();
-        std::string().swap(document_);
+        document_.clear();
         // In pieces, as the other formats hand their bytes on.
         const std::string_view bytes(archive);
         for (std::size_t done = 0; done < bytes.size(); done += OrderedOutput::kPieceSize) {
@@ -41,8 +57,10 @@ public:
     }
 
 private:
+    static constexpr std::size_t kBlockSize = std::size_t(4) << 20;
+
     ByteSink& file_;
-    std::string document_;
+    std::vector<std::string> document_;
 };
 
 }  // namespace

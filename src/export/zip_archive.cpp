@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include <zip.h>
 
@@ -29,7 +30,15 @@ bool AddMembers(zip_t* zip, std::span<const ZipMember> members)
 {
     const std::time_t epoch = ZipEpoch();
     for (const ZipMember& member : members) {
-        zip_source_t* const data = zip_source_buffer(zip, member.Bytes.data(), member.Bytes.size(), 0);
+        std::vector<zip_buffer_fragment_t> fragments;
+        for (const std::string_view fragment : member.Fragments) {
+            // libzip only reads them.
+            fragments.push_back({reinterpret_cast<zip_uint8_t*>(const_cast<char*>(fragment.data())), fragment.size()});
+        }
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* const data = zip_source_buffer_fragment_create(fragments.data(), fragments.size(), 0, &error);
+        zip_error_fini(&error);
         if (!data)
             return false;
         const zip_int64_t index =
@@ -39,7 +48,7 @@ bool AddMembers(zip_t* zip, std::span<const ZipMember> members)
             return false;
         }
         const auto entry = static_cast<zip_uint64_t>(index);
-        if (zip_set_file_compression(zip, entry, ZIP_CM_DEFLATE, 9) != 0 || zip_file_set_mtime(zip, entry, epoch, 0) != 0)
+        if (zip_set_file_compression(zip, entry, ZIP_CM_DEFLATE, 1) != 0 || zip_file_set_mtime(zip, entry, epoch, 0) != 0)
             return false;
     }
     return true;
