@@ -118,14 +118,17 @@ private:
         for (const DetailField& field : DetailFields(point, context_, estimate, DetailColumns::GeoJson)) {
             out.Put(",\"");
             out.Put(field.Name);
-            if (field.Number) {
+            if (field.Kind == DetailKind::Number) {
                 out.Put("\":");
                 out.Put(field.Text);
-            } else {
-                out.Put("\":\"");
-                PutJsonText(out, field.Text);
-                out.Put("\"");
+                continue;
             }
+            out.Put("\":\"");
+            if (field.Kind == DetailKind::SurveyText)
+                PutJsonText(out, field.Text);
+            else
+                out.Put(field.Text);
+            out.Put("\"");
         }
         out.Put("}}");
     }

@@ -292,7 +292,10 @@ private:
             out.Put("    <Data name=\"");
             out.Put(field.Name);
             out.Put("\"><value>");
-            PutXmlText(out, field.Text);
+            if (field.Kind == DetailKind::SurveyText)
+                PutXmlText(out, field.Text);
+            else
+                out.Put(field.Text);
             out.Put("</value></Data>\n");
         }
         out.Put(indent);

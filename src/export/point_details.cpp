@@ -182,11 +182,11 @@ DetailFields::DetailFields(const TSurveyPoint& point, const ExportContext& conte
     const bool every = columns == DetailColumns::GeoJson;
     const std::string_view ssid = FieldText(point.SSID);
     if (!ssid.empty())
-        AddText("ssid", ssid);
-    AddText("mac", FieldText(point.MAC));
+        AddText("ssid", ssid, DetailKind::SurveyText);
+    AddText("mac", FieldText(point.MAC), DetailKind::SurveyText);
     if (point.Channel != 0)
         AddNumber("channel", point.Channel);
-    AddText("security", SecurityName(point.Security));
+    AddText("security", SecurityName(point.Security), DetailKind::PlainText);
     if (HasSignal(point))
         AddNumber("signal_dbm", SignalDbm(point.Signal));
     if (every && HasSnr(point))
@@ -194,10 +194,11 @@ DetailFields::DetailFields(const TSurveyPoint& point, const ExportContext& conte
     static_assert(sizeof(time_) == kDateTimeSize);
     const char* const timeEnd = PutDateTime(time_.data(), point);
     if (timeEnd != time_.data())
-        AddText("time", std::string_view(time_.data(), static_cast<std::size_t>(timeEnd - time_.data())));
+        AddText("time", std::string_view(time_.data(), static_cast<std::size_t>(timeEnd - time_.data())),
+                DetailKind::PlainText);
     const std::vector<std::string>& files = context.Survey.FileNames;
     if (every && files.size() > 1 && point.FileIndex < files.size())
-        AddText("file", files[point.FileIndex]);
+        AddText("file", files[point.FileIndex], DetailKind::SurveyText);
     if (estimate && estimate->Exists()) {
         AddNumber("observations", estimate->Observations);
         if (estimate->HasRadius())
@@ -205,15 +206,16 @@ DetailFields::DetailFields(const TSurveyPoint& point, const ExportContext& conte
     }
 }
 
-void DetailFields::AddText(std::string_view name, std::string_view text)
+void DetailFields::AddText(std::string_view name, std::string_view text, DetailKind kind)
 {
-    fields_[count_++] = {name, text, false};
+    fields_[count_++] = {name, text, kind};
 }
 
 void DetailFields::AddNumber(std::string_view name, std::int32_t value)
 {
     char* const start = numbers_[numbersUsed_++].data();
-    fields_[count_++] = {name, std::string_view(start, static_cast<std::size_t>(PutInt(start, value) - start)), true};
+    fields_[count_++] = {name, std::string_view(start, static_cast<std::size_t>(PutInt(start, value) - start)),
+                         DetailKind::Number};
 }
 
 char* PutDateTime(char* out, const TSurveyPoint& point)

@@ -54,10 +54,16 @@ void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const Expo
 // it has one). KML's columns leave out snr_db and file.
 enum class DetailColumns : std::uint8_t { Kml, GeoJson };
 
+enum class DetailKind : std::uint8_t {
+    SurveyText,  // survey bytes, written by the format's text rule
+    PlainText,   // our own ASCII without markup or quotes (a security class, a time)
+    Number,      // a decimal integer
+};
+
 struct DetailField {
     std::string_view Name;
-    std::string_view Text;  // survey bytes for a text, else ASCII
-    bool Number;            // a decimal integer
+    std::string_view Text;
+    DetailKind Kind;
 };
 
 class DetailFields {
@@ -74,7 +80,7 @@ private:
     static constexpr std::size_t kMostFields = 10;
     static constexpr std::size_t kNumberSize = 12;
 
-    void AddText(std::string_view name, std::string_view text);
+    void AddText(std::string_view name, std::string_view text, DetailKind kind);
     void AddNumber(std::string_view name, std::int32_t value);
 
     std::array<DetailField, kMostFields> fields_{};
