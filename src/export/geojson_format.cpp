@@ -124,10 +124,7 @@ private:
                 continue;
             }
             out.Put("\":\"");
-            if (field.Kind == DetailKind::SurveyText)
-                PutJsonText(out, field.Text);
-            else
-                out.Put(field.Text);
+            PutDetailText(out, field, PutJsonText);
             out.Put("\"");
         }
         out.Put("}}");

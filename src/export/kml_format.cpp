@@ -292,10 +292,7 @@ private:
             out.Put("    <Data name=\"");
             out.Put(field.Name);
             out.Put("\"><value>");
-            if (field.Kind == DetailKind::SurveyText)
-                PutXmlText(out, field.Text);
-            else
-                out.Put(field.Text);
+            PutDetailText(out, field, PutXmlText);
             out.Put("</value></Data>\n");
         }
         out.Put(indent);

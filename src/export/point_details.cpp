@@ -218,6 +218,14 @@ void DetailFields::AddNumber(std::string_view name, std::int32_t value)
                          DetailKind::Number};
 }
 
+void PutDetailText(ChunkWriter& out, const DetailField& field, PutTextFunction putText)
+{
+    if (field.Kind == DetailKind::SurveyText)
+        putText(out, field.Text);
+    else
+        out.Put(field.Text);
+}
+
 char* PutDateTime(char* out, const TSurveyPoint& point)
 {
     const std::string_view time = FieldText(point.Time);

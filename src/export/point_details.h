@@ -91,6 +91,10 @@ private:
     std::array<char, 20> time_{};
 };
 
+// The field's text: survey bytes by the format's text rule, the others as
+// they are.
+void PutDetailText(ChunkWriter& out, const DetailField& field, PutTextFunction putText);
+
 // "2024-05-01T12:34:56Z" when the record has a valid date and time, else
 // nothing. `out` has room for kDateTimeSize bytes; returns the position
 // after what was written.

@@ -484,11 +484,8 @@ void TestXmlFormats::xmlText_data()
 }
 
 // Through a chunk writer, so that the room asked for is checked.
-void TestXmlFormats::xmlText()
+static QByteArray ByTextRule(void (*put)(ChunkWriter&, std::string_view), const QByteArray& bytes)
 {
-    QFETCH(QByteArray, bytes);
-    QFETCH(QByteArray, text);
-
     class Collect final : public ByteSink {
     public:
         QByteArray Bytes;
@@ -499,9 +496,15 @@ void TestXmlFormats::xmlText()
         }
     } sink;
     ChunkWriter out(sink, 64);
-    PutXmlText(out, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    QVERIFY(out.Finish());
-    QCOMPARE(sink.Bytes, text);
+    put(out, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return out.Finish() ? sink.Bytes : QByteArray("<refused>");
+}
+
+void TestXmlFormats::xmlText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, text);
+    QCOMPARE(ByTextRule(PutXmlText, bytes), text);
 }
 
 void TestXmlFormats::jsonText_data()
@@ -530,20 +533,7 @@ void TestXmlFormats::jsonText()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, text);
-
-    class Collect final : public ByteSink {
-    public:
-        QByteArray Bytes;
-        bool Put(std::string_view b) override
-        {
-            Bytes.append(b.data(), static_cast<qsizetype>(b.size()));
-            return true;
-        }
-    } sink;
-    ChunkWriter out(sink, 64);
-    PutJsonText(out, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    QVERIFY(out.Finish());
-    QCOMPARE(sink.Bytes, text);
+    QCOMPARE(ByTextRule(PutJsonText, bytes), text);
 }
 
 void TestXmlFormats::positions_data()
