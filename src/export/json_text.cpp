@@ -7,10 +7,19 @@ namespace brisolde {
 
 namespace {
 
-// Printable ASCII other than " and \ goes out as it is.
+// Printable ASCII other than " \ < > & goes out as it is.
 constexpr bool IsPlain(unsigned char c)
 {
-    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+}
+
+// Escaped as \uXXXX although JSON allows them as they are: the markup
+// characters, so that a file pasted into a web page's script cannot close
+// the script ("</script>"), and the line and paragraph separators, which
+// older JavaScript takes for line ends.
+constexpr bool EscapedAnyway(char32_t c)
+{
+    return c == '<' || c == '>' || c == '&' || c == 0x2028 || c == 0x2029;
 }
 
 char* PutEscaped(char* p, char32_t c)
@@ -40,14 +49,12 @@ char* PutEscaped(char* p, char32_t c)
         letter = 'r';
         break;
     default:
-        if (c >= 0x20)
+        if (c >= 0x20 && !EscapedAnyway(c))
             return PutUtf8(p, c);
         *p++ = '\\';
         *p++ = 'u';
-        *p++ = '0';
-        *p++ = '0';
-        *p++ = kHex[c >> 4];
-        *p++ = kHex[c & 0xF];
+        for (int shift = 12; shift >= 0; shift -= 4)
+            *p++ = kHex[(c >> shift) & 0xF];
         return p;
     }
     *p++ = '\\';

@@ -512,14 +512,17 @@ void TestXmlFormats::jsonText_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("text");
 
-    QTest::newRow("plain, markup as it is") << QByteArray("a&b<c>'d") << QByteArray("a&b<c>'d");
+    QTest::newRow("markup for a web page's script") << QByteArray("a&b</script>'d")
+                                                    << QByteArray("a\\u0026b\\u003c/script\\u003e'd");
     QTest::newRow("quote and backslash") << QByteArray("say \"hi\" \\o/") << QByteArray("say \\\"hi\\\" \\\\o/");
     QTest::newRow("short escapes") << QByteArray("a\bb\tc\nd\fe\rf") << QByteArray("a\\bb\\tc\\nd\\fe\\rf");
     QTest::newRow("other controls as \\u00XX, DEL as it is")
         << QByteArray("\x01x\x1f\x7f", 4) << QByteArray("\\u0001x\\u001f\x7f");
     QTest::newRow("NUL") << QByteArray("a\0b", 3) << QByteArray("a\\u0000b");
-    QTest::newRow("valid UTF-8 as it is") << QByteArray("caf\xc3\xa9 \xf0\x9f\x93\xb6 \xe2\x80\xa8")
-                                          << QByteArray("caf\xc3\xa9 \xf0\x9f\x93\xb6 \xe2\x80\xa8");
+    QTest::newRow("valid UTF-8 as it is") << QByteArray("caf\xc3\xa9 \xf0\x9f\x93\xb6")
+                                          << QByteArray("caf\xc3\xa9 \xf0\x9f\x93\xb6");
+    QTest::newRow("line and paragraph separators") << QByteArray("a\xe2\x80\xa8" "b\xe2\x80\xa9")
+                                                   << QByteArray("a\\u2028b\\u2029");
     QTest::newRow("invalid UTF-8: every byte Windows-1252") << QByteArray("\xc3\xa9\xc3\"")
                                                             << QByteArray("\xc3\x83\xc2\xa9\xc3\x83\\\"");
     QTest::newRow("Windows-1252 with a control") << QByteArray("M\xfcller\x02\x80")
