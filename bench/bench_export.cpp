@@ -46,7 +46,8 @@ constexpr Case kCases[] = {
     {"old all", OutputFormat::OldAtlas, 0},  {"new all", OutputFormat::NewAtlas, 0},
     {"pcx5 all", OutputFormat::Pcx5, 0},     {"pcx5 first", OutputFormat::Pcx5, 1},
     {"pcx5 strongest", OutputFormat::Pcx5, 2}, {"kml all", OutputFormat::Kml, 0},
-    {"gpx all", OutputFormat::Gpx, 0},
+    {"gpx all", OutputFormat::Gpx, 0},       {"geojson all", OutputFormat::GeoJson, 0},
+    {"kmz all", OutputFormat::Kmz, 0},
 };
 
 }  // namespace

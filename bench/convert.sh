@@ -14,7 +14,7 @@ shift $(( $# < 2 ? $# : 2 ))
 cases=("$@")
 if ((${#cases[@]} == 0)); then
   cases=("old all" "old first" "new all" "new first" "pcx5 all" "pcx5 first" "pcx5 strongest"
-         "kml all" "kml first" "gpx all" "gpx first")
+         "kml all" "kml first" "gpx all" "gpx first" "geojson all" "geojson first" "kmz all")
 fi
 runs=${RUNS:-5}
 [ -s "$survey" ] || build/bin/brisolde-gen-survey "$lines" > "$survey"

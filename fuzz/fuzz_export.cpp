@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < list.size(); ++i)
         list[i].Checked = (tickBits >> (i % 8)) & 1;
 
-    for (std::int8_t format = -1; format <= 5; ++format) {
+    // Every format and a value on each side of the table.
+    for (std::int8_t format = -1; format <= 8; ++format) {
         for (std::int32_t selection = -1; selection <= 4; ++selection) {
             ExportOptions options;
             options.OutputFormat = static_cast<OutputFormat>(format);
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Require(!result.SinkFailed);
             // Formatted on two threads, one format and selection per input:
             // the same bytes and counts.
-            if (static_cast<std::size_t>(format + 1) == size % 7 && static_cast<std::size_t>(selection + 1) == size % 6) {
+            if (static_cast<std::size_t>(format + 1) == size % 10 && static_cast<std::size_t>(selection + 1) == size % 6) {
                 StringSink sink;
                 const MapFileResult parallel = WriteMapFile(table, list, options, sink, 2);
                 Require(sink.Bytes == bytes && parallel.ObservationsWritten == result.ObservationsWritten &&
@@ -86,6 +87,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             Require(result.ObservationsWritten + result.LeftOutWithoutPosition <= table.PointCount);
 
+            if (format == 5) {
+                // GeoJSON: UTF-8 without a raw control character, one
+                // feature a line, the collection closed.
+                Require(IsValidUtf8(bytes));
+                for (const char c : bytes)
+                    Require(static_cast<unsigned char>(c) >= 0x20 || c == '\n');
+                Require(bytes.size() >= 4 && bytes.compare(bytes.size() - 4, 4, "\n]}\n") == 0);
+                std::size_t features = 0;
+                for (std::size_t at = bytes.find("\n{\"type\":\"Feature\""); at != std::string::npos;
+                     at = bytes.find("\n{\"type\":\"Feature\"", at + 1))
+                    ++features;
+                Require(features == static_cast<std::size_t>(result.ObservationsWritten));
+                continue;
+            }
+            if (format == 7) {
+                // KMZ: a zip archive.
+                Require(bytes.compare(0, 4, "PK\x03\x04") == 0);
+                continue;
+            }
             if (format == 3 || format == 4) {
                 // KML and GPX: UTF-8 with no character XML forbids, and the
                 // document closed, whatever the survey's bytes.

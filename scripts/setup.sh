@@ -6,11 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # zlib1g-dev: gzip-packed surveys. libsqlite3-dev: Kismet logs and the WiGLE
-# app's database (the tests also make such files with it). libxml2-utils (xmllint), gdal-bin and
-# gpsbabel: the tests check the KML and GPX files against their schemas and
-# read them back with real readers.
-packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools zlib1g-dev libsqlite3-dev libgl-dev libxkbcommon-dev
-          fonts-dejavu-core fonts-liberation2 libxml2-utils gdal-bin gpsbabel "$@")
+# app's database (the tests also make such files with it). libzip-dev: KMZ
+# archives. libxml2-utils (xmllint), python3-jsonschema, gdal-bin and
+# gpsbabel: the tests check the KML, GPX and GeoJSON files against their
+# schemas and read them back with real readers.
+packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools zlib1g-dev libsqlite3-dev libzip-dev libgl-dev
+          libxkbcommon-dev fonts-dejavu-core fonts-liberation2 libxml2-utils python3-jsonschema gdal-bin gpsbabel "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "estimated_position.h"
+#include "kmz_icons.h"
 #include "map_writer.h"
 #include "point_order.h"
 #include "point_details.h"
@@ -26,9 +27,16 @@ namespace {
 constexpr std::size_t kSecurityClasses = static_cast<std::size_t>(SecurityClass::Unknown) + 1;
 
 // A circle for the plain symbol, a diamond for encrypted access points, as
-// the "Old" Street Atlas format draws them.
-constexpr std::string_view kPlainIcon = "http://maps.google.com/mapfiles/kml/shapes/placemark_circle.png";
-constexpr std::string_view kWepIcon = "http://maps.google.com/mapfiles/kml/shapes/open-diamond.png";
+// the "Old" Street Atlas format draws them: Google's icons on the web, or in
+// a KMZ archive our own drawings beside the document.
+struct IconSet {
+    std::string_view Plain;
+    std::string_view Wep;
+    bool Packed;  // the icons go in the archive with the document
+};
+constexpr IconSet kWebIcons = {"http://maps.google.com/mapfiles/kml/shapes/placemark_circle.png",
+                               "http://maps.google.com/mapfiles/kml/shapes/open-diamond.png", false};
+constexpr IconSet kPackedIcons = {kCircleIconPath, kDiamondIconPath, true};
 
 // A style: the signal class 0 to 4 whose colour or size it shows, or 5 for
 // the default colour and size; twice, for the plain and the WEP shape.
@@ -59,8 +67,8 @@ struct Placed {
 
 class KmlWriter final : public MapWriter {
 public:
-    explicit KmlWriter(const ExportContext& context)
-        : context_(context), kept_(new Placed[context.MostEntries]),
+    KmlWriter(const ExportContext& context, const IconSet& icons)
+        : context_(context), icons_(icons), kept_(new Placed[context.MostEntries]),
           estimates_(context.PlacedAtEstimate ? new PositionEstimate[context.MostEntries] : nullptr),
           placemarksPerJob_(std::max<std::size_t>(64, OrderedOutput::kPieceSize / kPlacemarkSizeHint))
     {
@@ -100,8 +108,10 @@ public:
             ++classCounts[folderClass_[i]];
         }
         for (std::size_t style = 0; style < kStyleCount; ++style) {
-            if (stylesUsed[style])
+            if (stylesUsed[style]) {
                 WriteStyle(out.Text(), style);
+                (style % 2 != 0 ? wepIconUsed_ : plainIconUsed_) = true;
+            }
         }
 
         // Stable counting sort by security class: the walk's order inside each.
@@ -123,6 +133,16 @@ public:
         if (estimates_)
             WriteAreas(out);
         out.Text().Put("</Document>\n</kml>\n");
+    }
+
+    std::vector<PackedFile> PackedFiles() const override
+    {
+        std::vector<PackedFile> files;
+        if (icons_.Packed && plainIconUsed_)
+            files.push_back({icons_.Plain, CircleIconPng()});
+        if (icons_.Packed && wepIconUsed_)
+            files.push_back({icons_.Wep, DiamondIconPng()});
+        return files;
     }
 
 private:
@@ -199,7 +219,7 @@ private:
         out.Put("</color>\n      <scale>");
         out.Put(NearestSize(size).KmlScale);
         out.Put("</scale>\n      <Icon><href>");
-        out.Put(wep ? kWepIcon : kPlainIcon);
+        out.Put(wep ? icons_.Wep : icons_.Plain);
         out.Put("</href></Icon>\n    </IconStyle>\n  </Style>\n");
     }
 
@@ -249,8 +269,7 @@ private:
         out.Put("  <styleUrl>#");
         PutStyleId(out, StyleOf(point));
         out.Put("</styleUrl>\n");
-        if (estimate)
-            WriteEstimateData(out, *estimate, indent);
+        WriteDetailData(out, point, estimate, indent);
         out.Put(indent);
         // Longitude first. The texts are checked decimal numbers.
         out.Put("  <Point><coordinates>");
@@ -262,18 +281,18 @@ private:
         out.Put("</Placemark>\n");
     }
 
-    static void WriteEstimateData(ChunkWriter& out, const PositionEstimate& estimate, std::string_view indent)
+    // The details again as fields, which GIS programs read as columns.
+    void WriteDetailData(ChunkWriter& out, const TSurveyPoint& point, const PositionEstimate* estimate,
+                         std::string_view indent) const
     {
         out.Put(indent);
         out.Put("  <ExtendedData>\n");
-        out.Put(indent);
-        out.Put("    <Data name=\"observations\"><value>");
-        out.Commit(PutInt(out.Room(11), estimate.Observations));
-        out.Put("</value></Data>\n");
-        if (estimate.HasRadius()) {
+        for (const DetailField& field : DetailFields(point, context_, estimate, DetailColumns::Kml)) {
             out.Put(indent);
-            out.Put("    <Data name=\"radius_m\"><value>");
-            out.Commit(PutInt(out.Room(11), RadiusWholeMetres(estimate)));
+            out.Put("    <Data name=\"");
+            out.Put(field.Name);
+            out.Put("\"><value>");
+            PutDetailText(out, field, PutXmlText);
             out.Put("</value></Data>\n");
         }
         out.Put(indent);
@@ -374,6 +393,9 @@ private:
     }
 
     const ExportContext& context_;
+    const IconSet icons_;
+    bool plainIconUsed_ = false;
+    bool wepIconUsed_ = false;
     // One slot per entry of the walk, each written by the entry's own call.
     const std::unique_ptr<Placed[]> kept_;
     // With Estimated, the estimate of each entry, in the same slots.
@@ -393,7 +415,12 @@ private:
 
 std::unique_ptr<MapWriter> MakeKmlWriter(const ExportContext& context)
 {
-    return std::make_unique<KmlWriter>(context);
+    return std::make_unique<KmlWriter>(context, kWebIcons);
+}
+
+std::unique_ptr<MapWriter> MakeKmzDocumentWriter(const ExportContext& context)
+{
+    return std::make_unique<KmlWriter>(context, kPackedIcons);
 }
 
 }  // namespace brisolde

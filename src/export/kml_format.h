@@ -13,4 +13,8 @@ struct ExportContext;
 // coloured, sized and shaped by shared styles.
 std::unique_ptr<MapWriter> MakeKmlWriter(const ExportContext& context);
 
+// The same document for a KMZ archive: its icons are our own, in the
+// archive beside it (PackedFiles), named by relative paths.
+std::unique_ptr<MapWriter> MakeKmzDocumentWriter(const ExportContext& context);
+
 }  // namespace brisolde

@@ -187,11 +187,14 @@ MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const E
                                 estimating,
                                 mostEntries};
     const std::unique_ptr<MapWriter> writer = format->MakeWriter(context);
+    // A packed format's document goes to its package, which hands the
+    // archive to the sink at the end.
+    const std::unique_ptr<PackageSink> package = format->MakePackage ? format->MakePackage(sink) : nullptr;
     // A batch of entries makes about one piece of the output.
     const std::size_t batchSize = std::max<std::size_t>(64, OrderedOutput::kPieceSize / format->EntrySizeHint);
     std::deque<BatchTally> tallies;
     // Declared after what its jobs read, so that its helpers stop first.
-    OrderedOutput out(sink, HelperThreads(formatThreads, mostEntries, batchSize));
+    OrderedOutput out(package ? *package : sink, HelperThreads(formatThreads, mostEntries, batchSize));
     writer->WriteHeader(out.Text());
 
     // The walk decides which observations are written, for which item and
@@ -259,6 +262,8 @@ MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const E
     if (out.Wait())
         writer->WriteFooter(out, chosen);
     result.SinkFailed = !out.Finish();
+    if (package && !result.SinkFailed)
+        result.SinkFailed = !package->Finish(writer->PackedFiles());
     AddTallies(tallies, result);
     return result;
 }

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "chunk_writer.h"
 #include "export_options.h"
 #include "ordered_output.h"
+#include "package_sink.h"
 #include "position_estimate.h"
 #include "selector_list.h"
 #include "survey_data.h"
@@ -58,6 +60,9 @@ public:
     virtual bool WriteEntry(ChunkWriter& out, const MapEntry& entry) const = 0;
     // After the walk, which chose `entries` observations.
     virtual void WriteFooter(OrderedOutput& out, std::size_t entries) = 0;
+    // After the footer, for a format packed with files beside its document:
+    // those the document refers to.
+    virtual std::vector<PackedFile> PackedFiles() const { return {}; }
 };
 
 }  // namespace brisolde

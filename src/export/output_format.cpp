@@ -3,8 +3,10 @@
 #include <array>
 
 #include "export_options.h"
+#include "geojson_format.h"
 #include "gpx_format.h"
 #include "kml_format.h"
+#include "kmz_package.h"
 #include "map_writer.h"
 #include "pcx5_format.h"
 #include "street_atlas_format.h"
@@ -16,33 +18,38 @@ namespace {
 constexpr std::string_view kTextFilter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
 constexpr std::string_view kAtlasTitle = "Save Delorme LatLon File";
 
-constexpr std::array<OutputFormatInfo, 5> kOutputFormats = {{
+constexpr std::array<OutputFormatInfo, 7> kOutputFormats = {{
     {OutputFormat::OldAtlas, "old", "\"Old\" Street Atlas", kTextFilter, kAtlasTitle, "txt", SignalCodeScope::AllSelection,
      "Plotted symbol will be a diamond if WEP is enabled, otherwise a circle.", kAtlasEntryMaxSize,
-     MakeOldAtlasWriter},
+     MakeOldAtlasWriter, nullptr},
     {OutputFormat::NewAtlas, "new", "\"New\" Street Atlas", kTextFilter, kAtlasTitle, "txt", SignalCodeScope::None,
      "Plotted symbol will be a Red X if WEP is enabled, otherwise a Push Pin.", kAtlasEntryMaxSize,
-     MakeNewAtlasWriter},
+     MakeNewAtlasWriter, nullptr},
     {OutputFormat::Pcx5, "pcx5", "Garmin MapSource PCX5", "PCX5 Files (*.wpt)|*.wpt|All Files (*.*)|*.*",
      "Save MapSource PCX5 File", "wpt",
      SignalCodeScope::None,
      "Plotted symbol will be a red diamond if WEP is enabled, otherwise a green diamond.",
-     kWaypointEntryMaxSize, MakePcx5Writer},
+     kWaypointEntryMaxSize, MakePcx5Writer, nullptr},
     {OutputFormat::Kml, "kml", "Google Earth KML", "KML files (*.kml)|*.kml", "Save Google Earth KML File", "kml",
-     SignalCodeScope::EverySelection, "Give encrypted access points their own icon", 512, MakeKmlWriter},
+     SignalCodeScope::EverySelection, "Give encrypted access points their own icon", 512, MakeKmlWriter, nullptr},
     {OutputFormat::Gpx, "gpx", "GPX waypoints", "GPX files (*.gpx)|*.gpx", "Save GPX File", "gpx", SignalCodeScope::None,
-     "Give encrypted access points the red navaid symbol", 384, MakeGpxWriter},
+     "Give encrypted access points the red navaid symbol", 384, MakeGpxWriter, nullptr},
+    {OutputFormat::GeoJson, "geojson", "GeoJSON", "GeoJSON files (*.geojson)|*.geojson", "Save GeoJSON File",
+     "geojson", SignalCodeScope::None, "GeoJSON gives each point's security as a property", 320, MakeGeoJsonWriter, nullptr},
+    {OutputFormat::Kmz, "kmz", "Google Earth KMZ", "KMZ files (*.kmz)|*.kmz", "Save Google Earth KMZ File", "kmz",
+     SignalCodeScope::EverySelection, "Give encrypted access points their own icon", 512, MakeKmzDocumentWriter,
+     MakeKmzPackage},
 }};
 
 constexpr bool RowsInValueOrder()
 {
-    for (std::size_t i = 0; i < kOutputFormats.size(); ++i) {
-        if (static_cast<std::size_t>(kOutputFormats[i].Format) != i)
+    for (std::size_t i = 1; i < kOutputFormats.size(); ++i) {
+        if (kOutputFormats[i - 1].Format >= kOutputFormats[i].Format)
             return false;
     }
     return true;
 }
-static_assert(RowsInValueOrder(), "a format's row is at its value");
+static_assert(RowsInValueOrder(), "the rows are in the order of their values");
 
 }  // namespace
 
@@ -53,10 +60,11 @@ std::span<const OutputFormatInfo> OutputFormats()
 
 const OutputFormatInfo* FindOutputFormat(OutputFormat format)
 {
-    const auto index = static_cast<std::size_t>(static_cast<std::uint8_t>(format));
-    if (static_cast<std::int8_t>(format) < 0 || index >= kOutputFormats.size())
-        return nullptr;
-    return &kOutputFormats[index];
+    for (const OutputFormatInfo& info : kOutputFormats) {
+        if (info.Format == format)
+            return &info;
+    }
+    return nullptr;
 }
 
 std::optional<OutputFormat> OutputFormatByName(std::string_view converterName)

@@ -9,12 +9,22 @@
 
 namespace brisolde {
 
+class ByteSink;
 class MapWriter;
+class PackageSink;
 struct ExportContext;
 
 // The output formats, by the value the settings store and the format box's
 // item index.
-enum class OutputFormat : std::int8_t { OldAtlas = 0, NewAtlas = 1, Pcx5 = 2, Kml = 3, Gpx = 4 };
+enum class OutputFormat : std::int8_t {
+    OldAtlas = 0,
+    NewAtlas = 1,
+    Pcx5 = 2,
+    Kml = 3,
+    Gpx = 4,
+    GeoJson = 5,
+    Kmz = 7,
+};
 
 // Where the colour and size codes (by signal class, else the default colour
 // and size) reach a format's file.
@@ -38,9 +48,12 @@ struct OutputFormatInfo {
     // memory: the longest entry for the line formats, a typical one for XML.
     std::size_t EntrySizeHint;
     std::unique_ptr<MapWriter> (*MakeWriter)(const ExportContext& context);
+    // For a format packed in an archive: the sink that collects the
+    // document and packs it for the file's sink. Null for the others.
+    std::unique_ptr<PackageSink> (*MakePackage)(ByteSink& file);
 };
 
-// Every format, in the order of their values.
+// Every format, in the order of their values (which may skip a number).
 std::span<const OutputFormatInfo> OutputFormats();
 
 // The format's row; nothing for a value outside the table.

@@ -107,8 +107,11 @@ std::string SurveyTitle(const SurveyData& survey)
     return title.empty() ? std::string("Survey") : title;
 }
 
-void PutPointName(ChunkWriter& out, const TSurveyPoint& point, const ExportContext& context)
+void PutPointName(ChunkWriter& out, const TSurveyPoint& point, const ExportContext& context,
+                  PutTextFunction putText)
 {
+    if (!putText)
+        putText = PutXmlText;
     const ExportOptions& options = context.Options;
     const std::string_view ssid = FieldText(point.SSID);
     bool any = false;
@@ -120,13 +123,13 @@ void PutPointName(ChunkWriter& out, const TSurveyPoint& point, const ExportConte
     if (options.IncludeSSID && !ssid.empty()) {
         if (any)
             out.Put(" ");
-        PutXmlText(out, ssid);
+        putText(out, ssid);
         any = true;
     }
     if (options.IncludeMAC || !any) {
         if (any)
             out.Put(" ");
-        PutXmlText(out, FieldText(point.MAC));
+        putText(out, FieldText(point.MAC));
     }
 }
 
@@ -171,6 +174,56 @@ void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const Expo
         if (estimate->HasRadius())
             PutNumberLine(out, ", within about ", RadiusWholeMetres(*estimate), " m");
     }
+}
+
+DetailFields::DetailFields(const TSurveyPoint& point, const ExportContext& context, const PositionEstimate* estimate,
+                           DetailColumns columns)
+{
+    const bool every = columns == DetailColumns::GeoJson;
+    const std::string_view ssid = FieldText(point.SSID);
+    if (!ssid.empty())
+        AddText("ssid", ssid, DetailKind::SurveyText);
+    AddText("mac", FieldText(point.MAC), DetailKind::SurveyText);
+    if (point.Channel != 0)
+        AddNumber("channel", point.Channel);
+    AddText("security", SecurityName(point.Security), DetailKind::PlainText);
+    if (HasSignal(point))
+        AddNumber("signal_dbm", SignalDbm(point.Signal));
+    if (every && HasSnr(point))
+        AddNumber("snr_db", point.SNR);
+    static_assert(sizeof(time_) == kDateTimeSize);
+    const char* const timeEnd = PutDateTime(time_.data(), point);
+    if (timeEnd != time_.data())
+        AddText("time", std::string_view(time_.data(), static_cast<std::size_t>(timeEnd - time_.data())),
+                DetailKind::PlainText);
+    const std::vector<std::string>& files = context.Survey.FileNames;
+    if (every && files.size() > 1 && point.FileIndex < files.size())
+        AddText("file", files[point.FileIndex], DetailKind::SurveyText);
+    if (estimate && estimate->Exists()) {
+        AddNumber("observations", estimate->Observations);
+        if (estimate->HasRadius())
+            AddNumber("radius_m", RadiusWholeMetres(*estimate));
+    }
+}
+
+void DetailFields::AddText(std::string_view name, std::string_view text, DetailKind kind)
+{
+    fields_[count_++] = {name, text, kind};
+}
+
+void DetailFields::AddNumber(std::string_view name, std::int32_t value)
+{
+    char* const start = numbers_[numbersUsed_++].data();
+    fields_[count_++] = {name, std::string_view(start, static_cast<std::size_t>(PutInt(start, value) - start)),
+                         DetailKind::Number};
+}
+
+void PutDetailText(ChunkWriter& out, const DetailField& field, PutTextFunction putText)
+{
+    if (field.Kind == DetailKind::SurveyText)
+        putText(out, field.Text);
+    else
+        out.Put(field.Text);
 }
 
 char* PutDateTime(char* out, const TSurveyPoint& point)

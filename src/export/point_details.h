@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,8 +15,8 @@ struct ExportContext;
 struct PositionEstimate;
 struct SurveyData;
 
-// What the XML formats (KML, GPX) say about an observation, in the same
-// words in both.
+// What the map formats with texts (KML, GPX, GeoJSON) say about an
+// observation, in the same words in all.
 
 // Whether the coordinate texts are decimal numbers ("-12.5", "12.", ".5")
 // within range: a latitude of -90 to 90 degrees, a longitude of -180 to 180.
@@ -27,9 +29,14 @@ bool ReadPosition(const TSurveyPoint& point, double& latitude, double& longitude
 // when the survey has no file name.
 std::string SurveyTitle(const SurveyData& survey);
 
+// How a format writes survey bytes as its text (PutXmlText, PutJsonText).
+using PutTextFunction = void (*)(ChunkWriter& out, std::string_view bytes);
+
 // The parts the channel, SSID and MAC options choose, joined by one space,
-// empty parts left out; the MAC when no part is left. As XML text.
-void PutPointName(ChunkWriter& out, const TSurveyPoint& point, const ExportContext& context);
+// empty parts left out; the MAC when no part is left. As XML text unless
+// another text rule is given.
+void PutPointName(ChunkWriter& out, const TSurveyPoint& point, const ExportContext& context,
+                  PutTextFunction putText = nullptr);
 
 // One detail per line: SSID, MAC, channel, security, signal in dBm, SNR,
 // date and time, and the survey file when several are open; the SSID,
@@ -38,6 +45,55 @@ void PutPointName(ChunkWriter& out, const TSurveyPoint& point, const ExportConte
 // the radius below three observations). As XML text.
 void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const ExportContext& context,
                          const PositionEstimate* estimate = nullptr);
+
+// The details as named fields, for the formats that give them as columns
+// (KML's ExtendedData, GeoJSON's properties), in this order: ssid (where
+// known), mac, channel (where known), security, signal_dbm and snr_db (where
+// measured), time (as PutDateTime, where valid), file (the survey's file when
+// several are open), and with an estimate observations and radius_m (where
+// it has one). KML's columns leave out snr_db and file.
+enum class DetailColumns : std::uint8_t { Kml, GeoJson };
+
+enum class DetailKind : std::uint8_t {
+    SurveyText,  // survey bytes, written by the format's text rule
+    PlainText,   // our own ASCII without markup or quotes (a security class, a time)
+    Number,      // a decimal integer
+};
+
+struct DetailField {
+    std::string_view Name;
+    std::string_view Text;
+    DetailKind Kind;
+};
+
+class DetailFields {
+public:
+    DetailFields(const TSurveyPoint& point, const ExportContext& context, const PositionEstimate* estimate,
+                 DetailColumns columns);
+    DetailFields(const DetailFields&) = delete;
+    DetailFields& operator=(const DetailFields&) = delete;
+
+    const DetailField* begin() const { return fields_.data(); }
+    const DetailField* end() const { return fields_.data() + count_; }
+
+private:
+    static constexpr std::size_t kMostFields = 10;
+    static constexpr std::size_t kNumberSize = 12;
+
+    void AddText(std::string_view name, std::string_view text, DetailKind kind);
+    void AddNumber(std::string_view name, std::int32_t value);
+
+    std::array<DetailField, kMostFields> fields_{};
+    std::size_t count_ = 0;
+    // Where the texts of the numbers and the time are.
+    std::array<std::array<char, kNumberSize>, 5> numbers_{};
+    std::size_t numbersUsed_ = 0;
+    std::array<char, 20> time_{};
+};
+
+// The field's text: survey bytes by the format's text rule, the others as
+// they are.
+void PutDetailText(ChunkWriter& out, const DetailField& field, PutTextFunction putText);
 
 // "2024-05-01T12:34:56Z" when the record has a valid date and time, else
 // nothing. `out` has room for kDateTimeSize bytes; returns the position

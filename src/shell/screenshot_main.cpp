@@ -69,7 +69,8 @@ int main(int argc, char* argv[])
     form.show();
     if (format) {
         // As the user chooses it: the option panel follows.
-        form.findChild<QComboBox*>(QStringLiteral("OutputTypeBox"))->setCurrentIndex(static_cast<int>(*format));
+        QComboBox* const box = form.findChild<QComboBox*>(QStringLiteral("OutputTypeBox"));
+        box->setCurrentIndex(box->findData(static_cast<int>(*format)));
         form.OutputTypeBoxChange();
     }
     form.findChild<QAction*>(QStringLiteral("FileOpen1"))->trigger();

@@ -198,7 +198,7 @@ private:
     // The loaded surveys, read as one; each Open replaces them.
     SurveyData Survey;
 
-    std::int8_t OutputFormat = 0;    // item index of OutputTypeBox
+    std::int8_t OutputFormat = 0;    // value of the format chosen in OutputTypeBox
     std::int32_t PointSelection = 0; // item index of PointSelGroup
 
     QString OpenDirectory; // folder of the last opened survey, with its trailing separator

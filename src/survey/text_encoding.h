@@ -18,6 +18,28 @@ bool IsValidUtf8(std::string_view bytes);
 // leaves undefined U+FFFD, every other byte the code point of its value.
 char32_t Windows1252Character(unsigned char byte);
 
+// Writes the character as UTF-8 (at most 4 bytes) and returns the position
+// after it.
+inline char* PutUtf8(char* p, char32_t c)
+{
+    if (c < 0x80) {
+        *p++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *p++ = static_cast<char>(0xC0 | (c >> 6));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *p++ = static_cast<char>(0xE0 | (c >> 12));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *p++ = static_cast<char>(0xF0 | (c >> 18));
+        *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return p;
+}
+
 template <typename Put>
 void ForEachCharacter(std::string_view bytes, Put&& put)
 {

@@ -434,6 +434,10 @@ void TestConvert::xmlFormats_data()
         << QStringList{"--format", "kml", "--points", "best-snr", "--keep-no-fix"} << "bad-positions.txt" << kmlStart
         << QByteArray("<Placemark>") << 1 << QByteArray("</kml>\n")
         << QByteArray("2 observations without a valid position left out\n");
+    QTest::newRow("GeoJSON, positions left out")
+        << QStringList{"--format", "geojson", "--keep-no-fix"} << "bad-positions.txt"
+        << QByteArray("{\"type\":\"FeatureCollection\",\"features\":[\n") << QByteArray("{\"type\":\"Feature\",") << 1
+        << QByteArray("}}\n]}\n") << QByteArray("2 observations without a valid position left out\n");
     QTest::newRow("KML, no fix left out when read")
         << QStringList{"--format", "kml", "--points", "best-snr"} << "bad-positions.txt" << kmlStart
         << QByteArray("<Placemark>") << 1 << QByteArray("</kml>\n")
@@ -530,6 +534,10 @@ void TestConvert::severalSurveys_data()
         << QStringList{"--format", "kml", "--points", "strongest", "small.txt", "wigle.csv", "OUT"} << QByteArray()
         << 0 << QByteArray() << summary + "1 unreadable row skipped (first in wigle.csv at line 8)\n"
         << ReadFile(kData + "/two-surveys-strongest.kml");
+    QTest::newRow("GeoJSON: each feature with its survey file")
+        << QStringList{"--format", "geojson", "small.txt", "wigle.csv", "OUT"} << QByteArray() << 0 << QByteArray()
+        << summary + "1 unreadable row skipped (first in wigle.csv at line 8)\n"
+        << ReadFile(kData + "/two-surveys-all.geojson");
     QTest::newRow("GPX: --keep-no-fix writes 0,0 and leaves out a latitude beyond 90")
         << QStringList{"--format", "gpx", "--keep-no-fix", "wigle.csv", "OUT"} << QByteArray() << 0 << QByteArray()
         << keptSummary + "1 observation without a valid position left out\n"
@@ -754,7 +762,7 @@ void TestConvert::badUsage_data()
     QTest::newRow("list without a survey") << QStringList{"--list"};
     QTest::newRow("standard input twice") << QStringList{"-", small, "-", "out.txt"};
     QTest::newRow("list: standard input twice") << QStringList{"--list", "-", "-"};
-    QTest::newRow("unknown format") << QStringList{"--format", "kmz", small, "out.txt"};
+    QTest::newRow("unknown format") << QStringList{"--format", "shp", small, "out.txt"};
     QTest::newRow("unknown selection") << QStringList{"--points", "best", small, "out.txt"};
     QTest::newRow("size too large") << QStringList{"--size", "6", small, "out.txt"};
     QTest::newRow("size not a number") << QStringList{"--size", "big", small, "out.txt"};

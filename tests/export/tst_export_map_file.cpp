@@ -354,7 +354,7 @@ void TestMapFile::emptyFiles_data()
     QTest::newRow("Old, nothing ticked") << true << false << Options(OutputFormat::OldAtlas, 0) << QByteArray();
     QTest::newRow("New, nothing ticked") << true << false << Options(OutputFormat::NewAtlas, 2) << QByteArray();
     QTest::newRow("PCX5, nothing ticked") << true << false << Options(OutputFormat::Pcx5, 3) << header;
-    QTest::newRow("format 5") << true << true << Options(static_cast<OutputFormat>(5), 0) << QByteArray();
+    QTest::newRow("format 8") << true << true << Options(static_cast<OutputFormat>(8), 0) << QByteArray();
     QTest::newRow("format -1") << true << true << Options(static_cast<OutputFormat>(-1), 1) << QByteArray();
     QTest::newRow("PCX5, selection 5") << true << true << Options(OutputFormat::Pcx5, 5) << header;
     QTest::newRow("Old, selection -1") << true << true << Options(OutputFormat::OldAtlas, -1) << QByteArray();
@@ -507,6 +507,8 @@ void TestMapFile::goldenFiles_data()
         << none << "estimated.kml";
     QTest::newRow("GPX, Estimated, SSID") << "survey-estimated.txt" << Options(OutputFormat::Gpx, 4, {"ssid"})
                                           << none << "estimated.gpx";
+    QTest::newRow("GeoJSON, Estimated, SSID and MAC")
+        << "survey-estimated.txt" << Options(OutputFormat::GeoJson, 4, {"ssid", "mac"}) << none << "estimated.geojson";
 }
 
 // Whole files from survey text, through the Open command's reading and list.

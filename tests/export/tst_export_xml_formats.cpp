@@ -8,14 +8,20 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <utility>
 
+#include <zip.h>
+
 #include "chunk_writer.h"
 #include "export_test_support.h"
+#include "file_saver.h"
+#include "save_map_file.h"
 #include "map_export.h"
 #include "open_survey.h"
 #include "point_details.h"
+#include "json_text.h"
 #include "xml_text.h"
 #include "messages.h"
 
@@ -23,6 +29,7 @@ using namespace brisolde;
 
 Q_DECLARE_METATYPE(brisolde::ExportOptions)
 Q_DECLARE_METATYPE(brisolde::OutputFormat)
+Q_DECLARE_METATYPE(brisolde::SaveStep)
 
 namespace {
 
@@ -237,6 +244,64 @@ QList<Position> WrittenPositions(const QByteArray& file, bool kml)
     return positions;
 }
 
+// The positions of a GeoJSON file of ours.
+QList<Position> GeoJsonPositions(const QByteArray& file)
+{
+    static const QRegularExpression point(QStringLiteral("\"coordinates\":\\[([^,\\]]+),([^\\]]+)\\]"));
+    QList<Position> positions;
+    for (auto it = point.globalMatch(QString::fromUtf8(file)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        positions << Position{m.captured(1).toDouble(), m.captured(2).toDouble()};
+    }
+    return positions;
+}
+
+// The members of a zip archive in their order, read with libzip; nothing
+// when it cannot read the archive.
+QList<std::pair<QByteArray, QByteArray>> ZipMembers(const QByteArray& archive)
+{
+    QList<std::pair<QByteArray, QByteArray>> members;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* const source =
+        zip_source_buffer_create(archive.constData(), static_cast<zip_uint64_t>(archive.size()), 0, &error);
+    zip_t* const zip = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+    zip_error_fini(&error);
+    if (!zip) {
+        zip_source_free(source);
+        return members;
+    }
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        zip_stat_t stat;
+        zip_file_t* const file = zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat) == 0
+                                     ? zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0)
+                                     : nullptr;
+        if (!file)
+            break;
+        QByteArray bytes(static_cast<qsizetype>(stat.size), '\0');
+        const zip_int64_t read = zip_fread(file, bytes.data(), stat.size);
+        zip_fclose(file);
+        if (read != static_cast<zip_int64_t>(stat.size))
+            break;
+        members.push_back({QByteArray(stat.name), bytes});
+    }
+    zip_discard(zip);
+    return members;
+}
+
+// The document of a KMZ archive; empty when it has none.
+QByteArray KmzDocument(const QByteArray& archive)
+{
+    const auto members = ZipMembers(archive);
+    return members.isEmpty() || members.front().first != "doc.kml" ? QByteArray() : members.front().second;
+}
+
+bool WriteTestFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
 // The records of a CSV text (RFC 4180 quoting).
 QList<QStringList> ParseCsv(const QString& text)
 {
@@ -297,6 +362,9 @@ bool SamePositions(QList<Position> read, QList<Position> written, QString& why)
 }
 
 const char* const kSelectionNames[] = {"All", "First", "Strongest", "Best SNR", "Estimated"};
+
+const std::pair<OutputFormat, const char*> kTextFormats[] = {
+    {OutputFormat::Kml, "KML"}, {OutputFormat::Gpx, "GPX"}, {OutputFormat::GeoJson, "GeoJSON"}, {OutputFormat::Kmz, "KMZ"}};
 const char* const kSourceNames[] = {"scanner sample", "WiGLE-like", "hostile names", "drives past"};
 
 }  // namespace
@@ -309,8 +377,12 @@ private slots:
     void goldenFiles();
     void xmlText_data();
     void xmlText();
+    void jsonText_data();
+    void jsonText();
     void positions_data();
     void positions();
+    void geoJsonCoordinates_data();
+    void geoJsonCoordinates();
     void names_data();
     void names();
     void unknownValuesLeftOut_data();
@@ -327,6 +399,10 @@ private slots:
     void validAgainstSchemas();
     void realReadersReadWhatWeWrote_data();
     void realReadersReadWhatWeWrote();
+    void kmzHoldsTheKmlAndItsIcons_data();
+    void kmzHoldsTheKmlAndItsIcons();
+    void kmzSaveFaultKeepsTheOldFile_data();
+    void kmzSaveFaultKeepsTheOldFile();
 };
 
 void TestXmlFormats::goldenFiles_data()
@@ -337,7 +413,8 @@ void TestXmlFormats::goldenFiles_data()
     QTest::addColumn<int>("accessPoints");
     QTest::addColumn<int>("leftOut");
 
-    const std::pair<OutputFormat, const char*> formats[] = {{OutputFormat::Kml, "kml"}, {OutputFormat::Gpx, "gpx"}};
+    const std::pair<OutputFormat, const char*> formats[] = {
+        {OutputFormat::Kml, "kml"}, {OutputFormat::Gpx, "gpx"}, {OutputFormat::GeoJson, "geojson"}};
     for (const auto& [format, extension] : formats) {
         const QString ext = QLatin1String(extension);
         QTest::addRow("%s, All, every option", extension)
@@ -407,11 +484,8 @@ void TestXmlFormats::xmlText_data()
 }
 
 // Through a chunk writer, so that the room asked for is checked.
-void TestXmlFormats::xmlText()
+static QByteArray ByTextRule(void (*put)(ChunkWriter&, std::string_view), const QByteArray& bytes)
 {
-    QFETCH(QByteArray, bytes);
-    QFETCH(QByteArray, text);
-
     class Collect final : public ByteSink {
     public:
         QByteArray Bytes;
@@ -422,9 +496,47 @@ void TestXmlFormats::xmlText()
         }
     } sink;
     ChunkWriter out(sink, 64);
-    PutXmlText(out, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    QVERIFY(out.Finish());
-    QCOMPARE(sink.Bytes, text);
+    put(out, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return out.Finish() ? sink.Bytes : QByteArray("<refused>");
+}
+
+void TestXmlFormats::xmlText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, text);
+    QCOMPARE(ByTextRule(PutXmlText, bytes), text);
+}
+
+void TestXmlFormats::jsonText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("markup for a web page's script") << QByteArray("a&b</script>'d")
+                                                    << QByteArray("a\\u0026b\\u003c/script\\u003e'd");
+    QTest::newRow("quote and backslash") << QByteArray("say \"hi\" \\o/") << QByteArray("say \\\"hi\\\" \\\\o/");
+    QTest::newRow("short escapes") << QByteArray("a\bb\tc\nd\fe\rf") << QByteArray("a\\bb\\tc\\nd\\fe\\rf");
+    QTest::newRow("other controls as \\u00XX, DEL as it is")
+        << QByteArray("\x01x\x1f\x7f", 4) << QByteArray("\\u0001x\\u001f\x7f");
+    QTest::newRow("NUL") << QByteArray("a\0b", 3) << QByteArray("a\\u0000b");
+    QTest::newRow("valid UTF-8 as it is") << QByteArray("caf\xc3\xa9 \xf0\x9f\x93\xb6")
+                                          << QByteArray("caf\xc3\xa9 \xf0\x9f\x93\xb6");
+    QTest::newRow("line and paragraph separators") << QByteArray("a\xe2\x80\xa8" "b\xe2\x80\xa9")
+                                                   << QByteArray("a\\u2028b\\u2029");
+    QTest::newRow("invalid UTF-8: every byte Windows-1252") << QByteArray("\xc3\xa9\xc3\"")
+                                                            << QByteArray("\xc3\x83\xc2\xa9\xc3\x83\\\"");
+    QTest::newRow("Windows-1252 with a control") << QByteArray("M\xfcller\x02\x80")
+                                                 << QByteArray("M\xc3\xbcller\\u0002\xe2\x82\xac");
+    QTest::newRow("six controls at the bound") << QByteArray("\x1f\x1f\x1f\x1f\x1f\x1f")
+                                               << QByteArray("\\u001f\\u001f\\u001f\\u001f\\u001f\\u001f");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+void TestXmlFormats::jsonText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, text);
+    QCOMPARE(ByTextRule(PutJsonText, bytes), text);
 }
 
 void TestXmlFormats::positions_data()
@@ -482,6 +594,43 @@ void TestXmlFormats::positions()
     }
 }
 
+void TestXmlFormats::geoJsonCoordinates_data()
+{
+    QTest::addColumn<QByteArray>("latitude");
+    QTest::addColumn<QByteArray>("longitude");
+    QTest::addColumn<QByteArray>("coordinates");
+
+    QTest::newRow("trailing zeros dropped") << QByteArray("40.7564200") << QByteArray("-73.9834100")
+                                            << QByteArray("[-73.98341,40.75642]");
+    QTest::newRow("whole degrees, 0 without a sign") << QByteArray("-0.0000000") << QByteArray("180")
+                                                     << QByteArray("[180,0]");
+    QTest::newRow("no digit before or after the point") << QByteArray(".5") << QByteArray("-.25")
+                                                        << QByteArray("[-0.25,0.5]");
+    QTest::newRow("eighth decimal 4 rounds down") << QByteArray("12.345678949") << QByteArray("1")
+                                                  << QByteArray("[1,12.3456789]");
+    QTest::newRow("a half rounds away from zero") << QByteArray("12.34567895") << QByteArray("-0.00000005")
+                                                  << QByteArray("[-0.0000001,12.345679]");
+    QTest::newRow("below half a unit is 0") << QByteArray("0.00000004999") << QByteArray("-0.00000004")
+                                            << QByteArray("[0,0]");
+    QTest::newRow("carry into the degrees") << QByteArray("-89.99999995") << QByteArray("179.999999951")
+                                            << QByteArray("[180,-90]");
+}
+
+// Rounded from the digits of the text, never through a double.
+void TestXmlFormats::geoJsonCoordinates()
+{
+    QFETCH(QByteArray, latitude);
+    QFETCH(QByteArray, longitude);
+    QFETCH(QByteArray, coordinates);
+
+    SurveyData survey = MakeSurvey({Record({.Latitude = latitude.constData(), .Longitude = longitude.constData(),
+                                            .SSID = "net", .MAC = "0a:01"})},
+                                   true);
+    const SelectorList list = OpenList(survey);
+    const QByteArray file = Build(survey, list, Options(OutputFormat::GeoJson, 0));
+    QVERIFY2(file.contains("\"coordinates\":" + coordinates + "}"), file.constData());
+}
+
 void TestXmlFormats::names_data()
 {
     QTest::addColumn<bool>("extended");
@@ -536,22 +685,27 @@ void TestXmlFormats::unknownValuesLeftOut_data()
     QTest::addColumn<int>("snr");
     QTest::addColumn<int>("measured");  // -1: as the scanner's reader marks them
     QTest::addColumn<QByteArray>("details");
+    QTest::addColumn<QByteArray>("fields");  // GeoJSON's after the security
 
-    QTest::newRow("scanner, full reading") << 94 << 45 << -1 << QByteArray("\nSignal: -55 dBm\nSNR: 45 dB");
-    QTest::newRow("scanner, no reading") << 0 << 0 << -1 << QByteArray();
-    QTest::newRow("scanner, one number [ 76 ]") << 0 << 76 << -1 << QByteArray("\nSNR: 76 dB");
+    QTest::newRow("scanner, full reading") << 94 << 45 << -1 << QByteArray("\nSignal: -55 dBm\nSNR: 45 dB")
+                                           << QByteArray(",\"signal_dbm\":-55,\"snr_db\":45");
+    QTest::newRow("scanner, no reading") << 0 << 0 << -1 << QByteArray() << QByteArray();
+    QTest::newRow("scanner, one number [ 76 ]") << 0 << 76 << -1 << QByteArray("\nSNR: 76 dB")
+                                                << QByteArray(",\"snr_db\":76");
     QTest::newRow("WiGLE: a signal, no noise") << 94 << 45 << int(kMeasuredSignal)
-                                               << QByteArray("\nSignal: -55 dBm");
-    QTest::newRow("WiGLE without RSSI") << 49 << 0 << 0 << QByteArray();
+                                               << QByteArray("\nSignal: -55 dBm") << QByteArray(",\"signal_dbm\":-55");
+    QTest::newRow("WiGLE without RSSI") << 49 << 0 << 0 << QByteArray() << QByteArray();
 }
 
-// Only what the survey measured is described, in both formats.
+// Only what the survey measured is described, in every format, and given
+// as a field (KML has no SNR field).
 void TestXmlFormats::unknownValuesLeftOut()
 {
     QFETCH(int, signal);
     QFETCH(int, snr);
     QFETCH(int, measured);
     QFETCH(QByteArray, details);
+    QFETCH(QByteArray, fields);
 
     SurveyData survey = MakeSurvey({Record({.Latitude = "1", .Longitude = "2", .SSID = "net",
                                             .MAC = "00:0a:1b:2c:3d:4e", .Time = "10:00:00", .Signal = signal,
@@ -562,7 +716,16 @@ void TestXmlFormats::unknownValuesLeftOut()
         const QByteArray file = Build(survey, list, Options(format, 0, {"ssid"}));
         const QByteArray description = "Security: WPA2" + details + "\nTime: 10:00:00<";
         QVERIFY2(file.contains(description), file.constData());
+        if (format == OutputFormat::Kml) {
+            QCOMPARE(file.contains("<Data name=\"signal_dbm\"><value>-55</value></Data>"), fields.contains("signal"));
+            static const QRegularExpression securityLast(
+                QStringLiteral("<Data name=\"security\"><value>WPA2</value></Data>\\s*</ExtendedData>"));
+            QCOMPARE(securityLast.match(QString::fromUtf8(file)).hasMatch(), !fields.contains("signal"));
+        }
     }
+    // No date: no time either.
+    const QByteArray geoJson = Build(survey, list, Options(OutputFormat::GeoJson, 0));
+    QVERIFY2(geoJson.contains("\"security\":\"WPA2\"" + fields + "}}\n]}\n"), geoJson.constData());
 }
 
 void TestXmlFormats::kmlFolderPerAccessPoint_data()
@@ -758,33 +921,39 @@ void TestXmlFormats::validAgainstSchemas_data()
     QTest::addColumn<ExportOptions>("options");
 
     for (const Source source : {Source::ScannerSample, Source::WigleLike, Source::HostileNames, Source::DrivesPast}) {
-        for (const OutputFormat format : {OutputFormat::Kml, OutputFormat::Gpx}) {
+        for (const auto& [format, formatName] : kTextFormats) {
             for (int selection = 0; selection < 5; ++selection) {
                 // Every option on for All, Strongest and Estimated, none for the others.
                 const bool all = selection % 2 == 0;
                 const ExportOptions options =
                     all ? Options(format, selection, {"channel", "ssid", "mac", "wep", "color", "size"}, 3, kBlue)
                         : Options(format, selection, {}, -1, kBlack);
-                QTest::addRow("%s, %s, %s", kSourceNames[static_cast<int>(source)],
-                              format == OutputFormat::Kml ? "KML" : "GPX", kSelectionNames[selection])
+                QTest::addRow("%s, %s, %s", kSourceNames[static_cast<int>(source)], formatName,
+                              kSelectionNames[selection])
                     << source << options;
             }
         }
     }
 }
 
-// The official schemas: GPX 1.1, and OGC KML 2.2 with its imports, from the
-// shared folder, read without the network.
+// The official schemas, from the shared folder, read without the network:
+// GPX 1.1, OGC KML 2.2 with its imports (for KMZ, of its doc.kml), and the
+// GeoJSON FeatureCollection JSON Schema through python3-jsonschema.
 void TestXmlFormats::validAgainstSchemas()
 {
     QFETCH(Source, source);
     QFETCH(ExportOptions, options);
 
-    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-    if (xmllint.isEmpty())
-        QSKIP("xmllint (libxml2-utils) is not installed");
-    const bool kml = options.OutputFormat == OutputFormat::Kml;
-    const QString schema = kSchemas + (kml ? "/ogckml22.xsd" : "/gpx11.xsd");
+    const OutputFormat format = options.OutputFormat;
+    const bool json = format == OutputFormat::GeoJson;
+    const QString checker = QStandardPaths::findExecutable(json ? QStringLiteral("python3") : QStringLiteral("xmllint"));
+    if (checker.isEmpty())
+        QSKIP(json ? "python3 is not installed" : "xmllint (libxml2-utils) is not installed");
+    if (json && RunTool(checker, {"-c", "import jsonschema"}).ExitCode != 0)
+        QSKIP("python3-jsonschema is not installed");
+    const QString schema = kSchemas + (json                          ? "/geojson-FeatureCollection.json"
+                                       : format == OutputFormat::Gpx ? "/gpx11.xsd"
+                                                                     : "/ogckml22.xsd");
     if (!QFile::exists(schema))
         QSKIP(qPrintable("the schema " + schema + " is not here"));
     SurveyData survey;
@@ -793,16 +962,31 @@ void TestXmlFormats::validAgainstSchemas()
         QSKIP("the shared scanner sample is not here");
 
     MapFileResult result;
-    const QByteArray bytes = Build(survey, list, options, &result);
+    QByteArray bytes = Build(survey, list, options, &result);
     QVERIFY(result.ObservationsWritten > 0);
+    if (format == OutputFormat::Kmz) {
+        bytes = KmzDocument(bytes);
+        QVERIFY(!bytes.isEmpty());
+    }
     QTemporaryDir dir;
-    const QString path = dir.filePath(kml ? "map.kml" : "map.gpx");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-    file.close();
+    const QString path = dir.filePath("map");
+    QVERIFY(WriteTestFile(path, bytes));
 
-    const ToolRun run = RunTool(xmllint, {"--noout", "--nonet", "--schema", schema, path});
+    if (json) {
+        // Python's reader is strict: a raw control character in a string fails it.
+        const ToolRun run = RunTool(checker, {"-c",
+                                              "import json, sys, jsonschema\n"
+                                              "schema = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                                              "document = json.load(open(sys.argv[2], encoding='utf-8'))\n"
+                                              "jsonschema.validate(document, schema)\n"
+                                              "print(len(document['features']))\n",
+                                              schema, path});
+        QVERIFY(run.Started);
+        QVERIFY2(run.ExitCode == 0, run.Err.constData());
+        QCOMPARE(run.Out.trimmed().toLongLong(), result.ObservationsWritten);
+        return;
+    }
+    const ToolRun run = RunTool(checker, {"--noout", "--nonet", "--schema", schema, path});
     QVERIFY(run.Started);
     QVERIFY2(run.ExitCode == 0, run.Err.constData());
     QVERIFY2(run.Err.contains("validates"), run.Err.constData());
@@ -816,14 +1000,18 @@ void TestXmlFormats::realReadersReadWhatWeWrote_data()
 
     for (const Source source : {Source::ScannerSample, Source::WigleLike, Source::HostileNames, Source::DrivesPast}) {
         for (const int selection : {0, 4}) {
-            const char* const name = kSourceNames[static_cast<int>(source)];
-            QTest::addRow("%s, KML, %s", name, kSelectionNames[selection]) << source << OutputFormat::Kml << selection;
-            QTest::addRow("%s, GPX, %s", name, kSelectionNames[selection]) << source << OutputFormat::Gpx << selection;
+            for (const auto& [format, formatName] : kTextFormats) {
+                QTest::addRow("%s, %s, %s", kSourceNames[static_cast<int>(source)], formatName,
+                              kSelectionNames[selection])
+                    << source << format << selection;
+            }
         }
     }
 }
 
-// GDAL and GPSBabel find as many points as we wrote, where we wrote them.
+// GDAL (and for KML and GPX GPSBabel) finds as many points as we wrote,
+// where we wrote them, and every field of KML's ExtendedData and every
+// GeoJSON property as often as we wrote it.
 void TestXmlFormats::realReadersReadWhatWeWrote()
 {
     QFETCH(Source, source);
@@ -839,25 +1027,28 @@ void TestXmlFormats::realReadersReadWhatWeWrote()
     if (!MakeSource(source, survey, list))
         QSKIP("the shared scanner sample is not here");
 
-    const bool kml = format == OutputFormat::Kml;
+    const bool json = format == OutputFormat::GeoJson;
+    const bool kml = format == OutputFormat::Kml || format == OutputFormat::Kmz;
     MapFileResult result;
     const QByteArray bytes =
         Build(survey, list, Options(format, selection, {"channel", "ssid", "mac", "wep", "color", "size"}), &result);
-    const QList<Position> written = WrittenPositions(bytes, kml);
+    const QByteArray text = format == OutputFormat::Kmz ? KmzDocument(bytes) : bytes;
+    const QList<Position> written = json ? GeoJsonPositions(text) : WrittenPositions(text, kml);
     QCOMPARE(qint64(written.size()), result.ObservationsWritten);
     if (selection == 0)
         QCOMPARE(result.ObservationsWritten + result.LeftOutWithoutPosition, qint64(survey.PointCount));
     else
         QCOMPARE(result.ObservationsWritten + result.LeftOutWithoutPosition, qint64(list.size()));
     QTemporaryDir dir;
-    const QString path = dir.filePath(kml ? "map.kml" : "map.gpx");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-    file.close();
+    const QString path = dir.filePath(json ? "map.geojson" : kml ? "map.kml" : "map.gpx");
+    QVERIFY(WriteTestFile(path, text));
+    const QString kmzPath = dir.filePath("map.kmz");
+    QVERIFY(WriteTestFile(kmzPath, bytes));
 
-    // GDAL: every feature of every layer (KML folders are layers).
-    const ToolRun gdal = RunTool(ogrinfo, {"-ro", "-al", "-q", path});
+    // GDAL: every feature of every layer (KML folders are layers); a KMZ
+    // through its zip file system.
+    const QString opened = format == OutputFormat::Kmz ? "/vsizip/" + kmzPath + "/doc.kml" : path;
+    const ToolRun gdal = RunTool(ogrinfo, {"-ro", "-al", "-q", opened});
     QVERIFY(gdal.Started);
     QVERIFY2(gdal.ExitCode == 0, gdal.Err.constData());
     static const QRegularExpression point(QStringLiteral("^  POINT \\((\\S+) (\\S+)\\)$"),
@@ -869,8 +1060,27 @@ void TestXmlFormats::realReadersReadWhatWeWrote()
     }
     QString why;
     QVERIFY2(SamePositions(read, written, why), qPrintable("GDAL " + why));
+    if (format != OutputFormat::Gpx) {
+        const char* const fields[] = {"name", "ssid",  "mac",  "channel",      "security", "signal_dbm",
+                                      "snr_db", "time", "file", "observations", "radius_m"};
+        for (const char* field : fields) {
+            const QByteArray name(field);
+            if (kml && (name == "name" || name == "snr_db" || name == "file"))
+                continue;  // the name is KML's own; no SNR or file fields
+            const qsizetype ours =
+                text.count(json ? "\"" + name + "\":" : "<Data name=\"" + name + "\"><value>");
+            const QRegularExpression value(QStringLiteral("^  %1 \\(\\w+\\) = (?!\\(null\\)$)").arg(field),
+                                           QRegularExpression::MultilineOption);
+            qsizetype theirs = 0;
+            for (auto it = value.globalMatch(QString::fromUtf8(gdal.Out)); it.hasNext(); it.next())
+                ++theirs;
+            QVERIFY2(theirs == ours, qPrintable(QStringLiteral("%1: GDAL read %2, we wrote %3").arg(field).arg(theirs).arg(ours)));
+        }
+        if (!json)
+            QCOMPARE(text.count("<ExtendedData>"), qsizetype(result.ObservationsWritten));
+    }
     // With Estimated, KML's estimated areas: a closed ring of 37 positions each.
-    const qsizetype rings = bytes.count("<LineString>");
+    const qsizetype rings = text.count("<LineString>");
     QCOMPARE(gdal.Out.count("  LINESTRING ("), rings);
     if (kml && selection == 4 && source == Source::DrivesPast)
         QVERIFY(rings > 0);
@@ -881,6 +1091,8 @@ void TestXmlFormats::realReadersReadWhatWeWrote()
         QCOMPARE(m.captured(3), m.captured(1));
         QCOMPARE(m.captured(2).count(QLatin1Char(',')) + 1, 35);  // between the first and its repeat
     }
+    if (format != OutputFormat::Kml && format != OutputFormat::Gpx)
+        return;
 
     // GPSBabel, as a CSV of its waypoints (six decimals: within 5e-7).
     const ToolRun babel = RunTool(gpsbabel, {"-i", kml ? "kml" : "gpx", "-f", path, "-o", "unicsv", "-F", "-"});
@@ -979,6 +1191,103 @@ void TestXmlFormats::oneDateAndTimeRule()
             }
         }
     }
+}
+
+void TestXmlFormats::kmzHoldsTheKmlAndItsIcons_data()
+{
+    QTest::addColumn<ExportOptions>("options");
+    QTest::addColumn<QByteArrayList>("members");
+
+    const QByteArrayList both{"doc.kml", "files/circle.png", "files/diamond.png"};
+    QTest::newRow("WEP code: both shapes") << Options(OutputFormat::Kmz, 0, {"wep", "color"}) << both;
+    QTest::newRow("no WEP code: the circle alone") << Options(OutputFormat::Kmz, 2, {"ssid"})
+                                                   << QByteArrayList{"doc.kml", "files/circle.png"};
+    QTest::newRow("Estimated, with its areas") << Options(OutputFormat::Kmz, 4, {"wep", "size"}) << both;
+}
+
+// The archive holds the KML document, byte for byte, with our own icons in
+// place of Google's addresses, and the icons it uses: PNGs GDAL reads.
+void TestXmlFormats::kmzHoldsTheKmlAndItsIcons()
+{
+    QFETCH(ExportOptions, options);
+    QFETCH(QByteArrayList, members);
+
+    SurveyData survey = GoldenSurvey();
+    const SelectorList list = GoldenList(survey);
+    MapFileResult kmzResult;
+    const QByteArray kmz = Build(survey, list, options, &kmzResult);
+    ExportOptions kmlOptions = options;
+    kmlOptions.OutputFormat = OutputFormat::Kml;
+    MapFileResult kmlResult;
+    QByteArray kml = Build(survey, list, kmlOptions, &kmlResult);
+    kml.replace("http://maps.google.com/mapfiles/kml/shapes/placemark_circle.png", "files/circle.png");
+    kml.replace("http://maps.google.com/mapfiles/kml/shapes/open-diamond.png", "files/diamond.png");
+
+    const auto read = ZipMembers(kmz);
+    QByteArrayList names;
+    for (const auto& [name, bytes] : read)
+        names << name;
+    QCOMPARE(names, members);
+    QCOMPARE(read.front().second, kml);
+    QCOMPARE(kmzResult.ObservationsWritten, kmlResult.ObservationsWritten);
+    QCOMPARE(kmzResult.LeftOutWithoutPosition, kmlResult.LeftOutWithoutPosition);
+    QVERIFY(!kmzResult.SinkFailed);
+    // The same survey and options, the same archive.
+    QCOMPARE(Build(survey, list, options), kmz);
+
+    const QString gdalinfo = QStandardPaths::findExecutable(QStringLiteral("gdalinfo"));
+    if (gdalinfo.isEmpty())
+        QSKIP("gdalinfo (gdal-bin) is not installed");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("map.kmz");
+    QVERIFY(WriteTestFile(path, kmz));
+    for (qsizetype i = 1; i < members.size(); ++i) {
+        const ToolRun run = RunTool(gdalinfo, {"/vsizip/" + path + "/" + QString::fromUtf8(members[i])});
+        QVERIFY2(run.ExitCode == 0, run.Err.constData());
+        QVERIFY2(run.Out.contains("Driver: PNG/") && run.Out.contains("Size is 32, 32") &&
+                     run.Out.contains("ColorInterp=Alpha"),
+                 run.Out.constData());
+    }
+}
+
+void TestXmlFormats::kmzSaveFaultKeepsTheOldFile_data()
+{
+    QTest::addColumn<SaveStep>("step");
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("disk full while writing") << SaveStep::Write << ENOSPC;
+    QTest::newRow("sync fails") << SaveStep::Sync << EIO;
+    QTest::newRow("rename fails") << SaveStep::Rename << EACCES;
+}
+
+// The archive is saved as every map file is: a fault at any step leaves the
+// old file as it was; the next save writes the whole archive.
+void TestXmlFormats::kmzSaveFaultKeepsTheOldFile()
+{
+    QFETCH(SaveStep, step);
+    QFETCH(int, error);
+
+    SurveyData survey = GoldenSurvey();
+    const SelectorList list = GoldenList(survey);
+    const ExportOptions options = Options(OutputFormat::Kmz, 0, {"wep"});
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("map.kmz").toStdString();
+    const QByteArray old("the old file");
+    QVERIFY(WriteTestFile(QString::fromStdString(path), old));
+    const std::vector<std::string> names;
+    const std::vector<FileIdentity> identities;
+
+    InjectSaveFaultForTesting(step, 1, error);
+    const SavedMapFile failed = SaveMapFile(path, survey, list, options, {names, identities});
+    ClearSaveFaultsForTesting();
+    QCOMPARE(failed.Outcome, SaveOutcome::CannotCreate);
+    QCOMPARE(failed.Error, error);
+    QCOMPARE(ReadTestFile(QString::fromStdString(path)), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"map.kmz"});
+
+    const SavedMapFile saved = SaveMapFile(path, survey, list, options, {names, identities});
+    QCOMPARE(saved.Outcome, SaveOutcome::Saved);
+    QCOMPARE(ReadTestFile(QString::fromStdString(path)), Build(survey, list, options));
 }
 
 QTEST_APPLESS_MAIN(TestXmlFormats)

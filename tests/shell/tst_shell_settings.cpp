@@ -423,8 +423,8 @@ private slots:
         QTest::newRow("OutputFormat 260 keeps its low 8 bits, GPX")
             << QVariantMap{{"OutputFormat", 260}} << 4 << 0 << 1 << 0 << false << false
             << QVariantMap{{"OutputFormat", 4}};
-        QTest::newRow("OutputFormat 5 takes the default")
-            << QVariantMap{{"OutputFormat", 5}} << 0 << 0 << 1 << 0 << true << false
+        QTest::newRow("OutputFormat 8 takes the default")
+            << QVariantMap{{"OutputFormat", 8}} << 0 << 0 << 1 << 0 << true << false
             << QVariantMap{{"OutputFormat", 0}};
         QTest::newRow("OutputFormat 255 takes the default")
             << QVariantMap{{"OutputFormat", 255}} << 0 << 0 << 1 << 0 << true << false

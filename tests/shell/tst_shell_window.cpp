@@ -92,8 +92,11 @@ const QString kPcx5Hint =
     QStringLiteral("Plotted symbol will be a red diamond if WEP is enabled, otherwise a green diamond.");
 const QString kKmlFilter = QStringLiteral("KML files (*.kml)|*.kml");
 const QString kGpxFilter = QStringLiteral("GPX files (*.gpx)|*.gpx");
+const QString kGeoJsonFilter = QStringLiteral("GeoJSON files (*.geojson)|*.geojson");
+const QString kKmzFilter = QStringLiteral("KMZ files (*.kmz)|*.kmz");
 const QString kKmlHint = QStringLiteral("Give encrypted access points their own icon");
 const QString kGpxHint = QStringLiteral("Give encrypted access points the red navaid symbol");
+const QString kGeoJsonHint = QStringLiteral("GeoJSON gives each point's security as a property");
 
 // What the core makes of a survey file on its own.
 struct CoreResult {
@@ -247,12 +250,15 @@ constexpr int kSlowdown = 1;
 
 const QString kScannerSample = QStringLiteral(BRISOLDE_SHARED_FIXTURES "/survey-sample.txt");
 
-const char* const kFormatNames[] = {"old", "new", "pcx5", "kml", "gpx"};
-const char* const kFormatExtensions[] = {"txt", "txt", "wpt", "kml", "gpx"};
-const QString kSaveFilters[] = {kTextFilter, kTextFilter, kPcx5Filter, kKmlFilter, kGpxFilter};
+// By the format box's item index.
+const char* const kFormatNames[] = {"old", "new", "pcx5", "kml", "gpx", "geojson", "kmz"};
+const char* const kFormatExtensions[] = {"txt", "txt", "wpt", "kml", "gpx", "geojson", "kmz"};
+const QString kSaveFilters[] = {kTextFilter, kTextFilter, kPcx5Filter, kKmlFilter,
+                                kGpxFilter,  kGeoJsonFilter, kKmzFilter};
 // The save dialog's title follows the format.
-const QString kSaveTitles[] = {"Save Delorme LatLon File", "Save Delorme LatLon File", "Save MapSource PCX5 File",
-                               "Save Google Earth KML File", "Save GPX File"};
+const QString kSaveTitles[] = {"Save Delorme LatLon File",   "Save Delorme LatLon File", "Save MapSource PCX5 File",
+                               "Save Google Earth KML File", "Save GPX File",            "Save GeoJSON File",
+                               "Save Google Earth KMZ File"};
 const char* const kPointNames[] = {"all", "first", "strongest", "best-snr", "estimated"};
 const char* const kColorNames[] = {"black", "red", "blue", "green", "yellow"};
 
@@ -465,7 +471,7 @@ private slots:
         for (int i = 0; i < Child<QComboBox>(*form_, "OutputTypeBox")->count(); ++i)
             formats << Child<QComboBox>(*form_, "OutputTypeBox")->itemText(i);
         QCOMPARE(formats, (QStringList{"\"Old\" Street Atlas", "\"New\" Street Atlas", "Garmin MapSource PCX5",
-                                       "Google Earth KML", "GPX waypoints"}));
+                                       "Google Earth KML", "GPX waypoints", "GeoJSON", "Google Earth KMZ"}));
         QStringList sizes;
         for (int i = 0; i < Child<QComboBox>(*form_, "SizeBox")->count(); ++i)
             sizes << Child<QComboBox>(*form_, "SizeBox")->itemText(i);
@@ -929,6 +935,8 @@ private slots:
                                                                      << kKmlFilter;
         QTest::newRow("GPX, All") << 4 << 0 << false << false << kGpxHint << kGpxFilter;
         QTest::newRow("GPX, Best SNR") << 4 << 3 << false << false << kGpxHint << kGpxFilter;
+        QTest::newRow("GeoJSON, All") << 5 << 0 << false << false << kGeoJsonHint << kGeoJsonFilter;
+        QTest::newRow("KMZ, First: codes as KML's") << 6 << 1 << true << true << kKmlHint << kKmzFilter;
     }
 
     void optionPanelFollowsFormatAndPoints()
@@ -948,7 +956,9 @@ private slots:
             Child<QButtonGroup>(*form_, "PointSelButtons")->button(points)->click();
             if (!formatFirst)
                 ChooseOutputFormat(*form_, format);
-            QCOMPARE(form_->OutputFormatIndex(), format);
+            // The form keeps the format's value, the item's data.
+            QCOMPARE(Child<QComboBox>(*form_, "OutputTypeBox")->currentIndex(), format);
+            QCOMPARE(form_->OutputFormatIndex(), Child<QComboBox>(*form_, "OutputTypeBox")->itemData(format).toInt());
             QCOMPARE(form_->PointSelectionIndex(), points);
 
             QCOMPARE(Child<QGroupBox>(*form_, "ColorGroup")->isVisible(), shown);
@@ -1098,6 +1108,10 @@ private slots:
         QTest::newRow("PCX5, Estimated") << drives << 2 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
         QTest::newRow("KML, Estimated, every option") << drives << 3 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
         QTest::newRow("GPX, Estimated") << drives << 4 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
+        QTest::newRow("GeoJSON, All, one left out, Latin-1 name")
+            << TestSurvey("latin1.txt") << 5 << 0 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "00:0b:00:00:00:02";
+        QTest::newRow("GeoJSON, Estimated") << drives << 5 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
+        QTest::newRow("KMZ, Strongest, every option") << ext << 6 << 2 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
     }
 
     void saveWritesWhatTheConverterWrites()
@@ -1141,7 +1155,7 @@ private slots:
         const QByteArray saved = Save(out);
         QVERIFY(dialogs_->Messages.isEmpty());
         QVERIFY(!saved.isEmpty());
-        QVERIFY(saved.endsWith('\n'));
+        QVERIFY(saved.endsWith('\n') || saved.startsWith("PK\x03\x04"));  // text, or a KMZ archive
 
         const brisolde::FileDialogSettings& asked = dialogs_->SaveCalls.constLast();
         QCOMPARE(asked.Title, kSaveTitles[format]);
