@@ -8,6 +8,7 @@
 #include "map_writer.h"
 #include "pcx5_format.h"
 #include "street_atlas_format.h"
+#include "wigle_csv_format.h"
 
 namespace brisolde {
 
@@ -16,7 +17,7 @@ namespace {
 constexpr std::string_view kTextFilter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
 constexpr std::string_view kAtlasTitle = "Save Delorme LatLon File";
 
-constexpr std::array<OutputFormatInfo, 5> kOutputFormats = {{
+constexpr std::array<OutputFormatInfo, 6> kOutputFormats = {{
     {OutputFormat::OldAtlas, "old", "\"Old\" Street Atlas", kTextFilter, kAtlasTitle, "txt", SignalCodeScope::AllSelection,
      "Plotted symbol will be a diamond if WEP is enabled, otherwise a circle.", kAtlasEntryMaxSize,
      MakeOldAtlasWriter},
@@ -32,17 +33,20 @@ constexpr std::array<OutputFormatInfo, 5> kOutputFormats = {{
      SignalCodeScope::EverySelection, "Give encrypted access points their own icon", 512, MakeKmlWriter},
     {OutputFormat::Gpx, "gpx", "GPX waypoints", "GPX files (*.gpx)|*.gpx", "Save GPX File", "gpx", SignalCodeScope::None,
      "Give encrypted access points the red navaid symbol", 384, MakeGpxWriter},
+    {OutputFormat::WigleCsv, "wigle", "WiGLE CSV for upload", "WiGLE CSV files (*.csv)|*.csv|All Files (*.*)|*.*",
+     "Save WiGLE CSV File", "csv", SignalCodeScope::None, "Not used: WiGLE CSV names each network's security", 160,
+     MakeWigleCsvWriter},
 }};
 
 constexpr bool RowsInValueOrder()
 {
-    for (std::size_t i = 0; i < kOutputFormats.size(); ++i) {
-        if (static_cast<std::size_t>(kOutputFormats[i].Format) != i)
+    for (std::size_t i = 1; i < kOutputFormats.size(); ++i) {
+        if (kOutputFormats[i - 1].Format >= kOutputFormats[i].Format)
             return false;
     }
-    return true;
+    return static_cast<int>(kOutputFormats[0].Format) >= 0;
 }
-static_assert(RowsInValueOrder(), "a format's row is at its value");
+static_assert(RowsInValueOrder(), "the rows are in the order of their values, each value once");
 
 }  // namespace
 
@@ -53,10 +57,11 @@ std::span<const OutputFormatInfo> OutputFormats()
 
 const OutputFormatInfo* FindOutputFormat(OutputFormat format)
 {
-    const auto index = static_cast<std::size_t>(static_cast<std::uint8_t>(format));
-    if (static_cast<std::int8_t>(format) < 0 || index >= kOutputFormats.size())
-        return nullptr;
-    return &kOutputFormats[index];
+    for (const OutputFormatInfo& row : kOutputFormats) {
+        if (row.Format == format)
+            return &row;
+    }
+    return nullptr;
 }
 
 std::optional<OutputFormat> OutputFormatByName(std::string_view converterName)

@@ -13,8 +13,8 @@ class MapWriter;
 struct ExportContext;
 
 // The output formats, by the value the settings store and the format box's
-// item index.
-enum class OutputFormat : std::int8_t { OldAtlas = 0, NewAtlas = 1, Pcx5 = 2, Kml = 3, Gpx = 4 };
+// items carry.
+enum class OutputFormat : std::int8_t { OldAtlas = 0, NewAtlas = 1, Pcx5 = 2, Kml = 3, Gpx = 4, WigleCsv = 6 };
 
 // Where the colour and size codes (by signal class, else the default colour
 // and size) reach a format's file.
@@ -40,7 +40,7 @@ struct OutputFormatInfo {
     std::unique_ptr<MapWriter> (*MakeWriter)(const ExportContext& context);
 };
 
-// Every format, in the order of their values.
+// Every format, in the order of their values (which may leave gaps).
 std::span<const OutputFormatInfo> OutputFormats();
 
 // The format's row; nothing for a value outside the table.

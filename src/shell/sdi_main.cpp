@@ -191,7 +191,7 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
         }
     }
     for (const OutputFormatInfo& format : OutputFormats())
-        ui.OutputTypeBox->addItem(FromUtf8(format.Caption));
+        ui.OutputTypeBox->addItem(FromUtf8(format.Caption), static_cast<int>(format.Format));
     PaintColorButtons();
     KeepColorFocusOnChoice();
     FitMinimumSizeToPanel();
@@ -866,7 +866,7 @@ void TSDIAppForm::ShowOptions(const ProgramOptions& options)
     PointSelection = SelectionIndex(options.Export.PointSelection);
     SetPointSelIndex(PointSelection);
     OutputFormat = static_cast<std::int8_t>(options.Export.OutputFormat);
-    ui.OutputTypeBox->setCurrentIndex(OutputFormat);
+    ui.OutputTypeBox->setCurrentIndex(ui.OutputTypeBox->findData(static_cast<int>(OutputFormat)));
     for (const OptionControl& control : OptionControls())
         control.Box->setChecked(options.Export.*control.Member);
     ui.FileKeepNoFix1->setChecked(options.Load.KeepNoFix);
@@ -1111,7 +1111,7 @@ void TSDIAppForm::PointSelGroupClick()
 
 void TSDIAppForm::OutputTypeBoxChange()
 {
-    OutputFormat = static_cast<std::int8_t>(static_cast<std::uint8_t>(ui.OutputTypeBox->currentIndex() & 0xFF));
+    OutputFormat = static_cast<std::int8_t>(static_cast<std::uint8_t>(ui.OutputTypeBox->currentData().toInt() & 0xFF));
     UpdateOutputControls();
 }
 

@@ -201,6 +201,7 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
     point.Channel = point.FileIndex = 0;
     point.Security = SecurityClass::Open;
     point.Measured = 0;
+    ClearOptionalDetails(point);
 
     // Hemisphere letter, then one character that is never looked at.
     std::size_t sign = 0;

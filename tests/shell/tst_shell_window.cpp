@@ -432,7 +432,7 @@ private slots:
         for (int i = 0; i < Child<QComboBox>(*form_, "OutputTypeBox")->count(); ++i)
             formats << Child<QComboBox>(*form_, "OutputTypeBox")->itemText(i);
         QCOMPARE(formats, (QStringList{"\"Old\" Street Atlas", "\"New\" Street Atlas", "Garmin MapSource PCX5",
-                                       "Google Earth KML", "GPX waypoints"}));
+                                       "Google Earth KML", "GPX waypoints", "WiGLE CSV for upload"}));
         QStringList sizes;
         for (int i = 0; i < Child<QComboBox>(*form_, "SizeBox")->count(); ++i)
             sizes << Child<QComboBox>(*form_, "SizeBox")->itemText(i);
