@@ -1,5 +1,8 @@
 #include <QTest>
 
+#include <cmath>
+
+#include "capability_table.h"
 #include "channel.h"
 #include "open_survey.h"
 #include "survey_records.h"
@@ -22,6 +25,8 @@ private slots:
     void rowTypes();
     void signalIsMeasuredNoiseNever_data();
     void signalIsMeasuredNoiseNever();
+    void optionalDetails_data();
+    void optionalDetails();
     void channelFromFrequency_data();
     void channelFromFrequency();
     void securityFromAuthMode_data();
@@ -328,6 +333,60 @@ void TestWigleReader::signalIsMeasuredNoiseNever()
     QCOMPARE(p.Signal, signal);
     QCOMPARE(p.SNR, signal - 49);
     QVERIFY(!HasSnr(p));
+}
+
+void TestWigleReader::optionalDetails_data()
+{
+    QTest::addColumn<QByteArray>("text");  // one row
+    QTest::addColumn<uint>("frequency");
+    QTest::addColumn<QByteArray>("capabilities");  // "-" for none
+    QTest::addColumn<double>("altitude");          // NaN: not measured
+    QTest::addColumn<double>("accuracy");
+
+    const QByteArray v16 = "WigleWifi-1.6,appRelease=2.70\nMAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,"
+                           "CurrentLatitude,CurrentLongitude,AltitudeMeters,AccuracyMeters,RCOIs,MfgrId,Type\n";
+    const double none = std::nan("");
+    QTest::newRow("1.6 row") << v16 + "m,s,[WPA2-PSK-CCMP][ESS],2024-05-01 09:15:00,6,2437,-55,1,2,300.4,7.8,,,WIFI\n"
+                             << 2437u << QByteArray("[WPA2-PSK-CCMP][ESS]") << 300.4 << 7.8;
+    QTest::newRow("negative altitude, whole metres")
+        << v16 + "m,s,[ESS],2024-05-01 09:15:00,36,5180,-55,1,2,-12,3,,,WIFI\n" << 5180u << QByteArray("[ESS]") << -12.0
+        << 3.0;
+    QTest::newRow("empty and unreadable metres, no frequency")
+        << v16 + "m,s,,2024-05-01 09:15:00,6,0,-55,1,2,,high,,,WIFI\n" << 0u << QByteArray("") << none << none;
+    QTest::newRow("kHz frequency, a quoted text with a comma")
+        << v16 + "m,s,\"[WPA2-PSK-CCMP,TKIP][ESS]\",2024-05-01 09:15:00,0,5180000,-55,1,2,1e3,nan,,,WIFI\n" << 5180u
+        << QByteArray("[WPA2-PSK-CCMP,TKIP][ESS]") << none << none;
+    QTest::newRow("header-only variant without the columns")
+        << QByteArray("MAC,SSID,RSSI,CurrentLatitude,CurrentLongitude\nm,s,-55,1,2\n") << 0u << QByteArray("-") << none
+        << none;
+}
+
+// Frequency, the capabilities text and the fix's altitude and accuracy,
+// kept as read for WiGLE CSV written out again.
+void TestWigleReader::optionalDetails()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(uint, frequency);
+    QFETCH(QByteArray, capabilities);
+    QFETCH(double, altitude);
+    QFETCH(double, accuracy);
+    SurveyData survey;
+    std::vector<SurveyInput> inputs;
+    inputs.push_back(Input("a.csv", text));
+    QCOMPARE(int(LoadSurveys(survey, std::move(inputs), LoadOptions()).Status), int(OpenStatus::Opened));
+    QCOMPARE(survey.PointCount, 1);
+    const TSurveyPoint& p = survey.PointTable[0];
+    QCOMPARE(uint(p.Frequency), frequency);
+    if (capabilities == "-") {
+        QCOMPARE(p.Capabilities, 0);
+    } else {
+        QVERIFY(p.Capabilities != 0);
+        QCOMPARE(QByteArray::fromStdString(std::string(CapabilityText(survey.CapabilityTexts, p))), capabilities);
+    }
+    QCOMPARE((p.Measured & kMeasuredAltitude) != 0, !std::isnan(altitude));
+    QCOMPARE((p.Measured & kMeasuredAccuracy) != 0, !std::isnan(accuracy));
+    QCOMPARE(double(p.Altitude), std::isnan(altitude) ? 0.0 : double(float(altitude)));
+    QCOMPARE(double(p.Accuracy), std::isnan(accuracy) ? 0.0 : double(float(accuracy)));
 }
 
 void TestWigleReader::channelFromFrequency_data()
