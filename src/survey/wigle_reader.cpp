@@ -17,6 +17,7 @@
 #include "csv_rows.h"
 #include "date_time.h"
 #include "dbm_signal.h"
+#include "exact_decimal.h"
 #include "line_reader.h"
 #include "record_text.h"
 #include "survey_readers.h"
@@ -270,9 +271,36 @@ bool ReadWhen(std::string_view text, std::uint32_t& date, char* time)
 
 bool ReadMetres(std::string_view text, float& metres)
 {
-    const char* const end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, metres, std::chars_format::fixed);
-    return error == std::errc() && stop == end && std::isfinite(metres);
+    // Most are a few digits with a point: the mantissa and the power of ten
+    // are then exact floats, and their quotient in double, rounded to float,
+    // is the correctly rounded value the full conversion below gives.
+    const char* p = text.data();
+    const char* const stop = p + text.size();
+    const bool negative = p != stop && *p == '-';
+    p += negative ? 1 : 0;
+    if (p != stop && stop - p <= 12) {
+        std::uint64_t mantissa = 0;
+        const char* point = nullptr;
+        for (; p != stop; ++p) {
+            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*p) - '0');
+            if (digit < 10)
+                mantissa = mantissa * 10 + digit;
+            else if (*p == '.' && !point)
+                point = p;
+            else
+                break;
+        }
+        const int fractionDigits = point ? static_cast<int>(stop - point - 1) : 0;
+        const int digits = static_cast<int>(text.size()) - (negative ? 1 : 0) - (point ? 1 : 0);
+        double value = 0;
+        if (p == stop && digits > 0 && mantissa < (std::uint64_t{1} << 24) && fractionDigits <= 10
+            && ExactDecimal(mantissa, digits, fractionDigits, value)) {
+            metres = static_cast<float>(negative ? -value : value);
+            return true;
+        }
+    }
+    const auto [parsed, error] = std::from_chars(text.data(), stop, metres, std::chars_format::fixed);
+    return error == std::errc() && parsed == stop && std::isfinite(metres);
 }
 
 bool ReadFirstSeen(std::string_view text, std::uint32_t& date, std::string& time)

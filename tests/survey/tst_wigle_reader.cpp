@@ -1,6 +1,8 @@
 #include <QTest>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "capability_table.h"
 #include "channel.h"
@@ -27,6 +29,7 @@ private slots:
     void signalIsMeasuredNoiseNever();
     void optionalDetails_data();
     void optionalDetails();
+    void metresAsTheFullConversion();
     void channelFromFrequency_data();
     void channelFromFrequency();
     void securityFromAuthMode_data();
@@ -387,6 +390,38 @@ void TestWigleReader::optionalDetails()
     QCOMPARE((p.Measured & kMeasuredAccuracy) != 0, !std::isnan(accuracy));
     QCOMPARE(double(p.Altitude), std::isnan(altitude) ? 0.0 : double(float(altitude)));
     QCOMPARE(double(p.Accuracy), std::isnan(accuracy) ? 0.0 : double(float(accuracy)));
+}
+
+// The quick path for short decimals gives the float the full conversion
+// gives, on every length it takes and at its limits.
+void TestWigleReader::metresAsTheFullConversion()
+{
+    std::uint64_t state = 12345;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 33;
+    };
+    QStringList texts = {"16777215", "16777216", "1677721.5", "0.0000000001", "-0.0", "7.", ".5", "99999999999"};
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = 1 + int(next() % 9);
+        const int fraction = int(next() % (digits + 1));
+        QString number = QString::number(next() % 1000000000).rightJustified(9, QLatin1Char('0')).right(digits);
+        if (fraction > 0)
+            number.insert(digits - fraction, QLatin1Char('.'));
+        texts << ((next() % 2) ? QLatin1Char('-') + number : number);
+    }
+    for (const QString& text : texts) {
+        const std::string bytes = text.toStdString();
+        float quick = 0;
+        float full = 0;
+        QVERIFY(ReadMetres(bytes, quick));
+        const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), full);
+        QVERIFY(error == std::errc() && end == bytes.data() + bytes.size());
+        QVERIFY2(std::memcmp(&quick, &full, sizeof quick) == 0, bytes.c_str());
+    }
+    float unused = 0;
+    for (const char* bad : {"", "-", ".", "1e3", "nan", "inf", "1.2.3", "+5", "12 "})
+        QVERIFY2(!ReadMetres(bad, unused), bad);
 }
 
 void TestWigleReader::channelFromFrequency_data()
