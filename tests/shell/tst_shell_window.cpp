@@ -93,6 +93,8 @@ const QString kKmlFilter = QStringLiteral("KML files (*.kml)|*.kml");
 const QString kGpxFilter = QStringLiteral("GPX files (*.gpx)|*.gpx");
 const QString kKmlHint = QStringLiteral("Give encrypted access points their own icon");
 const QString kGpxHint = QStringLiteral("Give encrypted access points the red navaid symbol");
+const QString kWigleFilter = QStringLiteral("WiGLE CSV files (*.csv)|*.csv|All Files (*.*)|*.*");
+const QString kWigleHint = QStringLiteral("Not used: WiGLE CSV names each network's security");
 
 // What the core makes of a survey file on its own.
 struct CoreResult {
@@ -218,12 +220,13 @@ constexpr int kSlowdown = 1;
 
 const QString kScannerSample = QStringLiteral(BRISOLDE_SHARED_FIXTURES "/survey-sample.txt");
 
-const char* const kFormatNames[] = {"old", "new", "pcx5", "kml", "gpx"};
-const char* const kFormatExtensions[] = {"txt", "txt", "wpt", "kml", "gpx"};
-const QString kSaveFilters[] = {kTextFilter, kTextFilter, kPcx5Filter, kKmlFilter, kGpxFilter};
+// By the format's value (5, GeoJSON, is not one of this build's).
+const char* const kFormatNames[] = {"old", "new", "pcx5", "kml", "gpx", "", "wigle"};
+const char* const kFormatExtensions[] = {"txt", "txt", "wpt", "kml", "gpx", "", "csv"};
+const QString kSaveFilters[] = {kTextFilter, kTextFilter, kPcx5Filter, kKmlFilter, kGpxFilter, "", kWigleFilter};
 // The save dialog's title follows the format.
 const QString kSaveTitles[] = {"Save Delorme LatLon File", "Save Delorme LatLon File", "Save MapSource PCX5 File",
-                               "Save Google Earth KML File", "Save GPX File"};
+                               "Save Google Earth KML File", "Save GPX File", "", "Save WiGLE CSV File"};
 const char* const kPointNames[] = {"all", "first", "strongest", "best-snr", "estimated"};
 const char* const kColorNames[] = {"black", "red", "blue", "green", "yellow"};
 
@@ -896,6 +899,7 @@ private slots:
                                                                      << kKmlFilter;
         QTest::newRow("GPX, All") << 4 << 0 << false << false << kGpxHint << kGpxFilter;
         QTest::newRow("GPX, Best SNR") << 4 << 3 << false << false << kGpxHint << kGpxFilter;
+        QTest::newRow("WiGLE CSV, All") << 6 << 0 << false << false << kWigleHint << kWigleFilter;
     }
 
     void optionPanelFollowsFormatAndPoints()
@@ -1065,6 +1069,11 @@ private slots:
         QTest::newRow("PCX5, Estimated") << drives << 2 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
         QTest::newRow("KML, Estimated, every option") << drives << 3 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
         QTest::newRow("GPX, Estimated") << drives << 4 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
+        QTest::newRow("WiGLE CSV, All, one left out") << ext << 6 << 0 << T{1, 1, 1, 1, 1, 1} << 0 << 1
+                                                      << "00:0d:00:00:00:04";
+        QTest::newRow("WiGLE CSV, First, UTF-8 name") << TestSurvey("utf8.txt") << 6 << 1 << T{0, 1, 0, 0, 1, 1} << 0
+                                                      << 1 << "";
+        QTest::newRow("WiGLE CSV, Estimated") << drives << 6 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
     }
 
     void saveWritesWhatTheConverterWrites()

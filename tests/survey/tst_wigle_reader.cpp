@@ -30,6 +30,7 @@ private slots:
     void optionalDetails_data();
     void optionalDetails();
     void metresAsTheFullConversion();
+    void capabilityTexts();
     void channelFromFrequency_data();
     void channelFromFrequency();
     void securityFromAuthMode_data();
@@ -422,6 +423,38 @@ void TestWigleReader::metresAsTheFullConversion()
     float unused = 0;
     for (const char* bad : {"", "-", ".", "1e3", "nan", "inf", "1.2.3", "+5", "12 "})
         QVERIFY2(!ReadMetres(bad, unused), bad);
+}
+
+// Numbers from 1 in the order met, kept by a table that starts from known
+// texts; a merge renumbers only what differs; past what a record can
+// number, a text gets none (a file of distinct texts cannot grow it further).
+void TestWigleReader::capabilityTexts()
+{
+    CapabilityTable table({"[ESS]", "[WEP][ESS]"});
+    QCOMPARE(table.Number("[WEP][ESS]"), 2);
+    QCOMPARE(table.Number(""), 3);
+    QCOMPARE(table.Number("[ESS]"), 1);
+
+    std::vector<std::string> merged = {"[ESS]", "[WEP][ESS]"};
+    QVERIFY(MergeCapabilityTexts(merged, table.Texts()).empty());  // the same numbers
+    QCOMPARE(merged, (std::vector<std::string>{"[ESS]", "[WEP][ESS]", ""}));
+    const std::vector<std::uint16_t> numbers = MergeCapabilityTexts(merged, {"[OWE]", "", "[ESS]"});
+    QCOMPARE(numbers, (std::vector<std::uint16_t>{0, 4, 3, 1}));
+    QCOMPARE(merged.size(), std::size_t(4));
+    TSurveyPoint records[3] = {};
+    records[0].Capabilities = 1;
+    records[1].Capabilities = 3;
+    RenumberCapabilities(records, 3, numbers);
+    QCOMPARE(records[0].Capabilities, 4);
+    QCOMPARE(records[1].Capabilities, 1);
+    QCOMPARE(records[2].Capabilities, 0);
+
+    CapabilityTable full;
+    for (std::size_t i = 0; i < kMostCapabilityTexts; ++i)
+        QCOMPARE(std::size_t(full.Number(std::to_string(i))), i + 1);
+    QCOMPARE(full.Number("one more"), 0);
+    QCOMPARE(full.Number("17"), 18);
+    QCOMPARE(full.Texts().size(), kMostCapabilityTexts);
 }
 
 void TestWigleReader::channelFromFrequency_data()
