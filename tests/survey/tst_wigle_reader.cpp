@@ -13,6 +13,19 @@
 
 using namespace brisolde;
 
+namespace {
+
+// A text of one row opened as a file: whether it opened to one record.
+bool ReadOneRecord(const QByteArray& text, SurveyData& survey)
+{
+    std::vector<SurveyInput> inputs;
+    inputs.push_back(Input("a.csv", text));
+    return LoadSurveys(survey, std::move(inputs), LoadOptions()).Status == OpenStatus::Opened
+           && survey.PointCount == 1;
+}
+
+}  // namespace
+
 class TestWigleReader : public QObject {
     Q_OBJECT
 
@@ -328,10 +341,7 @@ void TestWigleReader::signalIsMeasuredNoiseNever()
     QFETCH(uint, measured);
     QFETCH(int, signal);
     SurveyData survey;
-    std::vector<SurveyInput> inputs;
-    inputs.push_back(Input("a.csv", text));
-    QCOMPARE(int(LoadSurveys(survey, std::move(inputs), LoadOptions()).Status), int(OpenStatus::Opened));
-    QCOMPARE(survey.PointCount, 1);
+    QVERIFY(ReadOneRecord(text, survey));
     const TSurveyPoint& p = survey.PointTable[0];
     QCOMPARE(uint(p.Measured), measured);
     QCOMPARE(p.Signal, signal);
@@ -375,10 +385,7 @@ void TestWigleReader::optionalDetails()
     QFETCH(double, altitude);
     QFETCH(double, accuracy);
     SurveyData survey;
-    std::vector<SurveyInput> inputs;
-    inputs.push_back(Input("a.csv", text));
-    QCOMPARE(int(LoadSurveys(survey, std::move(inputs), LoadOptions()).Status), int(OpenStatus::Opened));
-    QCOMPARE(survey.PointCount, 1);
+    QVERIFY(ReadOneRecord(text, survey));
     const TSurveyPoint& p = survey.PointTable[0];
     QCOMPARE(uint(p.Frequency), frequency);
     if (capabilities == "-") {
