@@ -10,6 +10,8 @@ CapabilityTable::CapabilityTable(const std::vector<std::string>& known)
 
 std::uint16_t CapabilityTable::Number(std::string_view text)
 {
+    if (text.size() > kLongestCapabilityText)
+        return 0;
     // Few distinct texts, looked up only when a reader's memo of the last
     // ones misses.
     const std::string key(text);

@@ -20,8 +20,9 @@ public:
     CapabilityTable() = default;
     explicit CapabilityTable(const std::vector<std::string>& known);
 
-    // The number of `text`, which is added when new; 0 once the table holds
-    // as many texts as a record can number.
+    // The number of `text`, which is added when new; 0 for a text longer
+    // than any Android writes, and once the table holds as many texts as a
+    // record can number (so a file cannot make the table large).
     std::uint16_t Number(std::string_view text);
 
     const std::vector<std::string>& Texts() const { return texts_; }
@@ -32,6 +33,7 @@ private:
 };
 
 inline constexpr std::size_t kMostCapabilityTexts = 0xFFFF;
+inline constexpr std::size_t kLongestCapabilityText = 256;
 
 // Adds the texts of `part` that `into` lacks, in their order, and returns
 // the number in `into` of each number of `part` (0 stays 0; a text past the

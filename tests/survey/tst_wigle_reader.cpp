@@ -433,26 +433,28 @@ void TestWigleReader::metresAsTheFullConversion()
 }
 
 // Numbers from 1 in the order met, kept by a table that starts from known
-// texts; a merge renumbers only what differs; past what a record can
-// number, a text gets none (a file of distinct texts cannot grow it further).
+// texts; a merge renumbers only what differs; a text too long, or past what
+// a record can number, gets none (a file cannot grow the table further).
 void TestWigleReader::capabilityTexts()
 {
     CapabilityTable table({"[ESS]", "[WEP][ESS]"});
     QCOMPARE(table.Number("[WEP][ESS]"), 2);
     QCOMPARE(table.Number(""), 3);
     QCOMPARE(table.Number("[ESS]"), 1);
+    QCOMPARE(table.Number(std::string(kLongestCapabilityText, 'W')), 4);
+    QCOMPARE(table.Number(std::string(kLongestCapabilityText + 1, 'W')), 0);
 
     std::vector<std::string> merged = {"[ESS]", "[WEP][ESS]"};
     QVERIFY(MergeCapabilityTexts(merged, table.Texts()).empty());  // the same numbers
-    QCOMPARE(merged, (std::vector<std::string>{"[ESS]", "[WEP][ESS]", ""}));
+    QCOMPARE(merged, (std::vector<std::string>{"[ESS]", "[WEP][ESS]", "", std::string(kLongestCapabilityText, 'W')}));
     const std::vector<std::uint16_t> numbers = MergeCapabilityTexts(merged, {"[OWE]", "", "[ESS]"});
-    QCOMPARE(numbers, (std::vector<std::uint16_t>{0, 4, 3, 1}));
-    QCOMPARE(merged.size(), std::size_t(4));
+    QCOMPARE(numbers, (std::vector<std::uint16_t>{0, 5, 3, 1}));
+    QCOMPARE(merged.size(), std::size_t(5));
     TSurveyPoint records[3] = {};
     records[0].Capabilities = 1;
     records[1].Capabilities = 3;
     RenumberCapabilities(records, 3, numbers);
-    QCOMPARE(records[0].Capabilities, 4);
+    QCOMPARE(records[0].Capabilities, 5);
     QCOMPARE(records[1].Capabilities, 1);
     QCOMPARE(records[2].Capabilities, 0);
 
