@@ -157,10 +157,18 @@ std::string TickedCountText(std::uint64_t ticked, std::uint64_t items, CountText
 
 std::string LeftOutMessage(const MapFileResult& result)
 {
-    const std::int64_t n = result.LeftOutWithoutPosition;
-    if (n <= 0)
-        return {};
-    return Counted(static_cast<std::uint64_t>(n), "observation", "observations") + " without a valid position left out";
+    std::string text;
+    const auto add = [&text](std::int64_t n, std::string_view without) {
+        if (n <= 0)
+            return;
+        if (!text.empty())
+            text += "; ";
+        text += Counted(static_cast<std::uint64_t>(n), "observation", "observations");
+        text += without;
+    };
+    add(result.LeftOutWithoutPosition, " without a valid position left out");
+    add(result.LeftOutWithoutTimeOrSignal, " without a valid date and time or a signal reading left out");
+    return text;
 }
 
 std::string SavedMessage(const MapFileResult& result, const std::string& fileName)

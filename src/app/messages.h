@@ -74,7 +74,8 @@ std::string TickedCountText(std::uint64_t ticked, std::uint64_t items, CountText
                             std::optional<std::uint64_t> shown = std::nullopt);
 
 // "3 observations without a valid position left out" ("1 observation ..."),
-// or empty when none was left out.
+// then, for WiGLE CSV, "; 2 observations without a valid date and time or a
+// signal reading left out"; empty when none was left out.
 std::string LeftOutMessage(const MapFileResult& result);
 
 // "Saved 40 access points to x.wpt", then "; " and what was left out, if

@@ -15,6 +15,7 @@
 #include "file_io.h"
 #include "messages.h"
 #include "open_files.h"
+#include "program_version.h"
 #include "save_map_file.h"
 
 #ifdef _WIN32
@@ -129,7 +130,8 @@ int main(int argc, char* argv[])
 #endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brisolde-convert"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(BRISOLDE_VERSION));
+    const std::string_view version = ProgramVersion();
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(version.data(), qsizetype(version.size())));
     ApplyTestHooks();
 
     ConvertRequest request;

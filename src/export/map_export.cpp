@@ -104,15 +104,16 @@ struct Chosen {
 // What the entries of one batch came to.
 struct BatchTally {
     std::int64_t Written = 0;
-    std::int64_t LeftOut = 0;
+    std::int64_t LeftOut = 0;              // without a valid position
+    std::int64_t LeftOutTimeOrSignal = 0;  // without date and time or signal
     std::int64_t Items = 0;       // list items with a written entry in the batch
     std::int32_t FirstItem = -1;  // of the written entries
     std::int32_t LastItem = -1;
 
-    void Count(std::int32_t item, bool written)
+    void Count(std::int32_t item, bool written, const MapWriter& writer, const MapEntry& entry)
     {
         if (!written) {
-            ++LeftOut;
+            ++(writer.WhyLeftOut(entry) == LeftOutReason::NoPosition ? LeftOut : LeftOutTimeOrSignal);
             return;
         }
         ++Written;
@@ -133,6 +134,7 @@ void AddTallies(const std::deque<BatchTally>& tallies, MapFileResult& result)
     for (const BatchTally& tally : tallies) {
         result.ObservationsWritten += tally.Written;
         result.LeftOutWithoutPosition += tally.LeftOut;
+        result.LeftOutWithoutTimeOrSignal += tally.LeftOutTimeOrSignal;
         result.AccessPointsWritten += tally.Items;
         if (tally.FirstItem >= 0 && tally.FirstItem == lastItem)
             --result.AccessPointsWritten;
@@ -217,14 +219,14 @@ MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const E
                     estimate = estimator.EstimateStrongestFirst(std::span<const TSurveyPoint>(
                         table + c.Position, static_cast<std::size_t>(c.RunEnd - c.Position)));
                 }
-                bool written = false;
                 if (estimate.Exists()) {
                     const TSurveyPoint placed = PlacedAtEstimate(record, estimate);
-                    written = writer.WriteEntry(chunk, {placed, c.Position, c.Item, ordinal++, &estimate});
+                    const MapEntry entry{placed, c.Position, c.Item, ordinal++, &estimate};
+                    tally.Count(c.Item, writer.WriteEntry(chunk, entry), writer, entry);
                 } else {
-                    written = writer.WriteEntry(chunk, {record, c.Position, c.Item, ordinal++});
+                    const MapEntry entry{record, c.Position, c.Item, ordinal++};
+                    tally.Count(c.Item, writer.WriteEntry(chunk, entry), writer, entry);
                 }
-                tally.Count(c.Item, written);
             }
         });
         batch.clear();

@@ -45,6 +45,12 @@ struct MapEntry {
     const PositionEstimate* Estimate = nullptr;
 };
 
+// Why a format left an observation out.
+enum class LeftOutReason : std::uint8_t {
+    NoPosition,      // no valid position
+    NoTimeOrSignal,  // WiGLE CSV: no valid date and time, or no signal reading
+};
+
 // The writer of one format for one export: its header, one entry per chosen
 // observation in the walk's order, and its closing part.
 class MapWriter {
@@ -58,6 +64,8 @@ public:
     // (a format that writes its entries in another order keeps each one in
     // a slot of its own, at entry.Ordinal).
     virtual bool WriteEntry(ChunkWriter& out, const MapEntry& entry) const = 0;
+    // Why WriteEntry left the entry out; asked only then, on its thread.
+    virtual LeftOutReason WhyLeftOut(const MapEntry&) const { return LeftOutReason::NoPosition; }
     // After the walk, which chose `entries` observations.
     virtual void WriteFooter(OrderedOutput& out, std::size_t entries) = 0;
     // After the footer, for a format packed with files beside its document:

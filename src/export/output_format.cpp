@@ -10,6 +10,7 @@
 #include "map_writer.h"
 #include "pcx5_format.h"
 #include "street_atlas_format.h"
+#include "wigle_csv_format.h"
 
 namespace brisolde {
 
@@ -18,7 +19,7 @@ namespace {
 constexpr std::string_view kTextFilter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
 constexpr std::string_view kAtlasTitle = "Save Delorme LatLon File";
 
-constexpr std::array<OutputFormatInfo, 7> kOutputFormats = {{
+constexpr std::array<OutputFormatInfo, 8> kOutputFormats = {{
     {OutputFormat::OldAtlas, "old", "\"Old\" Street Atlas", kTextFilter, kAtlasTitle, "txt", SignalCodeScope::AllSelection,
      "Plotted symbol will be a diamond if WEP is enabled, otherwise a circle.", kAtlasEntryMaxSize,
      MakeOldAtlasWriter, nullptr},
@@ -36,6 +37,9 @@ constexpr std::array<OutputFormatInfo, 7> kOutputFormats = {{
      "Give encrypted access points the red navaid symbol", 384, MakeGpxWriter, nullptr},
     {OutputFormat::GeoJson, "geojson", "GeoJSON", "GeoJSON files (*.geojson)|*.geojson", "Save GeoJSON File",
      "geojson", SignalCodeScope::None, "GeoJSON gives each point's security as a property", 320, MakeGeoJsonWriter, nullptr},
+    {OutputFormat::WigleCsv, "wigle", "WiGLE CSV for upload", "WiGLE CSV files (*.csv)|*.csv|All Files (*.*)|*.*",
+     "Save WiGLE CSV File", "csv", SignalCodeScope::None, "Not used: WiGLE CSV names each network's security", 160,
+     MakeWigleCsvWriter, nullptr},
     {OutputFormat::Kmz, "kmz", "Google Earth KMZ", "KMZ files (*.kmz)|*.kmz", "Save Google Earth KMZ File", "kmz",
      SignalCodeScope::EverySelection, "Give encrypted access points their own icon", 512, MakeKmzDocumentWriter,
      MakeKmzPackage},
@@ -47,9 +51,9 @@ constexpr bool RowsInValueOrder()
         if (kOutputFormats[i - 1].Format >= kOutputFormats[i].Format)
             return false;
     }
-    return true;
+    return static_cast<int>(kOutputFormats[0].Format) >= 0;
 }
-static_assert(RowsInValueOrder(), "the rows are in the order of their values");
+static_assert(RowsInValueOrder(), "the rows are in the order of their values, each value once");
 
 }  // namespace
 

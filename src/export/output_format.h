@@ -15,7 +15,7 @@ class PackageSink;
 struct ExportContext;
 
 // The output formats, by the value the settings store and the format box's
-// item index.
+// items carry.
 enum class OutputFormat : std::int8_t {
     OldAtlas = 0,
     NewAtlas = 1,
@@ -23,6 +23,7 @@ enum class OutputFormat : std::int8_t {
     Kml = 3,
     Gpx = 4,
     GeoJson = 5,
+    WigleCsv = 6,
     Kmz = 7,
 };
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "program_version.h"
 #include "sdi_main.h"
 
 namespace brisolde {
@@ -12,7 +13,8 @@ namespace brisolde {
 void SetApplicationIdentity()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Brisolde"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(BRISOLDE_VERSION));
+    const std::string_view version = ProgramVersion();
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(version.data(), qsizetype(version.size())));
 }
 
 void DescribeCommandLine(QCommandLineParser& parser)

@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QStandardPaths>
 
+#include "program_version.h"
 #include "web_mercator.h"
 
 namespace brisolde {
@@ -72,7 +73,8 @@ TileSource::~TileSource()
 QString TileSource::UserAgent()
 {
     return QStringLiteral("Brisolde/%1 (wireless survey map; Qt %2)")
-        .arg(QStringLiteral(BRISOLDE_VERSION), QString::fromLatin1(qVersion()));
+        .arg(QString::fromUtf8(ProgramVersion().data(), qsizetype(ProgramVersion().size())),
+             QString::fromLatin1(qVersion()));
 }
 
 bool TileSource::IsUsableUrlTemplate(const QString& urlTemplate)

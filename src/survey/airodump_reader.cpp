@@ -1,6 +1,7 @@
 // airodump-ng's log (PREFIX-NN.log.csv, written with --gpsd): a header line,
 // then one line per access point or client heard, never quoted.
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -119,6 +120,19 @@ void SetSecurity(TSurveyPoint& point, SecurityClass security)
     point.Flags = security == SecurityClass::Open || security == SecurityClass::Unknown ? 0 : kWepFlag;
 }
 
+// The log's position errors are gpsd's estimates in metres along each axis
+// (0 when the receiver gives none): the larger is the accuracy.
+void SetAccuracy(TSurveyPoint& point, std::string_view latitudeError, std::string_view longitudeError)
+{
+    float latitude = 0;
+    float longitude = 0;
+    if (!ReadMetres(latitudeError, latitude) || !ReadMetres(longitudeError, longitude) || latitude <= 0
+        || longitude <= 0)
+        return;
+    point.Accuracy = std::max(latitude, longitude);
+    point.Measured |= kMeasuredAccuracy;
+}
+
 }  // namespace
 
 bool IsAirodumpLog(std::string_view text)
@@ -212,8 +226,9 @@ ReadOutcome ReadAirodumpLog(std::string_view text, const ReadContext& context)
         point.Measured = dbm == -1 ? 0 : kMeasuredSignal;  // the log has no noise
         SetSecurity(point, SecurityFromWords(tail[Security]));
         point.ChannelBits = 0;
-        point.Channel = 0;  // the log names no channel
-        point.Frequency = 0;
+        point.Channel = 0;  // the log names no channel, frequency or altitude
+        ClearOptionalDetails(point);
+        SetAccuracy(point, tail[LatitudeError], tail[LongitudeError]);
         point.Sequence = static_cast<std::uint32_t>(context.FirstSequence + index);
         point.FileIndex = context.FileIndex;
         ++outcome.RecordCount;

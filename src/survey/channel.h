@@ -13,4 +13,13 @@ int ChannelFromBits(std::uint32_t bits);
 // 5935 and 5955 to 7115 the 6 GHz ones; any other frequency gives 0.
 int ChannelFromFrequency(std::int64_t frequency);
 
+// A frequency as the record keeps it: MHz (a value above 100000 is taken as
+// kHz, as for the channel), 0 when it is not from 1 to 65535 MHz.
+std::uint16_t FrequencyMhz(std::int64_t frequency);
+
+// The centre frequency in MHz of a 2.4 GHz channel (1 to 14) or a 5 GHz one
+// (32 to 177); 0 for any other number. The 6 GHz channels repeat these
+// numbers, so a channel alone never gives one of them.
+int FrequencyFromChannel(int channel);
+
 }  // namespace brisolde

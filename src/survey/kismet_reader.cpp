@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -121,8 +122,12 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
     // Room for every packet; folding keeps fewer.
     NewRecords records(survey, QueryNumber(db, "SELECT max(rowid) FROM packets"));
 
-    SqlStatement statement(db, "SELECT rowid, phyname, sourcemac, ts_sec, lat, lon, signal, frequency FROM packets");
     const bool degreesTimes100000 = database.KismetVersion() < 5;
+    // Logs before version 5 keep no altitude worth reading; 0 is Kismet's
+    // word for none.
+    const bool altitudes = !degreesTimes100000 && HasColumns(db, "packets", {"alt"});
+    SqlStatement statement(db, std::string("SELECT rowid, phyname, sourcemac, ts_sec, lat, lon, signal, frequency, ")
+                                   + (altitudes ? "alt" : "NULL") + " FROM packets");
     std::uint64_t row = 0;
     TSurveyPoint point{};
     for (; statement.NextRow(); ++row) {
@@ -204,6 +209,14 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
         point.Channel = device.Channel
                             ? device.Channel
                             : static_cast<std::uint16_t>(ChannelFromFrequency(sqlite3_column_int64(s, 7)));
+        // Kismet keeps the frequency in kHz.
+        point.Frequency = FrequencyMhz(sqlite3_column_int64(s, 7));
+        const double altitude = sqlite3_column_double(s, 8);
+        point.Altitude = static_cast<float>(altitude);
+        if (altitude != 0 && std::isfinite(point.Altitude))
+            point.Measured |= kMeasuredAltitude;
+        else
+            point.Altitude = 0;
         point.Sequence = static_cast<std::uint32_t>(context.FirstSequence + row);
         point.FileIndex = context.FileIndex;
         *target = point;

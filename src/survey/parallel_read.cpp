@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "capability_table.h"
 #include "input_limit.h"
 #include "line_reader.h"
 #include "run_parts.h"
@@ -81,6 +82,9 @@ ReadOutcome ReadSurveyText(SurveyData& survey, const SurveyReader& reader, std::
 
     std::vector<ReadContext> contexts(parts, file);
     std::vector<SurveySummary> summaries(parts);
+    // Each part numbers the capability texts it meets after those already
+    // known; the joining gives the records their numbers in the survey's table.
+    std::vector<CapabilityTable> capabilities(parts, CapabilityTable(survey.CapabilityTexts));
     std::size_t slots = 0;
     std::uint64_t line = file.FirstLine;
     std::uint32_t date = file.Date;
@@ -91,6 +95,7 @@ ReadOutcome ReadSurveyText(SurveyData& survey, const SurveyReader& reader, std::
         context.FirstLine = line;
         context.Date = date;
         context.Summary = &summaries[k];
+        context.Capabilities = &capabilities[k];
         // A part that may have begun inside a row keeps its bytes until the
         // part before it has shown where that row ends.
         context.Release = k == 0 || !reader.RowsSpanLines ? bytes : nullptr;
@@ -120,11 +125,13 @@ ReadOutcome ReadSurveyText(SurveyData& survey, const SurveyReader& reader, std::
     // Join the parts in order, as one reading of the text would have left them.
     ReadOutcome total;
     TSurveyPoint* const table = survey.PointTable.get() + survey.PointCount;
-    const auto join = [&](const ReadOutcome& part, const TSurveyPoint* from, const SurveySummary& counts) {
+    const auto join = [&](const ReadOutcome& part, const TSurveyPoint* from, const SurveySummary& counts,
+                          const CapabilityTable& texts) {
         TSurveyPoint* const to = table + total.RecordCount;
         const auto count = static_cast<std::size_t>(part.RecordCount);
         if (count > 0 && from != to)
             std::memmove(to, from, count * sizeof(TSurveyPoint));
+        RenumberCapabilities(to, count, MergeCapabilityTexts(survey.CapabilityTexts, texts.Texts()));
         if (!total.HasExtendedFields)
             for (std::size_t i = 0; i < count; ++i)
                 ClearExtendedFields(to[i]);
@@ -146,13 +153,15 @@ ReadOutcome ReadSurveyText(SurveyData& survey, const SurveyReader& reader, std::
             rest.Table = table + total.RecordCount;
             SurveySummary counts;
             rest.Summary = &counts;
+            CapabilityTable texts(survey.CapabilityTexts);
+            rest.Capabilities = &texts;
             rest.Release = bytes;
             rest.ReleaseFrom = total.Reached;
             const ReadOutcome outcome = reader.Read(text, rest);
-            join(outcome, rest.Table, counts);
+            join(outcome, rest.Table, counts, texts);
             break;
         }
-        join(outcomes[k], contexts[k].Table, summaries[k]);
+        join(outcomes[k], contexts[k].Table, summaries[k], capabilities[k]);
         if (total.ErrorLine >= 0)
             break;
     }

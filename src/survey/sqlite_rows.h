@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,9 @@ inline std::int64_t QueryNumber(sqlite3* db, const std::string& sql)
     SqlStatement statement(db, sql);
     return statement.NextRow() ? sqlite3_column_int64(statement.get(), 0) : 0;
 }
+
+// Whether `table` has every one of `columns`.
+bool HasColumns(sqlite3* db, std::string_view table, std::initializer_list<std::string_view> columns);
 
 // SQLite's reason for the last failure; running out of memory is thrown as
 // everywhere else.

@@ -127,18 +127,6 @@ int ReadTables(sqlite3* db, std::set<std::string>& tables)
     return statement.Done() ? SQLITE_OK : sqlite3_extended_errcode(db);
 }
 
-bool HasColumns(sqlite3* db, std::string_view table, std::initializer_list<std::string_view> columns)
-{
-    std::set<std::string, std::less<>> found;
-    SqlStatement statement(db, "SELECT name FROM pragma_table_info(" + Quoted(table) + ")");
-    while (statement.NextRow())
-        found.emplace(ColumnText(statement.get(), 0));
-    for (std::string_view column : columns)
-        if (found.find(column) == found.end())
-            return false;
-    return true;
-}
-
 // The Kismet log's version, or 0 when the file is not a Kismet log.
 int KismetLogVersion(sqlite3* db)
 {
@@ -160,6 +148,18 @@ bool IsWigleDatabase(sqlite3* db)
 }
 
 }  // namespace
+
+bool HasColumns(sqlite3* db, std::string_view table, std::initializer_list<std::string_view> columns)
+{
+    std::set<std::string, std::less<>> found;
+    SqlStatement statement(db, "SELECT name FROM pragma_table_info(" + Quoted(table) + ")");
+    while (statement.NextRow())
+        found.emplace(ColumnText(statement.get(), 0));
+    for (std::string_view column : columns)
+        if (found.find(column) == found.end())
+            return false;
+    return true;
+}
 
 bool IsSqliteFile(std::string_view firstBytes)
 {

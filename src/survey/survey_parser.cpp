@@ -199,9 +199,9 @@ bool ParseRecordLine(std::string_view line, TSurveyPoint& point, bool& readExten
     // Not read from this format yet: unknown, not what the slot last held.
     point.Date = point.Sequence = 0;
     point.Channel = point.FileIndex = 0;
-    point.Frequency = 0;
     point.Security = SecurityClass::Open;
     point.Measured = 0;
+    ClearOptionalDetails(point);
 
     // Hemisphere letter, then one character that is never looked at.
     std::size_t sign = 0;

@@ -94,6 +94,15 @@ inline std::int32_t SignalDbm(std::int32_t signal)
     return signal < INT32_MIN + kSignalToDbm ? INT32_MIN : signal - kSignalToDbm;
 }
 
+// The details only some formats give, as a record without them has them:
+// no frequency, capabilities, altitude or accuracy.
+inline void ClearOptionalDetails(TSurveyPoint& point)
+{
+    point.Frequency = point.Capabilities = 0;
+    point.Altitude = point.Accuracy = 0;
+    point.Measured &= static_cast<std::uint8_t>(~(kMeasuredAltitude | kMeasuredAccuracy));
+}
+
 inline bool HasSignal(const TSurveyPoint& point)
 {
     return (point.Measured & kMeasuredSignal) != 0;

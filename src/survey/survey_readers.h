@@ -11,6 +11,7 @@
 namespace brisolde {
 
 class ByteBuffer;
+class CapabilityTable;
 
 enum class SurveyFormat : std::uint8_t { WigleCsv, AirodumpLog, ScannerText };
 
@@ -28,6 +29,8 @@ struct ReadContext {
     bool KeepNoFix = false;            // keep observations without a GPS fix
     bool EveryPacket = false;          // keep every packet of a packet log
     SurveySummary* Summary = nullptr;  // counts are added here
+    // The capability texts the part's records number (WiGLE input only).
+    CapabilityTable* Capabilities = nullptr;
     // Where bytes the reader has passed may be given back, from ReleaseFrom on.
     ByteBuffer* Release = nullptr;
     std::size_t ReleaseFrom = 0;

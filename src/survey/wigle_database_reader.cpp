@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "capability_table.h"
 #include "channel.h"
 #include "coordinate.h"
 #include "dbm_signal.h"
@@ -28,7 +29,20 @@ struct Network {
     char Ssid[40];
     SecurityClass Security;
     std::uint16_t Channel;
+    std::uint16_t Frequency;
+    std::uint16_t Capabilities;
 };
+
+// A column of metres read as it stands; NULL is no reading.
+void ReadMetresColumn(sqlite3_stmt* s, int column, float& metres, std::uint8_t bit, std::uint8_t& measured)
+{
+    if (sqlite3_column_type(s, column) == SQLITE_NULL) {
+        metres = 0;
+        return;
+    }
+    metres = static_cast<float>(sqlite3_column_double(s, column));
+    measured |= bit;
+}
 
 }  // namespace
 
@@ -39,6 +53,7 @@ DatabaseRead ReadWigleDatabase(SurveyData& survey, const SurveyDatabase& databas
     SurveySummary& summary = survey.Summary;
 
     std::unordered_map<std::string, Network> networks;
+    CapabilityTable capabilities(survey.CapabilityTexts);
     {
         SqlStatement statement(db, "SELECT bssid, ssid, frequency, capabilities, type FROM network");
         while (statement.NextRow()) {
@@ -48,6 +63,8 @@ DatabaseRead ReadWigleDatabase(SurveyData& survey, const SurveyDatabase& databas
             CopyCleanText(network.Ssid, ColumnText(s, 1));
             network.Security = SecurityFromAuthMode(ColumnText(s, 3));
             network.Channel = static_cast<std::uint16_t>(ChannelFromFrequency(sqlite3_column_int64(s, 2)));
+            network.Frequency = FrequencyMhz(sqlite3_column_int64(s, 2));
+            network.Capabilities = capabilities.Number(ColumnText(s, 3));
             networks[std::string(ColumnText(s, 0))] = network;
         }
         if (StoppedEarly(statement.Done(), db, read))
@@ -56,7 +73,10 @@ DatabaseRead ReadWigleDatabase(SurveyData& survey, const SurveyDatabase& databas
 
     NewRecords records(survey, QueryNumber(db, "SELECT count(*) FROM location"));
 
-    SqlStatement statement(db, "SELECT rowid, bssid, level, lat, lon, time FROM location");
+    // Backups of every app version have both; a table without them reads as without readings.
+    const bool altitudes = HasColumns(db, "location", {"altitude", "accuracy"});
+    SqlStatement statement(db, std::string("SELECT rowid, bssid, level, lat, lon, time, ")
+                                   + (altitudes ? "altitude, accuracy" : "NULL, NULL") + " FROM location");
     std::uint64_t row = 0;
     std::string key;
     const std::pair<const std::string, Network>* last = nullptr;
@@ -100,12 +120,16 @@ DatabaseRead ReadWigleDatabase(SurveyData& survey, const SurveyDatabase& databas
         point.Flags = network.Security == SecurityClass::Open ? 0 : kWepFlag;
         point.ChannelBits = 0;
         point.Channel = network.Channel;
-        point.Frequency = 0;  // unknown until the reader keeps it
+        point.Frequency = network.Frequency;
+        point.Capabilities = network.Capabilities;
+        ReadMetresColumn(s, 6, point.Altitude, kMeasuredAltitude, point.Measured);
+        ReadMetresColumn(s, 7, point.Accuracy, kMeasuredAccuracy, point.Measured);
         point.Sequence = static_cast<std::uint32_t>(context.FirstSequence + row);
         point.FileIndex = context.FileIndex;
         records.Keep();
     }
     FinishRead(statement.Done(), db, read, records.Count(), row);
+    survey.CapabilityTexts = capabilities.Texts();
     return read;
 }
 

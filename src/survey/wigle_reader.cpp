@@ -5,15 +5,19 @@
 #include "wigle_reader.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "ascii.h"
+#include "capability_table.h"
 #include "channel.h"
 #include "coordinate.h"
 #include "csv_rows.h"
 #include "date_time.h"
 #include "dbm_signal.h"
+#include "exact_decimal.h"
 #include "line_reader.h"
 #include "record_text.h"
 #include "survey_readers.h"
@@ -35,6 +39,8 @@ struct Columns {
     int Rssi = -1;
     int Latitude = -1;
     int Longitude = -1;
+    int Altitude = -1;
+    int Accuracy = -1;
     int Type = -1;
 };
 
@@ -57,6 +63,8 @@ constexpr ColumnName kColumnNames[] = {
     {"Latitude", &Columns::Latitude},
     {"CurrentLongitude", &Columns::Longitude},
     {"Longitude", &Columns::Longitude},
+    {"AltitudeMeters", &Columns::Altitude},
+    {"AccuracyMeters", &Columns::Accuracy},
     {"Type", &Columns::Type},
 };
 
@@ -182,26 +190,34 @@ SecurityClass SecurityFromAuthMode(std::string_view authMode)
 namespace {
 
 // A file names a few security modes over and over: the last ones met, with
-// their classes.
+// their classes and their numbers in the part's capability table.
 class AuthModeMemo {
 public:
-    SecurityClass ClassOf(std::string_view authMode)
-    {
-        for (const Known& known : known_)
-            if (known.Text.size() == authMode.size() && known.Text == authMode)
-                return known.Class;
-        Known& known = known_[next_++ % kKnown];
-        known.Text.assign(authMode);
-        known.Class = SecurityFromAuthMode(authMode);
-        return known.Class;
-    }
+    explicit AuthModeMemo(CapabilityTable* table) : table_(table) {}
 
-private:
     struct Known {
         std::string Text;
         SecurityClass Class = SecurityClass::Open;
+        std::uint16_t Number = 0;
+        bool Used = false;
     };
+
+    const Known& Find(std::string_view authMode)
+    {
+        for (const Known& known : known_)
+            if (known.Used && known.Text.size() == authMode.size() && known.Text == authMode)
+                return known;
+        Known& known = known_[next_++ % kKnown];
+        known.Used = true;
+        known.Text.assign(authMode);
+        known.Class = SecurityFromAuthMode(authMode);
+        known.Number = table_ ? table_->Number(authMode) : 0;
+        return known;
+    }
+
+private:
     static constexpr std::size_t kKnown = 8;
+    CapabilityTable* table_;
     Known known_[kKnown];
     std::size_t next_ = 0;
 };
@@ -252,6 +268,40 @@ bool ReadWhen(std::string_view text, std::uint32_t& date, char* time)
 }
 
 }  // namespace
+
+bool ReadMetres(std::string_view text, float& metres)
+{
+    // Most are a few digits with a point: the mantissa and the power of ten
+    // are then exact floats, and their quotient in double, rounded to float,
+    // is the correctly rounded value the full conversion below gives.
+    const char* p = text.data();
+    const char* const stop = p + text.size();
+    const bool negative = p != stop && *p == '-';
+    p += negative ? 1 : 0;
+    if (p != stop && stop - p <= 12) {
+        std::uint64_t mantissa = 0;
+        const char* point = nullptr;
+        for (; p != stop; ++p) {
+            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*p) - '0');
+            if (digit < 10)
+                mantissa = mantissa * 10 + digit;
+            else if (*p == '.' && !point)
+                point = p;
+            else
+                break;
+        }
+        const int fractionDigits = point ? static_cast<int>(stop - point - 1) : 0;
+        const int digits = static_cast<int>(text.size()) - (negative ? 1 : 0) - (point ? 1 : 0);
+        double value = 0;
+        if (p == stop && digits > 0 && mantissa < (std::uint64_t{1} << 24) && fractionDigits <= 10
+            && ExactDecimal(mantissa, digits, fractionDigits, value)) {
+            metres = static_cast<float>(negative ? -value : value);
+            return true;
+        }
+    }
+    const auto [parsed, error] = std::from_chars(text.data(), stop, metres, std::chars_format::fixed);
+    return error == std::errc() && parsed == stop && std::isfinite(metres);
+}
 
 bool ReadFirstSeen(std::string_view text, std::uint32_t& date, std::string& time)
 {
@@ -352,7 +402,7 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
     CsvRows rows(text, head.Fields, first ? head.RowsBegin : context.Begin,
                  first ? head.RowsLine : context.FirstLine, context.End);
     PassedBytes passed(context);
-    AuthModeMemo authModes;
+    AuthModeMemo authModes(columns.AuthMode >= 0 ? context.Capabilities : nullptr);
     std::uint64_t rowLine = 0;
     std::size_t reached = rows.Position();
     std::uint64_t linesReached = first ? head.RowsLine : context.FirstLine;
@@ -405,12 +455,23 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
         SetSignalFromDbm(point, rssi);
         // The file measures the signal (where it has the column) and never the noise.
         point.Measured = columns.Rssi >= 0 && static_cast<std::size_t>(columns.Rssi) < fields.size() ? kMeasuredSignal : 0;
-        point.Security = authModes.ClassOf(FieldOf(fields, columns.AuthMode));
+        const AuthModeMemo::Known& authMode = authModes.Find(FieldOf(fields, columns.AuthMode));
+        point.Security = authMode.Class;
+        point.Capabilities = authMode.Number;
         point.Flags = point.Security == SecurityClass::Open ? 0 : kWepFlag;
         point.ChannelBits = 0;
-        point.Frequency = 0;  // unknown until the reader keeps it
         point.Channel = static_cast<std::uint16_t>(channel > 0 && channel <= 0xFFFF ? channel
                                                                                       : ChannelFromFrequency(frequency));
+        point.Frequency = FrequencyMhz(frequency);
+        point.Altitude = point.Accuracy = 0;
+        if (ReadMetres(FieldOf(fields, columns.Altitude), point.Altitude))
+            point.Measured |= kMeasuredAltitude;
+        else
+            point.Altitude = 0;
+        if (ReadMetres(FieldOf(fields, columns.Accuracy), point.Accuracy))
+            point.Measured |= kMeasuredAccuracy;
+        else
+            point.Accuracy = 0;
         point.Sequence = static_cast<std::uint32_t>(context.FirstSequence + rowLine);
         point.FileIndex = context.FileIndex;
         ++outcome.RecordCount;

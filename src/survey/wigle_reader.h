@@ -19,4 +19,9 @@ SecurityClass SecurityFromAuthMode(std::string_view authMode);
 // its numbers. False when it cannot be read.
 bool ReadFirstSeen(std::string_view text, std::uint32_t& date, std::string& time);
 
+// A decimal number of metres ("300.4", "-12", "7."), as WiGLE's
+// AltitudeMeters and AccuracyMeters hold them; false for an empty field or
+// any other text.
+bool ReadMetres(std::string_view text, float& metres);
+
 }  // namespace brisolde

@@ -95,6 +95,7 @@ struct LogPacket {
     int Signal;                  // dBm, 0: no reading
     double FrequencyKhz = 2437000;
     std::string Phy = "IEEE802.11";
+    double Altitude = 0;         // metres, 0: none
 };
 
 // The JSON Kismet writes for a device, with only the fields the reader
@@ -147,9 +148,10 @@ inline bool MakeKismetLog(const std::string& path, int version, const std::vecto
                                    : Db::Value(static_cast<std::int64_t>(std::llround(packet.Longitude * 100000)));
         db.Insert("INSERT INTO packets (ts_sec, ts_usec, phyname, sourcemac, destmac, transmac, frequency, devkey, "
                   "lat, lon, alt, speed, heading, packet_len, signal, datasource, dlt, packet, error, tags) "
-                  "VALUES (?, 0, ?, ?, 'FF:FF:FF:FF:FF:FF', '00:00:00:00:00:00', ?, '0', ?, ?, 0, 0, 0, 60, ?, "
+                  "VALUES (?, 0, ?, ?, 'FF:FF:FF:FF:FF:FF', '00:00:00:00:00:00', ?, '0', ?, ?, ?, 0, 0, 60, ?, "
                   "'5FE308BD-0000-0000-0000-000000000000', 127, zeroblob(60), 0, '')",
-                  {packet.Second, packet.Phy, packet.Mac, packet.FrequencyKhz, lat, lon, packet.Signal});
+                  {packet.Second, packet.Phy, packet.Mac, packet.FrequencyKhz, lat, lon, packet.Altitude,
+                   packet.Signal});
     }
     db.Exec("COMMIT");
     return db.Ok();

@@ -438,6 +438,17 @@ void TestConvert::xmlFormats_data()
         << QStringList{"--format", "geojson", "--keep-no-fix"} << "bad-positions.txt"
         << QByteArray("{\"type\":\"FeatureCollection\",\"features\":[\n") << QByteArray("{\"type\":\"Feature\",") << 1
         << QByteArray("}}\n]}\n") << QByteArray("2 observations without a valid position left out\n");
+    // WiGLE CSV takes the same walk; rows without a date and time are left out.
+    const QByteArray wigleStart("WigleWifi-1.6,appRelease=Brisolde ");
+    QTest::newRow("WiGLE CSV, a WiGLE survey") << QStringList{"--format", "wigle"} << "wigle.csv" << wigleStart
+                                               << QByteArray(",WIFI\n") << 2 << QByteArray(",,,WIFI\n")
+                                               << QByteArray("2 observations without a GPS fix left out\n"
+                                                             "2 Bluetooth and cell rows skipped\n"
+                                                             "1 unreadable row skipped (first at line 8)\n");
+    QTest::newRow("WiGLE CSV, a survey without dates")
+        << QStringList{"--format", "wigle", "--points", "first"} << "small.txt" << wigleStart << QByteArray(",WIFI\n")
+        << 0 << QByteArray("MfgrId,Type\n")
+        << QByteArray("2 observations without a valid date and time or a signal reading left out\n");
     QTest::newRow("KML, no fix left out when read")
         << QStringList{"--format", "kml", "--points", "best-snr"} << "bad-positions.txt" << kmlStart
         << QByteArray("<Placemark>") << 1 << QByteArray("</kml>\n")

@@ -1,7 +1,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -18,6 +17,7 @@
 #include "export_test_support.h"
 #include "file_saver.h"
 #include "save_map_file.h"
+#include "tool_run.h"
 #include "map_export.h"
 #include "open_survey.h"
 #include "point_details.h"
@@ -204,28 +204,6 @@ QByteArray Build(SurveyData& survey, const SelectorList& list, const ExportOptio
                  MapFileResult* result = nullptr)
 {
     return QByteArray::fromStdString(BuildMapFile(survey, list, options, result));
-}
-
-struct ToolRun {
-    bool Started = false;
-    int ExitCode = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
-
-ToolRun RunTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    ToolRun run;
-    run.Started = process.waitForStarted();
-    if (!run.Started)
-        return run;
-    process.waitForFinished(120000);
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = process.readAllStandardOutput();
-    run.Err = process.readAllStandardError();
-    return run;
 }
 
 // The positions a file of ours holds, as its text says.

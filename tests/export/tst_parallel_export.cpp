@@ -177,7 +177,8 @@ std::string Describe(const char* survey, const OutputFormatInfo& format, int sel
 bool SameResult(const MapFileResult& a, const MapFileResult& b)
 {
     return a.SinkFailed == b.SinkFailed && a.ObservationsWritten == b.ObservationsWritten &&
-           a.AccessPointsWritten == b.AccessPointsWritten && a.LeftOutWithoutPosition == b.LeftOutWithoutPosition;
+           a.AccessPointsWritten == b.AccessPointsWritten && a.LeftOutWithoutPosition == b.LeftOutWithoutPosition
+           && a.LeftOutWithoutTimeOrSignal == b.LeftOutWithoutTimeOrSignal;
 }
 
 // Every format, selection, option set and tick pattern: the bytes and the
@@ -215,10 +216,10 @@ void CompareWithOneThread(const char* name, const std::string& text, int files =
                             return item.Checked;
                         }));
                     const std::int64_t accessPoints = selection <= 4 ? ticked : 0;
-                    if (expected.LeftOutWithoutPosition == 0 && expected.AccessPointsWritten != accessPoints)
+                    const std::int64_t leftOut = expected.LeftOutWithoutPosition + expected.LeftOutWithoutTimeOrSignal;
+                    if (leftOut == 0 && expected.AccessPointsWritten != accessPoints)
                         Fail(Describe(name, format, selection, set, ticks, 1) + ": access points miscounted");
-                    if (selection >= 1 && selection <= 4 &&
-                        expected.ObservationsWritten + expected.LeftOutWithoutPosition != ticked)
+                    if (selection >= 1 && selection <= 4 && expected.ObservationsWritten + leftOut != ticked)
                         Fail(Describe(name, format, selection, set, ticks, 1) + ": observations miscounted");
                     for (const unsigned threads : {2u, 3u}) {
                         StringSink parallel;

@@ -164,13 +164,16 @@ inline QByteArray ReadBytes(const QString& path)
     return file.readAll();
 }
 
-// The user picks an output format with the keyboard on the closed box.
+// The user picks an output format (by its value) with the keyboard on the
+// closed box.
 inline void ChooseOutputFormat(brisolde::TSDIAppForm& form, int format)
 {
     QComboBox* box = Child<QComboBox>(form, "OutputTypeBox");
-    while (box->currentIndex() > format)
+    const int item = box->findData(format);
+    QVERIFY(item >= 0);
+    while (box->currentIndex() > item)
         QTest::keyClick(box, Qt::Key_Up);
-    while (box->currentIndex() < format)
+    while (box->currentIndex() < item)
         QTest::keyClick(box, Qt::Key_Down);
 }
 

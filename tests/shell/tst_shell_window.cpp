@@ -97,6 +97,8 @@ const QString kKmzFilter = QStringLiteral("KMZ files (*.kmz)|*.kmz");
 const QString kKmlHint = QStringLiteral("Give encrypted access points their own icon");
 const QString kGpxHint = QStringLiteral("Give encrypted access points the red navaid symbol");
 const QString kGeoJsonHint = QStringLiteral("GeoJSON gives each point's security as a property");
+const QString kWigleFilter = QStringLiteral("WiGLE CSV files (*.csv)|*.csv|All Files (*.*)|*.*");
+const QString kWigleHint = QStringLiteral("Not used: WiGLE CSV names each network's security");
 
 // What the core makes of a survey file on its own.
 struct CoreResult {
@@ -250,15 +252,15 @@ constexpr int kSlowdown = 1;
 
 const QString kScannerSample = QStringLiteral(BRISOLDE_SHARED_FIXTURES "/survey-sample.txt");
 
-// By the format box's item index.
-const char* const kFormatNames[] = {"old", "new", "pcx5", "kml", "gpx", "geojson", "kmz"};
-const char* const kFormatExtensions[] = {"txt", "txt", "wpt", "kml", "gpx", "geojson", "kmz"};
-const QString kSaveFilters[] = {kTextFilter, kTextFilter, kPcx5Filter, kKmlFilter,
-                                kGpxFilter,  kGeoJsonFilter, kKmzFilter};
+// By the format box's item index, which is the format's value.
+const char* const kFormatNames[] = {"old", "new", "pcx5", "kml", "gpx", "geojson", "wigle", "kmz"};
+const char* const kFormatExtensions[] = {"txt", "txt", "wpt", "kml", "gpx", "geojson", "csv", "kmz"};
+const QString kSaveFilters[] = {kTextFilter, kTextFilter,    kPcx5Filter,  kKmlFilter,
+                                kGpxFilter,  kGeoJsonFilter, kWigleFilter, kKmzFilter};
 // The save dialog's title follows the format.
 const QString kSaveTitles[] = {"Save Delorme LatLon File",   "Save Delorme LatLon File", "Save MapSource PCX5 File",
                                "Save Google Earth KML File", "Save GPX File",            "Save GeoJSON File",
-                               "Save Google Earth KMZ File"};
+                               "Save WiGLE CSV File",        "Save Google Earth KMZ File"};
 const char* const kPointNames[] = {"all", "first", "strongest", "best-snr", "estimated"};
 const char* const kColorNames[] = {"black", "red", "blue", "green", "yellow"};
 
@@ -471,7 +473,8 @@ private slots:
         for (int i = 0; i < Child<QComboBox>(*form_, "OutputTypeBox")->count(); ++i)
             formats << Child<QComboBox>(*form_, "OutputTypeBox")->itemText(i);
         QCOMPARE(formats, (QStringList{"\"Old\" Street Atlas", "\"New\" Street Atlas", "Garmin MapSource PCX5",
-                                       "Google Earth KML", "GPX waypoints", "GeoJSON", "Google Earth KMZ"}));
+                                       "Google Earth KML", "GPX waypoints", "GeoJSON", "WiGLE CSV for upload",
+                                       "Google Earth KMZ"}));
         QStringList sizes;
         for (int i = 0; i < Child<QComboBox>(*form_, "SizeBox")->count(); ++i)
             sizes << Child<QComboBox>(*form_, "SizeBox")->itemText(i);
@@ -936,7 +939,8 @@ private slots:
         QTest::newRow("GPX, All") << 4 << 0 << false << false << kGpxHint << kGpxFilter;
         QTest::newRow("GPX, Best SNR") << 4 << 3 << false << false << kGpxHint << kGpxFilter;
         QTest::newRow("GeoJSON, All") << 5 << 0 << false << false << kGeoJsonHint << kGeoJsonFilter;
-        QTest::newRow("KMZ, First: codes as KML's") << 6 << 1 << true << true << kKmlHint << kKmzFilter;
+        QTest::newRow("KMZ, First: codes as KML's") << 7 << 1 << true << true << kKmlHint << kKmzFilter;
+        QTest::newRow("WiGLE CSV, All") << 6 << 0 << false << false << kWigleHint << kWigleFilter;
     }
 
     void optionPanelFollowsFormatAndPoints()
@@ -1111,7 +1115,12 @@ private slots:
         QTest::newRow("GeoJSON, All, one left out, Latin-1 name")
             << TestSurvey("latin1.txt") << 5 << 0 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "00:0b:00:00:00:02";
         QTest::newRow("GeoJSON, Estimated") << drives << 5 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
-        QTest::newRow("KMZ, Strongest, every option") << ext << 6 << 2 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
+        QTest::newRow("KMZ, Strongest, every option") << ext << 7 << 2 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
+        QTest::newRow("WiGLE CSV, All, one left out") << ext << 6 << 0 << T{1, 1, 1, 1, 1, 1} << 0 << 1
+                                                      << "00:0d:00:00:00:04";
+        QTest::newRow("WiGLE CSV, First, UTF-8 name") << TestSurvey("utf8.txt") << 6 << 1 << T{0, 1, 0, 0, 1, 1} << 0
+                                                      << 1 << "";
+        QTest::newRow("WiGLE CSV, Estimated") << drives << 6 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
     }
 
     void saveWritesWhatTheConverterWrites()

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "capability_table.h"
 #include "channel.h"
 #include "survey_data.h"
 #include "test_records.h"
@@ -86,6 +87,24 @@ inline QByteArray MeasuredInFileOrder(const brisolde::SurveyData& survey)
         if (p.Measured & brisolde::kMeasuredSnr)
             text += 'R';
         texts << (text.isEmpty() ? QByteArray("-") : text);
+    }
+    return texts.join(' ');
+}
+
+// Per record in line order "frequency|capabilities|altitude|accuracy"
+// ("2437|[ESS]|12.5|4"), "-" for what is not there.
+inline QByteArray DetailsInFileOrder(const brisolde::SurveyData& survey)
+{
+    QByteArrayList texts;
+    for (const brisolde::TSurveyPoint& p : RecordsInLineOrder(survey)) {
+        const auto metres = [&p](float value, std::uint8_t bit) {
+            return (p.Measured & bit) ? QByteArray::number(value) : QByteArray("-");
+        };
+        const std::string_view capabilities = brisolde::CapabilityText(survey.CapabilityTexts, p);
+        texts << (p.Frequency ? QByteArray::number(p.Frequency) : QByteArray("-")) + '|'
+                     + (p.Capabilities ? QByteArray(capabilities.data(), qsizetype(capabilities.size())) : "-") + '|'
+                     + metres(p.Altitude, brisolde::kMeasuredAltitude) + '|'
+                     + metres(p.Accuracy, brisolde::kMeasuredAccuracy);
     }
     return texts.join(' ');
 }

@@ -34,6 +34,7 @@ private slots:
     void logs();
     void readInPartsAsInOne();
     void onlyTheSignalIsMeasured();
+    void accuracyFromPositionErrors();
 };
 
 void TestAirodumpReader::logs_data()
@@ -161,6 +162,22 @@ void TestAirodumpReader::onlyTheSignalIsMeasured()
                                                   + Row("net", "AA:BB:CC:DD:EE:01", "0", " OPN")));
     QCOMPARE(int(LoadSurveys(survey, std::move(inputs), LoadOptions()).Status), int(OpenStatus::Opened));
     QCOMPARE(MeasuredInFileOrder(survey), QByteArray("S - S"));
+}
+
+// The log names no frequency or altitude; its position errors are gpsd's
+// in metres, 0 when the receiver gives none.
+void TestAirodumpReader::accuracyFromPositionErrors()
+{
+    const QByteArray withErrors = Row("net", "AA:BB:CC:DD:EE:01", "-50", " OPN");  // 3.000 and 4.000
+    QByteArray withoutErrors = withErrors;
+    withoutErrors.replace(",3.000,4.000,", ",0.000,0.000,");
+    QByteArray unreadable = withErrors;
+    unreadable.replace(",3.000,4.000,", ",3.000,n/a,");
+    SurveyData survey;
+    std::vector<SurveyInput> inputs;
+    inputs.push_back(Input("dump-01.log.csv", kHeader + withErrors + withoutErrors + unreadable));
+    QCOMPARE(int(LoadSurveys(survey, std::move(inputs), LoadOptions()).Status), int(OpenStatus::Opened));
+    QCOMPARE(DetailsInFileOrder(survey), QByteArray("-|-|-|4 -|-|-|- -|-|-|-"));
 }
 
 QTEST_GUILESS_MAIN(TestAirodumpReader)

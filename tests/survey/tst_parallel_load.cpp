@@ -6,12 +6,14 @@
 //
 // A plain program (no Qt), so that it can run under ThreadSanitizer.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "capability_table.h"
 #include "keyed_sort.h"
 #include "open_survey.h"
 #include "parallel_read.h"
@@ -115,7 +117,8 @@ std::string WigleSurvey(std::uint64_t seed, const WigleOptions& o)
                        "AltitudeMeters,AccuracyMeters,RCOIs,MfgrId,Type\n";
     const char* const names[] = {"home", "Cafe, Bar", "Joe's \"\"Free\"\" WiFi", "line\nbreak", "cr\r\nlf",
                                  "two\n\nbreaks,\nand commas"};
-    const char* const auths[] = {"[WPA2-PSK-CCMP][ESS]", "[ESS]", "[WEP][ESS]", "[RSN-SAE-CCMP][ESS]"};
+    // Each part meets these in its own order: the joining renumbers them.
+    const char* const auths[] = {"[WPA2-PSK-CCMP][ESS]", "[ESS]", "[WEP][ESS]", "[RSN-SAE-CCMP][ESS]", ""};
     for (int i = 0; i < o.Rows; ++i) {
         const unsigned kind = r.Below(40);
         if (kind == 0) {
@@ -152,8 +155,11 @@ std::string WigleSurvey(std::uint64_t seed, const WigleOptions& o)
         }
         char when[32];
         std::snprintf(when, sizeof when, "2023-05-0%u %02u:%02u:%02u", 1 + r.Below(3), r.Below(3), r.Below(2), r.Below(3));
-        text += mac + ',' + name + ',' + auths[r.Below(std::size(auths))] + ',' + when + ",6,2437," + rssi + ',' + lat
-                + ',' + lon + ",300.0,4.0,,," + type + (r.OneIn(3) ? "\r\n" : "\n");
+        const char* const frequencies[] = {"2437", "5180", "", "2437000"};
+        const char* const metres[] = {"300.5,4", "-12,", ",0.5", "x,7.25"};
+        text += mac + ',' + name + ',' + auths[r.Below(std::size(auths))] + ',' + when + ",6,"
+                + frequencies[r.Below(std::size(frequencies))] + ',' + rssi + ',' + lat + ',' + lon + ','
+                + metres[r.Below(std::size(metres))] + ",,," + type + (r.OneIn(3) ? "\r\n" : "\n");
     }
     if (o.OpenQuoteAtEnd)
         text += "00:11:22:33:44:55,\"never closed,[ESS],2023-05-01 00:00:00,6,2437,-70,47.1,-91.1,0,0,,,WIFI\n"
@@ -203,11 +209,19 @@ bool SameField(const char (&a)[N], const char (&b)[N])
 
 bool SameRecord(const TSurveyPoint& a, const TSurveyPoint& b)
 {
-    return SameField(a.Latitude, b.Latitude) && SameField(a.Longitude, b.Longitude) && SameField(a.SSID, b.SSID)
+    return a.Frequency == b.Frequency && a.Altitude == b.Altitude && a.Accuracy == b.Accuracy
+           && a.Measured == b.Measured && SameField(a.Latitude, b.Latitude) && SameField(a.Longitude, b.Longitude) && SameField(a.SSID, b.SSID)
            && SameField(a.MAC, b.MAC) && SameField(a.Time, b.Time) && a.Signal == b.Signal && a.Noise == b.Noise
            && a.SNR == b.SNR && a.Flags == b.Flags && a.ChannelBits == b.ChannelBits && a.Date == b.Date
            && a.Sequence == b.Sequence && a.Channel == b.Channel && a.FileIndex == b.FileIndex
            && a.Security == b.Security;
+}
+
+// The capability texts are compared, not their numbers.
+bool SameRecord(const TSurveyPoint& a, const TSurveyPoint& b, const SurveyData& aSurvey, const SurveyData& bSurvey)
+{
+    return SameRecord(a, b) && (a.Capabilities == 0) == (b.Capabilities == 0)
+           && CapabilityText(aSurvey.CapabilityTexts, a) == CapabilityText(bSurvey.CapabilityTexts, b);
 }
 
 void Compare(const Opened& one, const Opened& many, const std::string& where)
@@ -231,7 +245,7 @@ void Compare(const Opened& one, const Opened& many, const std::string& where)
     if (a.PointCount != b.PointCount)
         return;
     for (std::int32_t i = 0; i < a.PointCount; ++i) {
-        if (!SameRecord(a.PointTable[i], b.PointTable[i])) {
+        if (!SameRecord(a.PointTable[i], b.PointTable[i], a, b)) {
             Check(false, "record " + std::to_string(i) + " (line " + std::to_string(a.PointTable[i].Sequence) + " vs "
                              + std::to_string(b.PointTable[i].Sequence) + ")",
                   where);
@@ -324,6 +338,13 @@ void WigleSurveys()
     Check(opened.Survey.Summary.UnreadableRows > 0 && opened.Survey.Summary.NoFixLeftOut > 0
               && opened.Survey.Summary.OtherRadioRows > 0,
           "the generated survey has unreadable, no-fix and other rows", "WiGLE, counts");
+    // Each text once, whatever the parts; the records name them all.
+    Opened many;
+    Open(many, {WigleSurvey(11, multiLine)}, 7, 0, false);
+    std::vector<std::string> texts = many.Survey.CapabilityTexts;
+    std::sort(texts.begin(), texts.end());
+    Check(texts == std::vector<std::string>{"", "[ESS]", "[RSN-SAE-CCMP][ESS]", "[WEP][ESS]", "[WPA2-PSK-CCMP][ESS]"},
+          "the capability texts, each once", "WiGLE, capabilities");
 }
 
 void SeveralFiles()

@@ -93,6 +93,7 @@ private slots:
     void kismetEscapes();
     void wigleDatabase();
     void kismetMeasuresOnlyTheSignal();
+    void kismetFrequencyAndAltitude();
     void fileStates_data();
     void fileStates();
     void refused_data();
@@ -350,6 +351,10 @@ void TestSurveyDatabases::wigleDatabase()
                                           "2 Bluetooth and cell rows skipped; 1 unreadable row skipped (first at row 4)"));
     // The level is the RSSI; the app has no noise.
     QCOMPARE(MeasuredInFileOrder(opened.Survey), QByteArray("S S S S"));
+    // The network's frequency and capabilities, the fix's altitude and accuracy.
+    QCOMPARE(DetailsInFileOrder(opened.Survey),
+             QByteArray("2437|[WPA2-PSK-CCMP][ESS]|12.5|4 5180|[ESS]|12.5|4 5955|[RSN-SAE-CCMP][ESS]|12.5|4 "
+                        "5955|[RSN-SAE-CCMP][ESS]|12.5|4"));
 }
 
 // Kismet logs a signal and no noise; a signal of 0 is no reading, and the
@@ -366,6 +371,25 @@ void TestSurveyDatabases::kismetMeasuresOnlyTheSignal()
     OpenFiles(opened, {log});
     QCOMPARE(opened.Error, QByteArray());
     QCOMPARE(MeasuredInFileOrder(opened.Survey), QByteArray("S - S"));
+}
+
+// The packet's frequency (kHz in the log) and altitude (0: none); logs
+// before version 5 keep no altitude worth reading.
+void TestSurveyDatabases::kismetFrequencyAndAltitude()
+{
+    QTemporaryDir dir;
+    const std::string mac = "AA:BB:CC:00:00:01";
+    for (const int version : {4, 10}) {
+        const std::string log = Path(dir, version < 5 ? "v4.kismet" : "v10.kismet");
+        QVERIFY(fixtures::MakeKismetLog(log, version, {{mac, Ap(Named("HomeNet"))}},
+                                        {{mac, kT, 1.5, 2.5, -50, 5180000, "IEEE802.11", 312},
+                                         {mac, kT + 1, 1.5, 2.5, -50, 2412000, "IEEE802.11", 0}}));
+        Opened opened;
+        OpenFiles(opened, {log});
+        QCOMPARE(opened.Error, QByteArray());
+        QCOMPARE(DetailsInFileOrder(opened.Survey),
+                 QByteArray(version < 5 ? "5180|-|-|- 2412|-|-|-" : "5180|-|312|- 2412|-|-|-"));
+    }
 }
 
 void TestSurveyDatabases::fileStates_data()

@@ -1,5 +1,10 @@
 #include <QTest>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "capability_table.h"
 #include "channel.h"
 #include "open_survey.h"
 #include "survey_records.h"
@@ -7,6 +12,19 @@
 #include "messages.h"
 
 using namespace brisolde;
+
+namespace {
+
+// A text of one row opened as a file: whether it opened to one record.
+bool ReadOneRecord(const QByteArray& text, SurveyData& survey)
+{
+    std::vector<SurveyInput> inputs;
+    inputs.push_back(Input("a.csv", text));
+    return LoadSurveys(survey, std::move(inputs), LoadOptions()).Status == OpenStatus::Opened
+           && survey.PointCount == 1;
+}
+
+}  // namespace
 
 class TestWigleReader : public QObject {
     Q_OBJECT
@@ -22,6 +40,10 @@ private slots:
     void rowTypes();
     void signalIsMeasuredNoiseNever_data();
     void signalIsMeasuredNoiseNever();
+    void optionalDetails_data();
+    void optionalDetails();
+    void metresAsTheFullConversion();
+    void capabilityTexts();
     void channelFromFrequency_data();
     void channelFromFrequency();
     void securityFromAuthMode_data();
@@ -319,15 +341,129 @@ void TestWigleReader::signalIsMeasuredNoiseNever()
     QFETCH(uint, measured);
     QFETCH(int, signal);
     SurveyData survey;
-    std::vector<SurveyInput> inputs;
-    inputs.push_back(Input("a.csv", text));
-    QCOMPARE(int(LoadSurveys(survey, std::move(inputs), LoadOptions()).Status), int(OpenStatus::Opened));
-    QCOMPARE(survey.PointCount, 1);
+    QVERIFY(ReadOneRecord(text, survey));
     const TSurveyPoint& p = survey.PointTable[0];
     QCOMPARE(uint(p.Measured), measured);
     QCOMPARE(p.Signal, signal);
     QCOMPARE(p.SNR, signal - 49);
     QVERIFY(!HasSnr(p));
+}
+
+void TestWigleReader::optionalDetails_data()
+{
+    QTest::addColumn<QByteArray>("text");  // one row
+    QTest::addColumn<uint>("frequency");
+    QTest::addColumn<QByteArray>("capabilities");  // "-" for none
+    QTest::addColumn<double>("altitude");          // NaN: not measured
+    QTest::addColumn<double>("accuracy");
+
+    const QByteArray v16 = "WigleWifi-1.6,appRelease=2.70\nMAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,"
+                           "CurrentLatitude,CurrentLongitude,AltitudeMeters,AccuracyMeters,RCOIs,MfgrId,Type\n";
+    const double none = std::nan("");
+    QTest::newRow("1.6 row") << v16 + "m,s,[WPA2-PSK-CCMP][ESS],2024-05-01 09:15:00,6,2437,-55,1,2,300.4,7.8,,,WIFI\n"
+                             << 2437u << QByteArray("[WPA2-PSK-CCMP][ESS]") << 300.4 << 7.8;
+    QTest::newRow("negative altitude, whole metres")
+        << v16 + "m,s,[ESS],2024-05-01 09:15:00,36,5180,-55,1,2,-12,3,,,WIFI\n" << 5180u << QByteArray("[ESS]") << -12.0
+        << 3.0;
+    QTest::newRow("empty and unreadable metres, no frequency")
+        << v16 + "m,s,,2024-05-01 09:15:00,6,0,-55,1,2,,high,,,WIFI\n" << 0u << QByteArray("") << none << none;
+    QTest::newRow("kHz frequency, a quoted text with a comma")
+        << v16 + "m,s,\"[WPA2-PSK-CCMP,TKIP][ESS]\",2024-05-01 09:15:00,0,5180000,-55,1,2,1e3,nan,,,WIFI\n" << 5180u
+        << QByteArray("[WPA2-PSK-CCMP,TKIP][ESS]") << none << none;
+    QTest::newRow("header-only variant without the columns")
+        << QByteArray("MAC,SSID,RSSI,CurrentLatitude,CurrentLongitude\nm,s,-55,1,2\n") << 0u << QByteArray("-") << none
+        << none;
+}
+
+// Frequency, the capabilities text and the fix's altitude and accuracy,
+// kept as read for WiGLE CSV written out again.
+void TestWigleReader::optionalDetails()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(uint, frequency);
+    QFETCH(QByteArray, capabilities);
+    QFETCH(double, altitude);
+    QFETCH(double, accuracy);
+    SurveyData survey;
+    QVERIFY(ReadOneRecord(text, survey));
+    const TSurveyPoint& p = survey.PointTable[0];
+    QCOMPARE(uint(p.Frequency), frequency);
+    if (capabilities == "-") {
+        QCOMPARE(p.Capabilities, 0);
+    } else {
+        QVERIFY(p.Capabilities != 0);
+        QCOMPARE(QByteArray::fromStdString(std::string(CapabilityText(survey.CapabilityTexts, p))), capabilities);
+    }
+    QCOMPARE((p.Measured & kMeasuredAltitude) != 0, !std::isnan(altitude));
+    QCOMPARE((p.Measured & kMeasuredAccuracy) != 0, !std::isnan(accuracy));
+    QCOMPARE(double(p.Altitude), std::isnan(altitude) ? 0.0 : double(float(altitude)));
+    QCOMPARE(double(p.Accuracy), std::isnan(accuracy) ? 0.0 : double(float(accuracy)));
+}
+
+// The quick path for short decimals gives the float the full conversion
+// gives, on every length it takes and at its limits.
+void TestWigleReader::metresAsTheFullConversion()
+{
+    std::uint64_t state = 12345;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 33;
+    };
+    QStringList texts = {"16777215", "16777216", "1677721.5", "0.0000000001", "-0.0", "7.", ".5", "99999999999"};
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = 1 + int(next() % 9);
+        const int fraction = int(next() % (digits + 1));
+        QString number = QString::number(next() % 1000000000).rightJustified(9, QLatin1Char('0')).right(digits);
+        if (fraction > 0)
+            number.insert(digits - fraction, QLatin1Char('.'));
+        texts << ((next() % 2) ? QLatin1Char('-') + number : number);
+    }
+    for (const QString& text : texts) {
+        const std::string bytes = text.toStdString();
+        float quick = 0;
+        float full = 0;
+        QVERIFY(ReadMetres(bytes, quick));
+        const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), full);
+        QVERIFY(error == std::errc() && end == bytes.data() + bytes.size());
+        QVERIFY2(std::memcmp(&quick, &full, sizeof quick) == 0, bytes.c_str());
+    }
+    float unused = 0;
+    for (const char* bad : {"", "-", ".", "1e3", "nan", "inf", "1.2.3", "+5", "12 "})
+        QVERIFY2(!ReadMetres(bad, unused), bad);
+}
+
+// Numbers from 1 in the order met, kept by a table that starts from known
+// texts; a merge renumbers only what differs; a text too long, or past what
+// a record can number, gets none (a file cannot grow the table further).
+void TestWigleReader::capabilityTexts()
+{
+    CapabilityTable table({"[ESS]", "[WEP][ESS]"});
+    QCOMPARE(table.Number("[WEP][ESS]"), 2);
+    QCOMPARE(table.Number(""), 3);
+    QCOMPARE(table.Number("[ESS]"), 1);
+    QCOMPARE(table.Number(std::string(kLongestCapabilityText, 'W')), 4);
+    QCOMPARE(table.Number(std::string(kLongestCapabilityText + 1, 'W')), 0);
+
+    std::vector<std::string> merged = {"[ESS]", "[WEP][ESS]"};
+    QVERIFY(MergeCapabilityTexts(merged, table.Texts()).empty());  // the same numbers
+    QCOMPARE(merged, (std::vector<std::string>{"[ESS]", "[WEP][ESS]", "", std::string(kLongestCapabilityText, 'W')}));
+    const std::vector<std::uint16_t> numbers = MergeCapabilityTexts(merged, {"[OWE]", "", "[ESS]"});
+    QCOMPARE(numbers, (std::vector<std::uint16_t>{0, 5, 3, 1}));
+    QCOMPARE(merged.size(), std::size_t(5));
+    TSurveyPoint records[3] = {};
+    records[0].Capabilities = 1;
+    records[1].Capabilities = 3;
+    RenumberCapabilities(records, 3, numbers);
+    QCOMPARE(records[0].Capabilities, 5);
+    QCOMPARE(records[1].Capabilities, 1);
+    QCOMPARE(records[2].Capabilities, 0);
+
+    CapabilityTable full;
+    for (std::size_t i = 0; i < kMostCapabilityTexts; ++i)
+        QCOMPARE(std::size_t(full.Number(std::to_string(i))), i + 1);
+    QCOMPARE(full.Number("one more"), 0);
+    QCOMPARE(full.Number("17"), 18);
+    QCOMPARE(full.Texts().size(), kMostCapabilityTexts);
 }
 
 void TestWigleReader::channelFromFrequency_data()
