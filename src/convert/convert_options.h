@@ -14,6 +14,10 @@ struct ConvertRequest {
     QString OutputPath;       // "-" is standard output
     ProgramOptions Options;   // defaults equal the program's first start
     QStringList ExcludedMacs;
+    // Taken apart into Options.Load.Exclusions before the open, as bytes:
+    QStringList ExcludedAreas;  // --exclude-area LAT,LON,RADIUS_M
+    QStringList AreaFiles;      // --exclude-areas FILE
+    QStringList ExcludedSsids;  // --exclude-ssid PATTERN
 };
 
 // Parses the arguments (program name first). On bad usage returns false and

@@ -71,6 +71,8 @@ public:
     void FileOpen1Execute();
     void FileSave1Execute();
     void FileKeepNoFix1Execute();
+    void FileKeepNoMap1Execute();
+    void FileExcludedAreas1Execute();
     void FileExit1Execute();
     void HelpAbout1Execute();
     void ViewMap1Execute(bool shown);
@@ -213,6 +215,9 @@ private:
     bool busy_ = false;         // an open or a save runs away from the window
     bool closePending_ = false; // the window was closed while busy: it closes after
     QStringList surveyPaths_;  // the open surveys' files; empty before one is open
+    // File > Excluded areas...: what is left out when surveys are read.
+    std::vector<ExcludedArea> excludedAreas_;
+    std::vector<std::string> excludedSsids_;
     std::vector<FileIdentity> surveyFiles_;  // the files read for them, in the same order
     std::atomic<bool> cancelOpen_{false};    // set to end a read that waits
     QString surveySummary_;    // their part of the summary field

@@ -1,0 +1,87 @@
+#include "ssid_rules.h"
+
+#include <utility>
+
+#include "ascii.h"
+#include "text_encoding.h"
+
+namespace brisolde {
+
+namespace {
+
+bool EndsWithNoCase(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && EqualsNoCase(text.substr(text.size() - end.size()), end);
+}
+
+// The length of the character at `at`: its UTF-8 sequence in well-formed
+// text, else one byte.
+std::size_t CharacterLength(std::string_view text, std::size_t at, bool utf8)
+{
+    if (!utf8)
+        return 1;
+    const auto lead = static_cast<unsigned char>(text[at]);
+    return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+}
+
+bool SameByteNoCase(char a, char b)
+{
+    return FoldUpper(static_cast<unsigned char>(a)) == FoldUpper(static_cast<unsigned char>(b));
+}
+
+}  // namespace
+
+bool AsksNotToBeMapped(std::string_view ssid)
+{
+    return EndsWithNoCase(ssid, "_nomap") || EndsWithNoCase(ssid, "_optout");
+}
+
+bool MatchesSsidPattern(std::string_view pattern, std::string_view ssid)
+{
+    const bool utf8 = IsValidUtf8(ssid);
+    std::size_t p = 0;
+    std::size_t s = 0;
+    // Where the last '*' was and the SSID position it stood for: on a
+    // mismatch it takes one more character. Linear in practice, never worse
+    // than the product of the two lengths.
+    std::size_t star = std::string_view::npos;
+    std::size_t starMatch = 0;
+    while (s < ssid.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            starMatch = s;
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            s += CharacterLength(ssid, s, utf8);
+        } else if (p < pattern.size() && SameByteNoCase(pattern[p], ssid[s])) {
+            ++p;
+            ++s;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            starMatch += CharacterLength(ssid, starMatch, utf8);
+            s = starMatch;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+SsidRules::SsidRules(std::vector<std::string> patterns, bool keepNoMap)
+    : patterns_(std::move(patterns)), keepNoMap_(keepNoMap)
+{
+}
+
+SsidVerdict SsidRules::Judge(std::string_view ssid) const
+{
+    if (!keepNoMap_ && AsksNotToBeMapped(ssid))
+        return SsidVerdict::AsksNotToBeMapped;
+    for (const std::string& pattern : patterns_)
+        if (MatchesSsidPattern(pattern, ssid))
+            return SsidVerdict::ExcludedByName;
+    return SsidVerdict::Keep;
+}
+
+}  // namespace brisolde
