@@ -1,5 +1,6 @@
 #include "leave_out_excluded.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "coordinate.h"
@@ -11,10 +12,27 @@ namespace brisolde {
 
 namespace {
 
+// How far a position read roughly may lie from the exact one, with room to
+// spare: ApproximateDegrees is within 10^-9 degrees, a tenth of a millimetre.
+constexpr double kRoughMetres = 0.01;
+
+// The position read roughly decides unless it lies at an edge of an area,
+// or is no fix as far as it tells (the exact reading has the last word on
+// the limits); the latitude alone passes over most observations.
 bool InArea(const TSurveyPoint& point, const AreaSet& areas)
 {
     double latitude = 0;
     double longitude = 0;
+    if (ApproximateDegrees(FieldText(point.Latitude), latitude)) {
+        if (!areas.NearSomeArea(latitude))
+            return false;
+        if (ApproximateDegrees(FieldText(point.Longitude), longitude) && std::fabs(latitude) < 90
+            && std::fabs(longitude) < 180 && (latitude != 0 || longitude != 0)) {
+            const AreaPlace place = areas.Place(latitude, longitude, kRoughMetres);
+            if (place != AreaPlace::Near)
+                return place == AreaPlace::Inside;
+        }
+    }
     return ReadFix(FieldText(point.Latitude), FieldText(point.Longitude), latitude, longitude)
            && areas.Contains(latitude, longitude);
 }
@@ -37,8 +55,13 @@ void LeaveOutExcluded(SurveyData& survey, const ReadExclusions& exclusions)
     std::int32_t kept = 0;
     for (std::int32_t i = 0; i < survey.PointCount; ++i) {
         const TSurveyPoint& point = table[i];
-        const bool newSsid = i == 0 || !SameTextNoCase(point.SSID, previous.SSID);
-        const bool newAccessPoint = newSsid || !SameTextNoCase(point.MAC, previous.MAC);
+        // Equal bytes first: most records repeat the ones before.
+        const bool newSsid = i == 0
+                             || (std::memcmp(point.SSID, previous.SSID, sizeof point.SSID) != 0
+                                 && !SameTextNoCase(point.SSID, previous.SSID));
+        const bool newAccessPoint = newSsid
+                                    || (std::memcmp(point.MAC, previous.MAC, sizeof point.MAC) != 0
+                                        && !SameTextNoCase(point.MAC, previous.MAC));
         if (newSsid)
             verdict = names.Judge(FieldText(point.SSID));
         if (newAccessPoint) {

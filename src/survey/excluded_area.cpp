@@ -1,6 +1,8 @@
 #include "excluded_area.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <numbers>
 
@@ -137,7 +139,25 @@ AreaSet::AreaSet(const std::vector<ExcludedArea>& areas)
         // meridian alone; the margin covers the rounding of the degrees.
         const double band = area.Radius / kSphereRadius / kRadiansPerDegree * (1 + 1e-9) + 1e-9;
         areas_.push_back({area.Latitude, area.Longitude, area.Radius, area.Latitude - band, area.Latitude + band});
+        bands_.push_back({area.Latitude - band - 1e-6, area.Latitude + band + 1e-6});
     }
+    std::sort(bands_.begin(), bands_.end(), [](const Band& a, const Band& b) { return a.South < b.South; });
+    std::size_t joined = 0;
+    for (const Band& band : bands_) {
+        if (joined > 0 && band.South <= bands_[joined - 1].North)
+            bands_[joined - 1].North = std::max(bands_[joined - 1].North, band.North);
+        else
+            bands_[joined++] = band;
+    }
+    bands_.resize(joined);
+}
+
+bool AreaSet::NearSomeArea(double latitude) const
+{
+    // The last band that starts at or south of the latitude.
+    const auto after = std::upper_bound(bands_.begin(), bands_.end(), latitude,
+                                        [](double value, const Band& band) { return value < band.South; });
+    return after != bands_.begin() && latitude <= std::prev(after)->North;
 }
 
 bool AreaSet::Contains(double latitude, double longitude) const
@@ -149,6 +169,22 @@ bool AreaSet::Contains(double latitude, double longitude) const
             return true;
     }
     return false;
+}
+
+AreaPlace AreaSet::Place(double latitude, double longitude, double toleranceMetres) const
+{
+    const double spareDegrees = toleranceMetres / kSphereRadius / kRadiansPerDegree;
+    AreaPlace place = AreaPlace::Outside;
+    for (const Prepared& area : areas_) {
+        if (latitude < area.SouthBound - spareDegrees || latitude > area.NorthBound + spareDegrees)
+            continue;
+        const double distance = SphereDistance(area.Latitude, area.Longitude, latitude, longitude);
+        if (distance <= area.Radius - toleranceMetres)
+            return AreaPlace::Inside;
+        if (distance <= area.Radius + toleranceMetres)
+            place = AreaPlace::Near;
+    }
+    return place;
 }
 
 }  // namespace brisolde

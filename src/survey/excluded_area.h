@@ -55,9 +55,14 @@ std::string AreaText(const ExcludedArea& area);
 // One number of it: the shortest decimal digits that read back the same.
 std::string AreaNumberText(double value);
 
-// Tells whether a position lies in any of a set of areas. Each area's band of
-// latitudes is checked before any trigonometry, so that observations far
-// from every area cost two comparisons per area.
+// Where a position lies against a set of areas, for a position read roughly
+// (ApproximateDegrees): Near when it is within the tolerance of an edge and
+// only the exact position can tell.
+enum class AreaPlace : unsigned char { Outside, Inside, Near };
+
+// Tells whether a position lies in any of a set of areas. The bands of
+// latitudes the areas span are looked up before any trigonometry, so that
+// observations far from every area cost a few comparisons.
 class AreaSet {
 public:
     explicit AreaSet(const std::vector<ExcludedArea>& areas);
@@ -65,13 +70,22 @@ public:
     bool empty() const { return areas_.empty(); }
     // A distance equal to the radius is inside.
     bool Contains(double latitude, double longitude) const;
+    // Whether some area reaches the latitude, with a millionth of a degree
+    // to spare: a check before the position is read exactly.
+    bool NearSomeArea(double latitude) const;
+    // Contains for a position known within `toleranceMetres`.
+    AreaPlace Place(double latitude, double longitude, double toleranceMetres) const;
 
 private:
     struct Prepared {
         double Latitude, Longitude, Radius;
         double SouthBound, NorthBound;  // degrees: no point outside is within the radius
     };
+    struct Band {
+        double South, North;
+    };
     std::vector<Prepared> areas_;
+    std::vector<Band> bands_;  // the areas' bands and their spare, joined where they meet, south first
 };
 
 }  // namespace brisolde

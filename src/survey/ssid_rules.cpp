@@ -29,16 +29,9 @@ bool SameByteNoCase(char a, char b)
     return FoldUpper(static_cast<unsigned char>(a)) == FoldUpper(static_cast<unsigned char>(b));
 }
 
-}  // namespace
-
-bool AsksNotToBeMapped(std::string_view ssid)
+// `utf8`: whether the SSID is well-formed UTF-8, found once for all patterns.
+bool MatchesPattern(std::string_view pattern, std::string_view ssid, bool utf8)
 {
-    return EndsWithNoCase(ssid, "_nomap") || EndsWithNoCase(ssid, "_optout");
-}
-
-bool MatchesSsidPattern(std::string_view pattern, std::string_view ssid)
-{
-    const bool utf8 = IsValidUtf8(ssid);
     std::size_t p = 0;
     std::size_t s = 0;
     // Where the last '*' was and the SSID position it stood for: on a
@@ -69,6 +62,18 @@ bool MatchesSsidPattern(std::string_view pattern, std::string_view ssid)
     return p == pattern.size();
 }
 
+}  // namespace
+
+bool AsksNotToBeMapped(std::string_view ssid)
+{
+    return EndsWithNoCase(ssid, "_nomap") || EndsWithNoCase(ssid, "_optout");
+}
+
+bool MatchesSsidPattern(std::string_view pattern, std::string_view ssid)
+{
+    return MatchesPattern(pattern, ssid, IsValidUtf8(ssid));
+}
+
 SsidRules::SsidRules(std::vector<std::string> patterns, bool keepNoMap)
     : patterns_(std::move(patterns)), keepNoMap_(keepNoMap)
 {
@@ -78,8 +83,9 @@ SsidVerdict SsidRules::Judge(std::string_view ssid) const
 {
     if (!keepNoMap_ && AsksNotToBeMapped(ssid))
         return SsidVerdict::AsksNotToBeMapped;
+    const bool utf8 = !patterns_.empty() && IsValidUtf8(ssid);
     for (const std::string& pattern : patterns_)
-        if (MatchesSsidPattern(pattern, ssid))
+        if (MatchesPattern(pattern, ssid, utf8))
             return SsidVerdict::ExcludedByName;
     return SsidVerdict::Keep;
 }

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "coordinate.h"
 #include "excluded_area.h"
 #include "messages.h"
 #include "open_survey.h"
@@ -14,6 +16,7 @@
 using namespace brisolde;
 
 Q_DECLARE_METATYPE(ReadExclusions)
+Q_DECLARE_METATYPE(ExcludedArea)
 
 namespace {
 
@@ -66,6 +69,8 @@ private slots:
     void areaContains();
     void distanceEqualToTheRadiusIsInside_data();
     void distanceEqualToTheRadiusIsInside();
+    void approximateDegrees_data();
+    void approximateDegrees();
     void areaText_data();
     void areaText();
     void areaList_data();
@@ -77,6 +82,8 @@ private slots:
     void openLeavesOut_data();
     void openLeavesOut();
     void pointSelectionNeverSeesExcluded();
+    void observationAtTheEdge_data();
+    void observationAtTheEdge();
 };
 
 void TestReadExclusions::areaContains_data()
@@ -137,6 +144,29 @@ void TestReadExclusions::distanceEqualToTheRadiusIsInside()
     QVERIFY2(std::fabs(measured - distance) < 1e-3, QByteArray::number(measured, 'f', 6));
     QVERIFY(AreaSet({{"", areaLatitude, areaLongitude, measured}}).Contains(latitude, longitude));
     QVERIFY(!AreaSet({{"", areaLatitude, areaLongitude, std::nextafter(measured, 0.0)}}).Contains(latitude, longitude));
+}
+
+// The rough reading that passes over observations far from every area.
+void TestReadExclusions::approximateDegrees_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("read");
+    for (const char* number : {"47.7111183", "-91.0121750", "0", "-0.5", ".5", "-.25", "179.999999999999999",
+                               "0.00000000000000001", "000000000000047.5"})
+        QTest::newRow(number) << QByteArray(number) << true;
+    for (const char* other : {"", "-", ".", "1.", "1.2.3", "+1", "1e3", "N 47.5", "1234567890123456789",
+                              "0.000000000000000001", "-.", "4 7"})
+        QTest::newRow(other[0] ? other : "empty") << QByteArray(other) << false;
+}
+
+void TestReadExclusions::approximateDegrees()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, read);
+    double approximate = 0;
+    QCOMPARE(ApproximateDegrees(text.toStdString(), approximate), read);
+    if (read)
+        QVERIFY(std::fabs(approximate - std::stod(text.toStdString())) < 1e-9);
 }
 
 void TestReadExclusions::areaText_data()
@@ -352,6 +382,50 @@ void TestReadExclusions::pointSelectionNeverSeesExcluded()
         QCOMPARE(near->RecordCount, 1);
         QCOMPARE(QByteArray(survey.PointTable[near->FirstRecord].Latitude), QByteArray("47.6"));
     }
+}
+
+// Observations as read from a file: the rough reading of the position must
+// not decide at an edge, and a position that is no fix lies in no area.
+void TestReadExclusions::observationAtTheEdge_data()
+{
+    QTest::addColumn<QByteArray>("latitude");
+    QTest::addColumn<QByteArray>("longitude");
+    QTest::addColumn<ExcludedArea>("area");
+    QTest::addColumn<bool>("keepNoFix");
+    QTest::addColumn<int>("leftOut");
+    const double edge = SphereDistance(47.5, -91, 47.5009, -91);
+    QTest::newRow("on the edge") << QByteArray("47.5009") << QByteArray("-91") << ExcludedArea{"", 47.5, -91, edge}
+                                 << false << 1;
+    QTest::newRow("just beyond the edge") << QByteArray("47.5009") << QByteArray("-91")
+                                          << ExcludedArea{"", 47.5, -91, std::nextafter(edge, 0.0)} << false << 0;
+    QTest::newRow("many digits, on the edge")
+        << QByteArray("47.500900000000000") << QByteArray("-91.00000000000000") << ExcludedArea{"", 47.5, -91, edge}
+        << false << 1;
+    QTest::newRow("no fix at 0,0 in an area there") << QByteArray("0.0") << QByteArray("0.0")
+                                                    << ExcludedArea{"", 0, 0, 1000} << true << 0;
+    QTest::newRow("beyond 90 degrees, kept as no fix") << QByteArray("90.0000001") << QByteArray("10")
+                                                       << ExcludedArea{"", 90, 0, 1000} << true << 0;
+    QTest::newRow("at the pole") << QByteArray("90") << QByteArray("10") << ExcludedArea{"", 90, 0, 1} << false << 1;
+}
+
+void TestReadExclusions::observationAtTheEdge()
+{
+    QFETCH(QByteArray, latitude);
+    QFETCH(QByteArray, longitude);
+    QFETCH(ExcludedArea, area);
+    QFETCH(bool, keepNoFix);
+    QFETCH(int, leftOut);
+    SurveyData survey;
+    SelectorList list;
+    std::vector<SurveyInput> inputs;
+    inputs.push_back({"survey.csv", ByteBuffer((kWigleHead + Row("00:00:00:00:00:01", "a", 1, -40, latitude,
+                                                                 longitude)).toStdString())});
+    LoadOptions options;
+    options.KeepNoFix = keepNoFix;
+    options.Exclusions.Areas = {area};
+    OpenSurveys(survey, list, std::move(inputs), PointSelection::All, options);
+    QCOMPARE(int(survey.Summary.AreaLeftOut), leftOut);
+    QCOMPARE(int(list.size()), 1 - leftOut);
 }
 
 QTEST_APPLESS_MAIN(TestReadExclusions)
