@@ -25,6 +25,8 @@
 #include <QSortFilterProxyModel>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QTableWidget>
 #include <QTreeView>
 #include <QMenu>
 #include <QProcess>
@@ -52,6 +54,7 @@
 #include "about.h"
 #include "base_map_dialog.h"
 #include "elided_label.h"
+#include "excluded_areas_dialog.h"
 #include "command_line.h"
 #include "export_options.h"
 #include "file_io.h"
@@ -1357,6 +1360,79 @@ private slots:
         QCOMPARE(UntickedMacs(model), QStringList{"00:0a:00:00:00:01"});
         QVERIFY(SummaryText().contains(QLatin1String("1 observation without a GPS fix left out")));
         QVERIFY(dialogs_->Messages.isEmpty());
+    }
+
+    // File > Excluded areas...: the numbers are checked as typed, OK reads
+    // the open survey again keeping the ticks, and the converter given the
+    // same areas, patterns and ticks writes the same bytes. Keep networks
+    // marked _nomap reads it again too.
+    void excludedAreasRereadKeepingTicks()
+    {
+        const QString survey = work_->filePath("drive.csv");
+        QFile file(survey);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("WigleWifi-1.6,appRelease=2.70,model=x,release=14,device=x,display=x,board=x,brand=x,star=Sol,"
+                   "body=3,subBody=0\n"
+                   "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,AltitudeMeters,"
+                   "AccuracyMeters,RCOIs,MfgrId,Type\n"
+                   "00:00:00:00:00:01,near,[ESS],2024-05-01 10:00:01,6,2437,-40,47.5,-91,0,5,,,WIFI\n"
+                   "00:00:00:00:00:01,near,[ESS],2024-05-01 10:00:02,6,2437,-70,47.6,-91,0,5,,,WIFI\n"
+                   "00:00:00:00:00:02,home,[ESS],2024-05-01 10:00:03,6,2437,-50,47.5001,-91.0001,0,5,,,WIFI\n"
+                   "00:00:00:00:00:03,Cabin_NoMap,[ESS],2024-05-01 10:00:04,6,2437,-60,47.7,-91,0,5,,,WIFI\n"
+                   "00:00:00:00:00:04,Guest-5G,[ESS],2024-05-01 10:00:05,6,2437,-60,47.8,-91,0,5,,,WIFI\n"
+                   "00:00:00:00:00:05,far,[ESS],2024-05-01 10:00:06,6,2437,-60,47.9,-91,0,5,,,WIFI\n");
+        file.close();
+        Open(survey);
+        SelectorModel& model = *SelectorItemsOf(*form_);
+        QCOMPARE(model.rowCount(), 4);  // Cabin_NoMap asks not to be mapped
+        QVERIFY(model.setData(model.index(RowOfMac(model, "00:00:00:00:00:05"), 0), Qt::Unchecked,
+                              Qt::CheckStateRole));
+
+        dialogs_->OnModal = [](QDialog& shown) {
+            auto& dialog = dynamic_cast<TExcludedAreasDialog&>(shown);
+            const QPushButton* ok = dialog.ui.ButtonBox->button(QDialogButtonBox::Ok);
+            QTableWidget& table = *dialog.ui.AreaTable;
+            dialog.ui.AddAreaButton->click();
+            QVERIFY(!ok->isEnabled());  // an empty row is no area yet
+            table.item(0, 0)->setText("Home");
+            table.item(0, 1)->setText("91");
+            table.item(0, 2)->setText("-91");
+            table.item(0, 3)->setText("100");
+            QVERIFY(!ok->isEnabled());
+            QVERIFY(table.item(0, 1)->data(Qt::BackgroundRole).isValid());
+            QVERIFY(!table.item(0, 3)->data(Qt::BackgroundRole).isValid());
+            table.item(0, 1)->setText("47.5");
+            QVERIFY(ok->isEnabled());
+            QVERIFY(!table.item(0, 1)->data(Qt::BackgroundRole).isValid());
+            dialog.ui.AddPatternButton->click();
+            dialog.ui.PatternList->item(0)->setText("guest-?G");
+            dialog.accept();
+        };
+        Child<QAction>(*form_, "FileExcludedAreas1")->trigger();
+        dialogs_->OnModal = nullptr;
+        QCOMPARE(Texts(model.Items()), (QList<QByteArray>{"00:00:00:00:00:05  6 far", "00:00:00:00:00:01  6 near"}));
+        QCOMPARE(UntickedMacs(model), QStringList{"00:00:00:00:00:05"});
+        QCOMPARE(SummaryText(), QStringLiteral("2 observations, 2 access points; 2 observations in excluded areas left "
+                                               "out; 1 access point that asks not to be mapped left out; 1 access "
+                                               "point excluded by name left out; 1 of 2 ticked"));
+        QVERIFY(dialogs_->Messages.isEmpty());
+
+        ChooseOutputFormat(*form_, 3);
+        const QByteArray saved = Save(work_->filePath("map.kml"));
+        QVERIFY(saved.contains("near"));
+        const QString expectedPath = work_->filePath("converter.kml");
+        QProcess converter;
+        converter.start(QStringLiteral(BRISOLDE_BIN_DIR "/brisolde-convert"),
+                        {"--format", kFormatNames[3], "--exclude-area", "47.5,-91,100,Home", "--exclude-ssid",
+                         "guest-?G", "--exclude", "00:00:00:00:00:05", survey, expectedPath});
+        QVERIFY(converter.waitForFinished(-1));
+        QCOMPARE(converter.exitCode(), 0);
+        QCOMPARE(saved, ReadBytes(expectedPath));
+
+        Child<QAction>(*form_, "FileKeepNoMap1")->trigger();
+        QVERIFY(Child<QAction>(*form_, "FileKeepNoMap1")->isChecked());
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(UntickedMacs(model), QStringList{"00:00:00:00:00:05"});
     }
 
     // After a multi-file open the saved bytes are the core's for the same
