@@ -1,9 +1,11 @@
 // What the exclusions read with a survey cost: the open (parse, sort,
 // list) without any, and with ten areas and twenty SSID patterns, best of
 // REPEATS each, taken in turns. MODE "none" or "with" runs one of them only,
-// for counting instructions under callgrind.
+// for counting instructions under callgrind; "away" is "with" with the
+// areas a degree south of the generated surveys, as a surveyor's home
+// usually lies at one end of a drive rather than all over it.
 //
-//   brisolde-bench-exclusions SURVEY [REPEATS] [both|none|with]
+//   brisolde-bench-exclusions SURVEY [REPEATS] [both|none|with|away]
 
 #include <algorithm>
 #include <cstdio>
@@ -23,11 +25,12 @@ namespace {
 // Circles where the generated surveys lie (47.4 to 47.8 N, 90.8 to 91.1 W),
 // so that the trigonometry runs for the observations in their bands, and
 // patterns of the kinds users write, leading '*' included.
-ReadExclusions TenAreasTwentyPatterns()
+ReadExclusions TenAreasTwentyPatterns(double southward)
 {
     ReadExclusions exclusions;
     for (int i = 0; i < 10; ++i)
-        exclusions.Areas.push_back({"area " + std::to_string(i), 47.42 + 0.04 * i, -91.08 + 0.03 * i, 150.0 + 90 * i});
+        exclusions.Areas.push_back(
+            {"area " + std::to_string(i), 47.42 + 0.04 * i - southward, -91.08 + 0.03 * i, 150.0 + 90 * i});
     for (const char* pattern : {"*_guest", "HP-Print-*", "DIRECT-*", "*iPhone*", "Tesla*", "AndroidAP????",
                                 "Galaxy-*", "*-5G", "xfinitywifi", "attwifi", "NETGEAR??", "linksys*", "*Hotspot*",
                                 "MySpectrumWiFi*", "Verizon-*", "home-?????", "*camper*", "Office*Printer",
@@ -69,18 +72,18 @@ int main(int argc, char* argv[])
     const std::string mode = argc > 3 ? argv[3] : "both";
     ReadExclusions none;
     none.KeepNoMap = true;  // nothing at all is left out
-    const ReadExclusions with = TenAreasTwentyPatterns();
+    const ReadExclusions with = TenAreasTwentyPatterns(mode == "away" ? 1 : 0);
     double bestNone = 1e9;
     double bestWith = 1e9;
     SurveySummary summaryNone;
     SurveySummary summaryWith;
     for (int r = 0; r < repeats; ++r) {
-        if (mode != "with")
+        if (mode == "both" || mode == "none")
             bestNone = std::min(bestNone, TimedOpen(argv[1], none, summaryNone));
         if (mode != "none")
             bestWith = std::min(bestWith, TimedOpen(argv[1], with, summaryWith));
     }
-    if (mode != "with")
+    if (mode == "both" || mode == "none")
         std::printf("without exclusions: best %.3f s; %s\n", bestNone, SurveySummaryText(summaryNone, {}).c_str());
     if (mode != "none")
         std::printf("10 areas, 20 patterns: best %.3f s; %s\n", bestWith, SurveySummaryText(summaryWith, {}).c_str());

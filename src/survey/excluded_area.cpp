@@ -154,6 +154,9 @@ AreaSet::AreaSet(const std::vector<ExcludedArea>& areas)
 
 bool AreaSet::NearSomeArea(double latitude) const
 {
+    // Joined, the bands lie apart, south to north.
+    if (bands_.empty() || latitude < bands_.front().South || latitude > bands_.back().North)
+        return false;
     // The last band that starts at or south of the latitude.
     const auto after = std::upper_bound(bands_.begin(), bands_.end(), latitude,
                                         [](double value, const Band& band) { return value < band.South; });

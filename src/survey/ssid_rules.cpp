@@ -24,6 +24,12 @@ std::size_t CharacterLength(std::string_view text, std::size_t at, bool utf8)
     return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
 }
 
+// One of 64 bits for a byte, a to z folded: different bytes may share one.
+std::uint64_t ByteBit(char c)
+{
+    return std::uint64_t(1) << (FoldUpper(static_cast<unsigned char>(c)) & 63);
+}
+
 bool SameByteNoCase(char a, char b)
 {
     return FoldUpper(static_cast<unsigned char>(a)) == FoldUpper(static_cast<unsigned char>(b));
@@ -74,18 +80,29 @@ bool MatchesSsidPattern(std::string_view pattern, std::string_view ssid)
     return MatchesPattern(pattern, ssid, IsValidUtf8(ssid));
 }
 
-SsidRules::SsidRules(std::vector<std::string> patterns, bool keepNoMap)
-    : patterns_(std::move(patterns)), keepNoMap_(keepNoMap)
+SsidRules::SsidRules(std::vector<std::string> patterns, bool keepNoMap) : keepNoMap_(keepNoMap)
 {
+    for (std::string& text : patterns) {
+        Pattern pattern{std::move(text)};
+        for (const char c : pattern.Text) {
+            needsCharacters_ = needsCharacters_ || c == '?' || static_cast<unsigned char>(c) >= 0x80;
+            if (c != '*' && c != '?')
+                pattern.Needs |= ByteBit(c);
+        }
+        patterns_.push_back(std::move(pattern));
+    }
 }
 
 SsidVerdict SsidRules::Judge(std::string_view ssid) const
 {
     if (!keepNoMap_ && AsksNotToBeMapped(ssid))
         return SsidVerdict::AsksNotToBeMapped;
-    const bool utf8 = !patterns_.empty() && IsValidUtf8(ssid);
-    for (const std::string& pattern : patterns_)
-        if (MatchesPattern(pattern, ssid, utf8))
+    std::uint64_t has = 0;
+    for (const char c : ssid)
+        has |= ByteBit(c);
+    const bool utf8 = needsCharacters_ && IsValidUtf8(ssid);
+    for (const Pattern& pattern : patterns_)
+        if ((pattern.Needs & ~has) == 0 && MatchesPattern(pattern.Text, ssid, utf8))
             return SsidVerdict::ExcludedByName;
     return SsidVerdict::Keep;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,17 @@ public:
     SsidVerdict Judge(std::string_view ssid) const;
 
 private:
-    std::vector<std::string> patterns_;
+    struct Pattern {
+        std::string Text;
+        // A bit for each byte the pattern must find in the SSID, letter case
+        // folded (ByteBit): an SSID lacking one of them is passed over.
+        std::uint64_t Needs = 0;
+    };
+    std::vector<Pattern> patterns_;
     bool keepNoMap_;
+    // Only '?' and bytes beyond ASCII in a pattern can tell UTF-8
+    // characters from bytes: otherwise the SSID is not checked for UTF-8.
+    bool needsCharacters_ = false;
 };
 
 }  // namespace brisolde
