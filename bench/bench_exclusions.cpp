@@ -1,9 +1,9 @@
 // What the exclusions read with a survey cost: the open (parse, sort,
 // list) without any, and with ten areas and twenty SSID patterns, best of
-// REPEATS each, taken in turns. MODE "none" or "with" runs one of them only,
-// for counting instructions under callgrind; "away" is "with" with the
-// areas a degree south of the generated surveys, as a surveyor's home
-// usually lies at one end of a drive rather than all over it.
+// REPEATS each, taken in turns, and the same with the areas a degree south
+// of the generated surveys ("away"), as a surveyor's home usually lies at
+// one end of a drive rather than all over it. MODE "none", "with" or "away"
+// runs one of them only, for counting instructions under callgrind.
 //
 //   brisolde-bench-exclusions SURVEY [REPEATS] [both|none|with|away]
 
@@ -39,8 +39,13 @@ ReadExclusions TenAreasTwentyPatterns(double southward)
     return exclusions;
 }
 
-// One open from the file; its time without the read.
-double TimedOpen(const char* path, const ReadExclusions& exclusions, SurveySummary& summary)
+struct Times {
+    double Wall = 1e9;
+    double Cpu = 1e9;  // of every thread: what the wall time would be on a quiet machine, with one core
+};
+
+// One open from the file; its times without the read.
+Times TimedOpen(const char* path, const ReadExclusions& exclusions, SurveySummary& summary)
 {
     SurveyFileRead read = ReadSurveyFile(path);
     if (read.Status != ReadStatus::Ok) {
@@ -54,10 +59,11 @@ double TimedOpen(const char* path, const ReadExclusions& exclusions, SurveySumma
     SurveyData survey;
     SelectorList list;
     const auto start = Clock::now();
+    const double cpuStart = ProcessCpuSeconds();
     OpenSurveys(survey, list, std::move(inputs), PointSelection::All, options);
-    const double seconds = Seconds(start, Clock::now());
+    const Times times{Seconds(start, Clock::now()), ProcessCpuSeconds() - cpuStart};
     summary = survey.Summary;
-    return seconds;
+    return times;
 }
 
 }  // namespace
@@ -65,29 +71,38 @@ double TimedOpen(const char* path, const ReadExclusions& exclusions, SurveySumma
 int main(int argc, char* argv[])
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s SURVEY [REPEATS] [both|none|with]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SURVEY [REPEATS] [both|none|with|away]\n", argv[0]);
         return 2;
     }
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 5;
     const std::string mode = argc > 3 ? argv[3] : "both";
+    struct Case {
+        const char* Name;
+        const char* Title;
+        ReadExclusions Exclusions;
+        Times Best{};
+        SurveySummary Summary{};
+    };
     ReadExclusions none;
     none.KeepNoMap = true;  // nothing at all is left out
-    const ReadExclusions with = TenAreasTwentyPatterns(mode == "away" ? 1 : 0);
-    double bestNone = 1e9;
-    double bestWith = 1e9;
-    SurveySummary summaryNone;
-    SurveySummary summaryWith;
-    for (int r = 0; r < repeats; ++r) {
-        if (mode == "both" || mode == "none")
-            bestNone = std::min(bestNone, TimedOpen(argv[1], none, summaryNone));
-        if (mode != "none")
-            bestWith = std::min(bestWith, TimedOpen(argv[1], with, summaryWith));
+    std::vector<Case> cases{{"none", "without exclusions", none},
+                            {"with", "10 areas in the drive, 20 patterns", TenAreasTwentyPatterns(0)},
+                            {"away", "10 areas a degree away, 20 patterns", TenAreasTwentyPatterns(1)}};
+    for (int r = 0; r < repeats; ++r)
+        for (Case& c : cases)
+            if (mode == "both" || mode == c.Name)
+            {
+                const Times times = TimedOpen(argv[1], c.Exclusions, c.Summary);
+                c.Best = {std::min(c.Best.Wall, times.Wall), std::min(c.Best.Cpu, times.Cpu)};
+            }
+    for (const Case& c : cases) {
+        if (mode != "both" && mode != c.Name)
+            continue;
+        std::printf("%s: best %.3f s wall, %.3f s CPU", c.Title, c.Best.Wall, c.Best.Cpu);
+        if (mode == "both" && &c != &cases.front())
+            std::printf(" (%+.1f%%, %+.1f%% of the open)", (c.Best.Wall / cases.front().Best.Wall - 1) * 100,
+                        (c.Best.Cpu / cases.front().Best.Cpu - 1) * 100);
+        std::printf("; %s\n", SurveySummaryText(c.Summary, {}).c_str());
     }
-    if (mode == "both" || mode == "none")
-        std::printf("without exclusions: best %.3f s; %s\n", bestNone, SurveySummaryText(summaryNone, {}).c_str());
-    if (mode != "none")
-        std::printf("10 areas, 20 patterns: best %.3f s; %s\n", bestWith, SurveySummaryText(summaryWith, {}).c_str());
-    if (mode == "both")
-        std::printf("cost of the exclusions: %+.1f%% of the open\n", (bestWith / bestNone - 1) * 100);
     return 0;
 }

@@ -12,11 +12,8 @@ namespace brisolde {
 
 namespace {
 
-// How far a position read roughly may lie from the exact one, with room to
-// spare: ApproximateDegrees is within 10^-9 degrees, a tenth of a millimetre.
-constexpr double kRoughMetres = 0.01;
-
-// The position read roughly decides unless it lies at an edge of an area,
+// The position read roughly (within 10^-9 degrees, a tenth of a millimetre,
+// well within AreaSet::kPlaceTolerance) decides unless it lies at an edge of an area,
 // or is no fix as far as it tells (the exact reading has the last word on
 // the limits); the latitude alone passes over most observations.
 bool InArea(const TSurveyPoint& point, const AreaSet& areas)
@@ -28,7 +25,7 @@ bool InArea(const TSurveyPoint& point, const AreaSet& areas)
             return false;
         if (ApproximateDegrees(FieldText(point.Longitude), longitude) && std::fabs(latitude) < 90
             && std::fabs(longitude) < 180 && (latitude != 0 || longitude != 0)) {
-            const AreaPlace place = areas.Place(latitude, longitude, kRoughMetres);
+            const AreaPlace place = areas.Place(latitude, longitude);
             if (place != AreaPlace::Near)
                 return place == AreaPlace::Inside;
         }

@@ -150,28 +150,29 @@ bool ApproximateDegrees(std::string_view text, double& degrees)
                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
     const char* p = text.data();
     const char* const end = p + text.size();
-    if (p < end && *p == '-')
-        ++p;
+    const bool negative = p < end && *p == '-';
+    p += negative ? 1 : 0;
+    const char* const start = p;
+    const char* point = nullptr;
     // Up to 18 digits fit the integer; beyond 2^53 its double is still
-    // within a part in 10^15.
+    // within a part in 10^15. One pass, the point found on the way.
     std::uint64_t mantissa = 0;
-    const char* const whole = p;
-    while (p < end && IsDigit(static_cast<unsigned char>(*p)))
-        mantissa = mantissa * 10 + static_cast<unsigned char>(*p++ - '0');
-    const auto wholeDigits = p - whole;
-    std::ptrdiff_t fractionDigits = 0;
-    if (p < end && *p == '.') {
-        const char* const fraction = ++p;
-        while (p < end && IsDigit(static_cast<unsigned char>(*p)))
-            mantissa = mantissa * 10 + static_cast<unsigned char>(*p++ - '0');
-        fractionDigits = p - fraction;
-        if (fractionDigits == 0)
-            return false;  // "1." and "."
+    for (; p < end; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
+        if (digit < 10) {
+            mantissa = mantissa * 10 + digit;
+            continue;
+        }
+        if (*p != '.' || point)
+            return false;
+        point = p;
     }
-    if (p != end || wholeDigits + fractionDigits == 0 || wholeDigits + fractionDigits > 18)
+    const auto digits = (end - start) - (point ? 1 : 0);
+    // "1." and "." are not numbers, nor is "-".
+    if (digits == 0 || digits > 18 || point == end - 1)
         return false;
-    const double value = static_cast<double>(mantissa) / kTens[fractionDigits];
-    degrees = text.front() == '-' ? -value : value;
+    const double value = static_cast<double>(mantissa) / kTens[point ? end - point - 1 : 0];
+    degrees = negative ? -value : value;
     return true;
 }
 

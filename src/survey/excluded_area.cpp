@@ -138,7 +138,13 @@ AreaSet::AreaSet(const std::vector<ExcludedArea>& areas)
         // A point outside the band is farther than the radius along the
         // meridian alone; the margin covers the rounding of the degrees.
         const double band = area.Radius / kSphereRadius / kRadiansPerDegree * (1 + 1e-9) + 1e-9;
-        areas_.push_back({area.Latitude, area.Longitude, area.Radius, area.Latitude - band, area.Latitude + band});
+        const auto haversine = [](double metres) {
+            const double half = std::sin(std::fmax(metres, 0.0) / kSphereRadius / 2);
+            return half * half;
+        };
+        areas_.push_back({area.Latitude, area.Longitude, area.Radius, area.Latitude - band, area.Latitude + band,
+                          std::cos(area.Latitude * kRadiansPerDegree), haversine(area.Radius - kPlaceTolerance),
+                          haversine(area.Radius + kPlaceTolerance)});
         bands_.push_back({area.Latitude - band - 1e-6, area.Latitude + band + 1e-6});
     }
     std::sort(bands_.begin(), bands_.end(), [](const Band& a, const Band& b) { return a.South < b.South; });
@@ -174,17 +180,24 @@ bool AreaSet::Contains(double latitude, double longitude) const
     return false;
 }
 
-AreaPlace AreaSet::Place(double latitude, double longitude, double toleranceMetres) const
+AreaPlace AreaSet::Place(double latitude, double longitude) const
 {
-    const double spareDegrees = toleranceMetres / kSphereRadius / kRadiansPerDegree;
+    // SphereDistance's haversine compared with the radius's, without the
+    // arcsine; the point's cosine is found once, for the first area near.
+    const double spareDegrees = kPlaceTolerance / kSphereRadius / kRadiansPerDegree;
+    double cosine = 2;  // none yet
     AreaPlace place = AreaPlace::Outside;
     for (const Prepared& area : areas_) {
         if (latitude < area.SouthBound - spareDegrees || latitude > area.NorthBound + spareDegrees)
             continue;
-        const double distance = SphereDistance(area.Latitude, area.Longitude, latitude, longitude);
-        if (distance <= area.Radius - toleranceMetres)
+        if (cosine > 1)
+            cosine = std::cos(latitude * kRadiansPerDegree);
+        const double sinHalfPhi = std::sin((latitude - area.Latitude) * kRadiansPerDegree / 2);
+        const double sinHalfLambda = std::sin((longitude - area.Longitude) * kRadiansPerDegree / 2);
+        const double haversine = sinHalfPhi * sinHalfPhi + area.Cosine * cosine * sinHalfLambda * sinHalfLambda;
+        if (haversine <= area.InsideHaversine)
             return AreaPlace::Inside;
-        if (distance <= area.Radius + toleranceMetres)
+        if (haversine <= area.NearHaversine)
             place = AreaPlace::Near;
     }
     return place;

@@ -73,13 +73,17 @@ public:
     // Whether some area reaches the latitude, with a millionth of a degree
     // to spare: a check before the position is read exactly.
     bool NearSomeArea(double latitude) const;
-    // Contains for a position known within `toleranceMetres`.
-    AreaPlace Place(double latitude, double longitude, double toleranceMetres) const;
+    // Contains for a position known within kPlaceTolerance metres.
+    AreaPlace Place(double latitude, double longitude) const;
+    static constexpr double kPlaceTolerance = 0.01;
 
 private:
     struct Prepared {
         double Latitude, Longitude, Radius;
         double SouthBound, NorthBound;  // degrees: no point outside is within the radius
+        // For Place: the cosine of the latitude, and the haversines of the
+        // angles of the radius less and more the tolerance.
+        double Cosine, InsideHaversine, NearHaversine;
     };
     struct Band {
         double South, North;

@@ -118,6 +118,9 @@ void TestReadExclusions::areaContains()
     // Among other areas far away, which the latitude bands pass over.
     const AreaSet areas({{"far", -40, 20, 5000}, {"here", areaLatitude, areaLongitude, radius}, {"", 60, 60, 1}});
     QCOMPARE(areas.Contains(latitude, longitude), inside);
+    // The rough decision, where it makes one, agrees.
+    const AreaPlace place = areas.Place(latitude, longitude);
+    QVERIFY(place == AreaPlace::Near || (place == AreaPlace::Inside) == inside);
 }
 
 void TestReadExclusions::distanceEqualToTheRadiusIsInside_data()
