@@ -386,7 +386,7 @@ private slots:
     void menusAndToolBar()
     {
         QList<QAction*> file = Child<QMenu>(*form_, "FileMenu")->actions();
-        QCOMPARE(file.size(), 8);
+        QCOMPARE(file.size(), 10);
         QCOMPARE(file.at(0), Child<QAction>(*form_, "FileOpen1"));
         QCOMPARE(file.at(1), Child<QMenu>(*form_, "RecentMenu")->menuAction());
         QCOMPARE(Child<QMenu>(*form_, "RecentMenu")->title(), QStringLiteral("Recent surveys"));
@@ -400,8 +400,15 @@ private slots:
         QCOMPARE(keep->statusTip(), QStringLiteral("Write observations that have no GPS fix as they were recorded"));
         QVERIFY(keep->isCheckable());
         QVERIFY(!keep->isChecked());
-        QVERIFY(file.at(5)->isSeparator());
-        QCOMPARE(file.at(6), Child<QAction>(*form_, "FileExit1"));
+        const QAction* keepNoMap = file.at(5);
+        QCOMPARE(keepNoMap->objectName(), QStringLiteral("FileKeepNoMap1"));
+        QCOMPARE(keepNoMap->text(), QStringLiteral("Keep networks marked _nomap"));
+        QVERIFY(keepNoMap->isCheckable());
+        QVERIFY(!keepNoMap->isChecked());
+        QCOMPARE(file.at(6), Child<QAction>(*form_, "FileExcludedAreas1"));
+        QCOMPARE(file.at(6)->text(), QStringLiteral("Excluded areas..."));
+        QVERIFY(file.at(7)->isSeparator());
+        QCOMPARE(file.at(8), Child<QAction>(*form_, "FileExit1"));
         QCOMPARE(Child<QMenu>(*form_, "HelpMenu")->actions(), QList<QAction*>{Child<QAction>(*form_, "HelpAbout1")});
         QCOMPARE(Child<QMenu>(*form_, "FileMenu")->title(), QStringLiteral("&File"));
         QCOMPARE(Child<QMenu>(*form_, "HelpMenu")->title(), QStringLiteral("&Help"));
