@@ -1437,16 +1437,9 @@ void TestConvert::moreThan65535FilesAreNamedRightly()
 namespace {
 
 // Home is 100 m around 47.5 N 91 W: "near" is seen there and away, "home"
-// only there; "Cabin_NoMap" asks not to be mapped.
-const QByteArray kPrivacySurvey =
-    "WigleWifi-1.6,appRelease=2.70,model=x,release=14,device=x,display=x,board=x,brand=x,star=Sol,body=3,subBody=0\n"
-    "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,AltitudeMeters,"
-    "AccuracyMeters,RCOIs,MfgrId,Type\n"
-    "00:00:00:00:00:01,near,[ESS],2024-05-01 10:00:01,6,2437,-40,47.5,-91,0,5,,,WIFI\n"
-    "00:00:00:00:00:01,near,[ESS],2024-05-01 10:00:02,6,2437,-70,47.6,-91,0,5,,,WIFI\n"
-    "00:00:00:00:00:02,home,[ESS],2024-05-01 10:00:03,6,2437,-50,47.5001,-91.0001,0,5,,,WIFI\n"
-    "00:00:00:00:00:03,Cabin_NoMap,[ESS],2024-05-01 10:00:04,6,2437,-60,47.7,-91,0,5,,,WIFI\n"
-    "00:00:00:00:00:04,Guest-5G,[ESS],2024-05-01 10:00:05,6,2437,-60,47.8,-91,0,5,,,WIFI\n";
+// only there; "Cabin_NoMap" asks not to be mapped. The window's tests read
+// it too.
+const QString kPrivacySurvey = QStringLiteral(BRISOLDE_TEST_DATA "/shell/privacy.csv");
 
 }  // namespace
 
@@ -1462,21 +1455,22 @@ void TestConvert::exclusions_data()
     const QByteArray home = "00:00:00:00:00:02  6 home\n";
     const QByteArray cabin = "00:00:00:00:00:03  6 Cabin_NoMap\n";
     const QByteArray guest = "00:00:00:00:00:04  6 Guest-5G\n";
+    const QByteArray far = "00:00:00:00:00:05  6 far\n";
     const QByteArray noMap = "1 access point that asks not to be mapped left out\n";
-    QTest::newRow("none: _nomap left out") << QStringList{} << QByteArray() << QByteArray(guest + home + near)
+    QTest::newRow("none: _nomap left out") << QStringList{} << QByteArray() << QByteArray(far + guest + home + near)
                                            << noMap;
     QTest::newRow("--keep-nomap") << QStringList{"--keep-nomap"} << QByteArray()
-                                  << QByteArray(cabin + guest + home + near) << QByteArray();
+                                  << QByteArray(cabin + far + guest + home + near) << QByteArray();
     QTest::newRow("--exclude-area") << QStringList{"--exclude-area", "47.5,-91,100"} << QByteArray()
-                                    << QByteArray(guest + near)
+                                    << QByteArray(far + guest + near)
                                     << QByteArray("2 observations in excluded areas left out\n" + noMap);
     QTest::newRow("--exclude-areas, repeated with --exclude-area")
         << QStringList{"--exclude-areas", "%AREAS%", "--exclude-area", "47.8,-91,1,Guest house"}
-        << QByteArray("# home\n\n47.5,-91,100,Home\n") << QByteArray(near)
+        << QByteArray("# home\n\n47.5,-91,100,Home\n") << QByteArray(far + near)
         << QByteArray("3 observations in excluded areas left out\n" + noMap);
     QTest::newRow("--exclude-ssid, letter case and wildcards")
         << QStringList{"--keep-nomap", "--exclude-ssid", "guest-?g", "--exclude-ssid", "*_NOMAP"} << QByteArray()
-        << QByteArray(home + near) << QByteArray("2 access points excluded by name left out\n");
+        << QByteArray(far + home + near) << QByteArray("2 access points excluded by name left out\n");
 }
 
 void TestConvert::exclusions()
@@ -1486,10 +1480,9 @@ void TestConvert::exclusions()
     QFETCH(QByteArray, list);
     QFETCH(QByteArray, summary);
     QTemporaryDir dir;
-    WriteFile(dir.filePath("survey.csv"), kPrivacySurvey);
     WriteFile(dir.filePath("areas.txt"), areasFile);
     options.replaceInStrings("%AREAS%", dir.filePath("areas.txt"));
-    const Run run = Convert(QStringList{"--list"} + options + QStringList{dir.filePath("survey.csv")});
+    const Run run = Convert(QStringList{"--list"} + options + QStringList{kPrivacySurvey});
     QCOMPARE(run.err, summary);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, list);
@@ -1520,11 +1513,10 @@ void TestConvert::badAreas()
     QFETCH(QByteArray, areasFile);
     QFETCH(QByteArray, message);
     QTemporaryDir dir;
-    WriteFile(dir.filePath("survey.csv"), kPrivacySurvey);
     WriteFile(dir.filePath("areas.txt"), areasFile);
     WriteFile(dir.filePath("out.kml"), "previous contents");
     options.replaceInStrings("%AREAS%", dir.filePath("areas.txt"));
-    const Run run = Convert(options + QStringList{dir.filePath("survey.csv"), dir.filePath("out.kml")});
+    const Run run = Convert(options + QStringList{kPrivacySurvey, dir.filePath("out.kml")});
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.err, message.replace("%AREAS%", QFile::encodeName(dir.filePath("areas.txt"))) + '\n');
     QCOMPARE(run.out, QByteArray());

@@ -1375,20 +1375,9 @@ private slots:
     // marked _nomap reads it again too.
     void excludedAreasRereadKeepingTicks()
     {
-        const QString survey = work_->filePath("drive.csv");
-        QFile file(survey);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("WigleWifi-1.6,appRelease=2.70,model=x,release=14,device=x,display=x,board=x,brand=x,star=Sol,"
-                   "body=3,subBody=0\n"
-                   "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,AltitudeMeters,"
-                   "AccuracyMeters,RCOIs,MfgrId,Type\n"
-                   "00:00:00:00:00:01,near,[ESS],2024-05-01 10:00:01,6,2437,-40,47.5,-91,0,5,,,WIFI\n"
-                   "00:00:00:00:00:01,near,[ESS],2024-05-01 10:00:02,6,2437,-70,47.6,-91,0,5,,,WIFI\n"
-                   "00:00:00:00:00:02,home,[ESS],2024-05-01 10:00:03,6,2437,-50,47.5001,-91.0001,0,5,,,WIFI\n"
-                   "00:00:00:00:00:03,Cabin_NoMap,[ESS],2024-05-01 10:00:04,6,2437,-60,47.7,-91,0,5,,,WIFI\n"
-                   "00:00:00:00:00:04,Guest-5G,[ESS],2024-05-01 10:00:05,6,2437,-60,47.8,-91,0,5,,,WIFI\n"
-                   "00:00:00:00:00:05,far,[ESS],2024-05-01 10:00:06,6,2437,-60,47.9,-91,0,5,,,WIFI\n");
-        file.close();
+        // Home is 100 m around 47.5 N 91 W: "near" is seen there and away,
+        // "home" only there; Cabin_NoMap asks not to be mapped.
+        const QString survey = TestSurvey("privacy.csv");
         Open(survey);
         SelectorModel& model = *SelectorItemsOf(*form_);
         QCOMPARE(model.rowCount(), 4);  // Cabin_NoMap asks not to be mapped

@@ -11,6 +11,7 @@
 #include "excluded_area.h"
 #include "messages.h"
 #include "open_survey.h"
+#include "item_texts.h"
 #include "ssid_rules.h"
 
 using namespace brisolde;
@@ -49,14 +50,6 @@ QByteArray Survey()
            + Row("00:00:00:00:00:06", "guest", 7, -60, "47.8", "-91")
            + Row("00:00:00:00:00:06", "guest", 8, -65, "47.5", "-91")
            + Row("00:00:00:00:00:07", "far", 9, -60, "47.5009", "-91");
-}
-
-QByteArrayList Items(const SelectorList& list)
-{
-    QByteArrayList texts;
-    for (const SelectorItem& item : list)
-        texts << QByteArray::fromStdString(item.Text);
-    return texts;
 }
 
 }  // namespace
@@ -357,7 +350,7 @@ void TestReadExclusions::openLeavesOut()
     options.Exclusions = exclusions;
     const SurveyOpenResult result = OpenSurveys(survey, list, std::move(inputs), PointSelection::All, options);
     QCOMPARE(int(result.Status), int(OpenStatus::Opened));
-    QCOMPARE(Items(list), items);
+    QCOMPARE(ItemTexts(list), items);
     QCOMPARE(QByteArray::fromStdString(SurveySummaryText(survey.Summary, survey.FileNames)), summary);
     // The table holds what is listed and nothing else.
     std::int32_t records = 0;
