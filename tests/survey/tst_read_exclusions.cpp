@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "coordinate.h"
@@ -50,6 +51,22 @@ QByteArray Survey()
            + Row("00:00:00:00:00:06", "guest", 7, -60, "47.8", "-91")
            + Row("00:00:00:00:00:06", "guest", 8, -65, "47.5", "-91")
            + Row("00:00:00:00:00:07", "far", 9, -60, "47.5009", "-91");
+}
+
+// The program's open of one file.
+struct Opened {
+    SurveyData Survey;
+    SelectorList List;
+    SurveyOpenResult Result;
+};
+std::unique_ptr<Opened> Open(const QByteArray& bytes, const LoadOptions& options,
+                             PointSelection selection = PointSelection::All)
+{
+    auto opened = std::make_unique<Opened>();
+    std::vector<SurveyInput> inputs;
+    inputs.push_back({"survey.csv", ByteBuffer(bytes.toStdString())});
+    opened->Result = OpenSurveys(opened->Survey, opened->List, std::move(inputs), selection, options);
+    return opened;
 }
 
 }  // namespace
@@ -342,14 +359,12 @@ void TestReadExclusions::openLeavesOut()
     QFETCH(ReadExclusions, exclusions);
     QFETCH(QByteArrayList, items);
     QFETCH(QByteArray, summary);
-    SurveyData survey;
-    SelectorList list;
-    std::vector<SurveyInput> inputs;
-    inputs.push_back({"survey.csv", ByteBuffer(Survey().toStdString())});
     LoadOptions options;
     options.Exclusions = exclusions;
-    const SurveyOpenResult result = OpenSurveys(survey, list, std::move(inputs), PointSelection::All, options);
-    QCOMPARE(int(result.Status), int(OpenStatus::Opened));
+    const auto opened = Open(Survey(), options);
+    const SurveyData& survey = opened->Survey;
+    const SelectorList& list = opened->List;
+    QCOMPARE(int(opened->Result.Status), int(OpenStatus::Opened));
     QCOMPARE(ItemTexts(list), items);
     QCOMPARE(QByteArray::fromStdString(SurveySummaryText(survey.Summary, survey.FileNames)), summary);
     // The table holds what is listed and nothing else.
@@ -364,13 +379,11 @@ void TestReadExclusions::openLeavesOut()
 void TestReadExclusions::pointSelectionNeverSeesExcluded()
 {
     for (const PointSelection selection : {PointSelection::First, PointSelection::Strongest}) {
-        SurveyData survey;
-        SelectorList list;
-        std::vector<SurveyInput> inputs;
-        inputs.push_back({"survey.csv", ByteBuffer(Survey().toStdString())});
         LoadOptions options;
         options.Exclusions.Areas = {kHome};
-        OpenSurveys(survey, list, std::move(inputs), selection, options);
+        const auto opened = Open(Survey(), options, selection);
+        const SurveyData& survey = opened->Survey;
+        const SelectorList& list = opened->List;
         const auto near = std::find_if(list.begin(), list.end(), [](const SelectorItem& item) {
             return item.Text.ends_with(" near");
         });
@@ -411,17 +424,12 @@ void TestReadExclusions::observationAtTheEdge()
     QFETCH(ExcludedArea, area);
     QFETCH(bool, keepNoFix);
     QFETCH(int, leftOut);
-    SurveyData survey;
-    SelectorList list;
-    std::vector<SurveyInput> inputs;
-    inputs.push_back({"survey.csv", ByteBuffer((kWigleHead + Row("00:00:00:00:00:01", "a", 1, -40, latitude,
-                                                                 longitude)).toStdString())});
     LoadOptions options;
     options.KeepNoFix = keepNoFix;
     options.Exclusions.Areas = {area};
-    OpenSurveys(survey, list, std::move(inputs), PointSelection::All, options);
-    QCOMPARE(int(survey.Summary.AreaLeftOut), leftOut);
-    QCOMPARE(int(list.size()), 1 - leftOut);
+    const auto opened = Open(kWigleHead + Row("00:00:00:00:00:01", "a", 1, -40, latitude, longitude), options);
+    QCOMPARE(int(opened->Survey.Summary.AreaLeftOut), leftOut);
+    QCOMPARE(int(opened->List.size()), 1 - leftOut);
 }
 
 QTEST_APPLESS_MAIN(TestReadExclusions)
