@@ -642,6 +642,16 @@ void TSDIAppForm::FileExcludedAreas1Execute()
         excludedAreas_ = std::move(areas);
         excludedSsids_ = std::move(patterns);
     }
+    ShowExcludedAreasOnMap();
+}
+
+void TSDIAppForm::ShowExcludedAreasOnMap()
+{
+    std::vector<MapArea> areas;
+    areas.reserve(excludedAreas_.size());
+    for (const ExcludedArea& area : excludedAreas_)
+        areas.push_back({{area.Latitude, area.Longitude}, area.Radius});
+    Map->SetExcludedAreas(areas);
 }
 
 bool TSDIAppForm::ReadSurveys(const QStringList& paths, bool again)
@@ -913,6 +923,7 @@ void TSDIAppForm::ShowOptions(const ProgramOptions& options)
     ui.FileKeepNoMap1->setChecked(options.Load.Exclusions.KeepNoMap);
     excludedAreas_ = options.Load.Exclusions.Areas;
     excludedSsids_ = options.Load.Exclusions.SsidPatterns;
+    ShowExcludedAreasOnMap();
 }
 
 std::array<TSDIAppForm::OptionControl, 6> TSDIAppForm::OptionControls() const

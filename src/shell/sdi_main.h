@@ -147,6 +147,8 @@ private:
     // of the open surveys by MAC. False when the surveys were not read (a
     // file could not be read or is not a survey, or memory ran out).
     bool ReadSurveys(const QStringList& paths, bool again);
+    // The map hatches the excluded areas.
+    void ShowExcludedAreasOnMap();
     // The option check boxes, each with the option it shows: the one list
     // that start, close and save go by.
     struct OptionControl {

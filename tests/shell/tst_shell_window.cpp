@@ -1431,6 +1431,35 @@ private slots:
         QCOMPARE(UntickedMacs(model), QStringList{"00:00:00:00:00:05"});
     }
 
+    // The map hatches the excluded areas as the dialog leaves them, with or
+    // without a survey open.
+    void excludedAreasAreHatchedOnTheMap()
+    {
+        const auto reddishNearTheCentre = [this] {
+            MapView* map = MapOf(*form_);
+            map->SetView(12, {47.5, -91});
+            const QImage image = map->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int reddish = 0;
+            for (int y = image.height() / 2 - 20; y < image.height() / 2 + 20; ++y)
+                for (int x = image.width() / 2 - 20; x < image.width() / 2 + 20; ++x)
+                    reddish += qRed(image.pixel(x, y)) > qGreen(image.pixel(x, y)) + 60 ? 1 : 0;
+            return reddish;
+        };
+        QCOMPARE(reddishNearTheCentre(), 0);
+        std::vector<ExcludedArea> areas{{"Home", 47.5, -91, 1000}};
+        dialogs_->OnModal = [&areas](QDialog& shown) {
+            auto& dialog = dynamic_cast<TExcludedAreasDialog&>(shown);
+            dialog.SetExclusions(areas, {});
+            dialog.accept();
+        };
+        Child<QAction>(*form_, "FileExcludedAreas1")->trigger();
+        QVERIFY(reddishNearTheCentre() > 0);
+        areas.clear();
+        Child<QAction>(*form_, "FileExcludedAreas1")->trigger();
+        dialogs_->OnModal = nullptr;
+        QCOMPARE(reddishNearTheCentre(), 0);
+    }
+
     // After a multi-file open the saved bytes are the core's for the same
     // files and ticks, and the converter's given the same surveys.
     void saveAfterSeveralFiles_data()
