@@ -3,9 +3,11 @@
 // REPEATS each, taken in turns, and the same with the areas a degree south
 // of the generated surveys ("away"), as a surveyor's home usually lies at
 // one end of a drive rather than all over it. MODE "none", "with" or "away"
-// runs one of them only, for counting instructions under callgrind.
+// runs one of them only, for counting instructions under callgrind, and so
+// does "default", the first start's reading (networks marked _nomap left
+// out, nothing else).
 //
-//   brisolde-bench-exclusions SURVEY [REPEATS] [both|none|with|away]
+//   brisolde-bench-exclusions SURVEY [REPEATS] [both|none|default|with|away]
 
 #include <algorithm>
 #include <cstdio>
@@ -71,7 +73,7 @@ Times TimedOpen(const char* path, const ReadExclusions& exclusions, SurveySummar
 int main(int argc, char* argv[])
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s SURVEY [REPEATS] [both|none|with|away]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SURVEY [REPEATS] [both|none|default|with|away]\n", argv[0]);
         return 2;
     }
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 5;
@@ -86,6 +88,7 @@ int main(int argc, char* argv[])
     ReadExclusions none;
     none.KeepNoMap = true;  // nothing at all is left out
     std::vector<Case> cases{{"none", "without exclusions", none},
+                            {"default", "the default (_nomap left out)", ReadExclusions()},
                             {"with", "10 areas in the drive, 20 patterns", TenAreasTwentyPatterns(0)},
                             {"away", "10 areas a degree away, 20 patterns", TenAreasTwentyPatterns(1)}};
     for (int r = 0; r < repeats; ++r)

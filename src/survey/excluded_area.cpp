@@ -142,9 +142,22 @@ AreaSet::AreaSet(const std::vector<ExcludedArea>& areas)
             const double half = std::sin(std::fmax(metres, 0.0) / kSphereRadius / 2);
             return half * half;
         };
-        areas_.push_back({area.Latitude, area.Longitude, area.Radius, area.Latitude - band, area.Latitude + band,
+        Prepared prepared{area.Latitude, area.Longitude, area.Radius, area.Latitude - band, area.Latitude + band,
                           std::cos(area.Latitude * kRadiansPerDegree), haversine(area.Radius - kPlaceTolerance),
-                          haversine(area.Radius + kPlaceTolerance)});
+                          haversine(area.Radius + kPlaceTolerance), 180};
+        // The haversine is at least cos(lat1) cos(lat2) sin^2(dlon / 2), and
+        // cos(lat2) at least its least over the band.
+        const double spare = kPlaceTolerance / kSphereRadius / kRadiansPerDegree;
+        const double south = prepared.SouthBound - spare;
+        const double north = prepared.NorthBound + spare;
+        if (south > -90 && north < 90) {
+            const double least = prepared.Cosine * std::fmin(std::cos(south * kRadiansPerDegree),
+                                                             std::cos(north * kRadiansPerDegree));
+            const double sine = least > 0 ? std::sqrt(prepared.NearHaversine / least) : 2;
+            if (sine < 1)
+                prepared.LongitudeReach = 2 * std::asin(sine) / kRadiansPerDegree * (1 + 1e-9) + 1e-9;
+        }
+        areas_.push_back(prepared);
         bands_.push_back({area.Latitude - band - 1e-6, area.Latitude + band + 1e-6});
     }
     std::sort(bands_.begin(), bands_.end(), [](const Band& a, const Band& b) { return a.South < b.South; });
@@ -189,6 +202,10 @@ AreaPlace AreaSet::Place(double latitude, double longitude) const
     AreaPlace place = AreaPlace::Outside;
     for (const Prepared& area : areas_) {
         if (latitude < area.SouthBound - spareDegrees || latitude > area.NorthBound + spareDegrees)
+            continue;
+        double east = longitude - area.Longitude;
+        east = east > 180 ? east - 360 : east < -180 ? east + 360 : east;
+        if (std::fabs(east) > area.LongitudeReach)
             continue;
         if (cosine > 1)
             cosine = std::cos(latitude * kRadiansPerDegree);

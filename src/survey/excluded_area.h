@@ -84,6 +84,9 @@ private:
         // For Place: the cosine of the latitude, and the haversines of the
         // angles of the radius less and more the tolerance.
         double Cosine, InsideHaversine, NearHaversine;
+        // Degrees of longitude either side beyond which no point of the band
+        // is near: 180 where the band reaches a pole.
+        double LongitudeReach;
     };
     struct Band {
         double South, North;

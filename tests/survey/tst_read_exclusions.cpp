@@ -114,7 +114,10 @@ void TestReadExclusions::areaContains_data()
     QTest::newRow("over the north pole, 111.20 m of 111 m") << 89.9995 << 0.0 << 111.0 << 89.9995 << 180.0 << false;
     QTest::newRow("around the south pole, 555.98 m of 556 m") << -90.0 << 0.0 << 556.0 << -89.995 << 123.0 << true;
     QTest::newRow("around the south pole, 555.98 m of 555 m") << -90.0 << 0.0 << 555.0 << -89.995 << 123.0 << false;
-    QTest::newRow("100 km, a degree of longitude at the equator") << 0.0 << 0.0 << 100000.0 << 0.0 << 1.0 << false;
+    QTest::newRow("in the band, 1 km east") << 47.5 << -91.0 << 100.0 << 47.5 << -90.9868 << false;
+    QTest::newRow("in the band, across 180 degrees, 1 km west") << 47.5 << -179.9999 << 100.0 << 47.5 << 179.9870
+                                                                << false;
+        QTest::newRow("100 km, a degree of longitude at the equator") << 0.0 << 0.0 << 100000.0 << 0.0 << 1.0 << false;
 }
 
 void TestReadExclusions::areaContains()
