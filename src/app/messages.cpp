@@ -238,7 +238,7 @@ std::string DatabaseNotInAFileMessage(const std::string& path)
     return path + " holds an SQLite file but is not a regular file: name the file instead";
 }
 
-std::string BadAreaFileMessage(const std::string& file, std::int32_t line)
+std::string BadAreaFileMessage(const std::string& file, std::int64_t line)
 {
     return "Bad area in " + file + " at line " + std::to_string(line) + ": expected lat,lon,radius_m[,name]";
 }

@@ -101,7 +101,7 @@ std::string_view SizeRangeMessage();          // "The size must be a number from
 
 // An areas file's line that is no area: "Bad area in FILE at line N:
 // expected lat,lon,radius_m[,name]" (one-based line).
-std::string BadAreaFileMessage(const std::string& file, std::int32_t line);
+std::string BadAreaFileMessage(const std::string& file, std::int64_t line);
 // An --exclude-area value that is no area: "Bad area VALUE: expected
 // lat,lon,radius_m[,name]".
 std::string BadAreaMessage(std::string_view given);

@@ -96,7 +96,7 @@ AreaList ParseAreaList(std::string_view text)
     // A byte-order mark from an editor is no part of the first line.
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
-    std::int32_t line = 0;
+    std::int64_t line = 0;
     while (!text.empty()) {
         ++line;
         const std::size_t end = text.find('\n');

@@ -46,7 +46,7 @@ std::optional<ExcludedArea> ParseArea(std::string_view text);
 // lines whose first non-blank character is '#' are skipped.
 struct AreaList {
     std::vector<ExcludedArea> Areas;
-    std::int32_t BadLine = 0;  // one-based line that is not an area; 0 when all were
+    std::int64_t BadLine = 0;  // one-based line that is not an area; 0 when all were
 };
 AreaList ParseAreaList(std::string_view text);
 
