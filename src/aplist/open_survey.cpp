@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "leave_out_excluded.h"
 #include "point_order.h"
 
 namespace brisolde {
@@ -20,6 +21,8 @@ SurveyOpenResult OpenSurveys(SurveyData& survey, SelectorList& list, std::vector
         || result.Status == OpenStatus::DatabaseError)
         return result;
     SortPoints(survey.PointTable.get(), survey.PointCount, selection);
+    // Before the list is made: no point selection ever sees what is left out.
+    LeaveOutExcluded(survey, options.Exclusions);
     try {
         FillSelectorBox(list, survey.PointTable.get(), survey.PointCount);
     } catch (const std::bad_alloc&) {

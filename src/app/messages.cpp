@@ -109,6 +109,13 @@ std::vector<std::string> SurveySummaryParts(const SurveySummary& summary, const 
                     + count(summary.AccessPoints, "access point", "access points"));
     if (summary.NoFixLeftOut)
         parts.push_back(count(summary.NoFixLeftOut, "observation", "observations") + " without a GPS fix left out");
+    if (summary.AreaLeftOut)
+        parts.push_back(count(summary.AreaLeftOut, "observation", "observations") + " in excluded areas left out");
+    if (summary.NoMapLeftOut)
+        parts.push_back(count(summary.NoMapLeftOut, "access point", "access points")
+                        + (summary.NoMapLeftOut == 1 ? " that asks" : " that ask") + " not to be mapped left out");
+    if (summary.NameLeftOut)
+        parts.push_back(count(summary.NameLeftOut, "access point", "access points") + " excluded by name left out");
     if (summary.OtherRadioRows)
         parts.push_back(count(summary.OtherRadioRows, "Bluetooth and cell row", "Bluetooth and cell rows")
                         + " skipped");
@@ -264,6 +271,16 @@ std::string DatabaseNotInAFileMessage(const std::string& path)
     if (path == "-")
         return "Standard input holds an SQLite file: name the file instead";
     return path + " holds an SQLite file but is not a regular file: name the file instead";
+}
+
+std::string BadAreaFileMessage(const std::string& file, std::int64_t line)
+{
+    return "Bad area in " + file + " at line " + std::to_string(line) + ": expected lat,lon,radius_m[,name]";
+}
+
+std::string BadAreaMessage(std::string_view given)
+{
+    return "Bad area " + std::string(given) + ": expected lat,lon,radius_m[,name]";
 }
 
 }  // namespace brisolde

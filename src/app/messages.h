@@ -57,7 +57,9 @@ std::string SurveyOpenMessage(const SurveyOpenResult& result, const std::vector<
 std::string FormatErrorMessage(std::int32_t lineIndex);
 
 // The summary's parts: "N observations, M access points" always, then each
-// count that is not 0 ("12 observations without a GPS fix left out", "40
+// count that is not 0 ("12 observations without a GPS fix left out", "3
+// observations in excluded areas left out", "2 access points that ask not to
+// be mapped left out", "1 access point excluded by name left out", "40
 // Bluetooth and cell rows skipped", "3 unreadable rows skipped (first at line
 // 57)", naming the file when several were opened). Singular for 1. The
 // counts are written by `countText` (the line number stays plain).
@@ -105,6 +107,13 @@ std::string_view SizeRangeMessage();          // "The size must be a number from
 std::string BadSecurityListMessage(std::string_view given);
 std::string BadBandListMessage(std::string_view given);
 std::string BadMinimumDbmMessage(std::string_view given);
+
+// An areas file's line that is no area: "Bad area in FILE at line N:
+// expected lat,lon,radius_m[,name]" (one-based line).
+std::string BadAreaFileMessage(const std::string& file, std::int64_t line);
+// An --exclude-area value that is no area: "Bad area VALUE: expected
+// lat,lon,radius_m[,name]".
+std::string BadAreaMessage(std::string_view given);
 
 // "Cannot open file %s: the gzip stream is cut or damaged", for a packed
 // SQLite survey.

@@ -14,7 +14,7 @@ namespace {
             [](ProgramOptions& o, std::int32_t stored) { o.member = stored != 0; }                      \
     }
 
-const std::array<OptionSetting, 11> kOptionSettings{{
+const std::array<OptionSetting, 12> kOptionSettings{{
     // A value that is no selection takes the default: no selection would make
     // Save write nothing.
     {"Points",
@@ -43,6 +43,7 @@ const std::array<OptionSetting, 11> kOptionSettings{{
          o.Export.OutputFormat = static_cast<OutputFormat>(OutputFormatFromStored(stored));
      }},
     BRISOLDE_FLAG("KeepNoFix", Load.KeepNoFix),
+    BRISOLDE_FLAG("KeepNoMap", Load.Exclusions.KeepNoMap),
 }};
 
 #undef BRISOLDE_FLAG

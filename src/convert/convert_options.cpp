@@ -150,8 +150,22 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
         QStringLiteral("min-dbm"),
         QStringLiteral("Leave out the access points whose strongest signal is below N dBm (-200 to 0) or not measured."),
         QStringLiteral("N"));
+    const QCommandLineOption excludeArea(
+        QStringLiteral("exclude-area"),
+        QStringLiteral("Leave out the observations within RADIUS_M metres (1 to 100000) of LAT,LON (repeatable)."),
+        QStringLiteral("LAT,LON,RADIUS_M"));
+    const QCommandLineOption excludeAreas(
+        QStringLiteral("exclude-areas"),
+        QStringLiteral("Leave out the observations in the areas of FILE, one a line: lat,lon,radius_m[,name]."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption excludeSsid(
+        QStringLiteral("exclude-ssid"),
+        QStringLiteral("Leave out the access points whose whole SSID matches PATTERN (* and ?, any case; repeatable)."),
+        QStringLiteral("PATTERN"));
+    const QCommandLineOption keepNoMap(QStringLiteral("keep-nomap"),
+                                       QStringLiteral("Keep the networks whose SSID ends in _nomap or _optout."));
     parser.addOptions({list, formatOption, pointSel, channel, mac, wep, noSsid, noColor, noSize, size, color, keepNoFix,
-                       everyPacket, exclude, security, band, minDbm});
+                       everyPacket, exclude, excludeArea, excludeAreas, excludeSsid, keepNoMap, security, band, minDbm});
     parser.addPositionalArgument(QStringLiteral("SURVEY"),
                                  QStringLiteral("Survey file, - for standard input (once at most)."),
                                  QStringLiteral("SURVEY..."));
@@ -228,6 +242,10 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
     request.Options.Load.KeepNoFix = parser.isSet(keepNoFix);
     request.Options.Load.EveryPacket = parser.isSet(everyPacket);
     request.ExcludedMacs = parser.values(exclude);
+    request.ExcludedAreas = parser.values(excludeArea);
+    request.AreaFiles = parser.values(excludeAreas);
+    request.ExcludedSsids = parser.values(excludeSsid);
+    request.Options.Load.Exclusions.KeepNoMap = parser.isSet(keepNoMap);
     return TakeFilters(parser, security, band, minDbm, request.Filters, error);
 }
 

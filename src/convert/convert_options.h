@@ -16,6 +16,10 @@ struct ConvertRequest {
     ProgramOptions Options;   // defaults equal the program's first start
     QStringList ExcludedMacs;
     AccessPointFilters Filters;  // --security, --band, --min-dbm: untick who does not pass
+    // Taken apart into Options.Load.Exclusions before the open, as bytes:
+    QStringList ExcludedAreas;  // --exclude-area LAT,LON,RADIUS_M
+    QStringList AreaFiles;      // --exclude-areas FILE
+    QStringList ExcludedSsids;  // --exclude-ssid PATTERN
 };
 
 // Parses the arguments (program name first). On bad usage returns false and

@@ -7,15 +7,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "convert_options.h"
 #include "excluded_macs.h"
+#include "excluded_area.h"
 #include "file_io.h"
 #include "messages.h"
 #include "open_files.h"
 #include "program_version.h"
+#include "read_whole_file.h"
 #include "save_map_file.h"
 
 #ifdef _WIN32
@@ -107,6 +110,40 @@ int SaveMap(SurveyData& survey, SelectorList& list, const ConvertRequest& reques
     return 0;
 }
 
+// The areas and patterns of the arguments and the areas files, into the
+// reading options. A bad area or areas file is told as bad usage (false);
+// nothing has been read or written yet.
+bool TakeExclusions(const ConvertRequest& request, ReadExclusions& exclusions)
+{
+    for (const QString& given : request.ExcludedAreas) {
+        const std::string text = Bytes(given);
+        std::optional<ExcludedArea> area = ParseArea(text);
+        if (!area) {
+            PrintError(BadAreaMessage(text));
+            return false;
+        }
+        exclusions.Areas.push_back(std::move(*area));
+    }
+    for (const QString& file : request.AreaFiles) {
+        const std::string name = Bytes(file);
+        const ReadResult read = ReadWholeFile(name);
+        if (read.Status != ReadStatus::Ok) {
+            PrintError(CannotOpenMessage(name, read.Status, read.Error));
+            return false;
+        }
+        AreaList list = ParseAreaList(read.Bytes.view());
+        if (list.BadLine > 0) {
+            PrintError(BadAreaFileMessage(name, list.BadLine));
+            return false;
+        }
+        for (ExcludedArea& area : list.Areas)
+            exclusions.Areas.push_back(std::move(area));
+    }
+    for (const QString& pattern : request.ExcludedSsids)
+        exclusions.SsidPatterns.push_back(Bytes(pattern));
+    return true;
+}
+
 // Test hooks of the save layer, for tests that run the converter.
 void ApplyTestHooks()
 {
@@ -147,6 +184,9 @@ int main(int argc, char* argv[])
         std::fputs(help.toLocal8Bit().constData(), stderr);
         return 2;
     }
+
+    if (!TakeExclusions(request, request.Options.Load.Exclusions))
+        return 2;
 
     SurveyData survey;
     SelectorList list;

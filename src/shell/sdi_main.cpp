@@ -39,6 +39,7 @@
 
 #include "about.h"
 #include "base_map_dialog.h"
+#include "excluded_areas_dialog.h"
 #include "elided_label.h"
 #include "export_options.h"
 #include "file_io.h"
@@ -208,6 +209,8 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     connect(ui.FileSave1, &QAction::triggered, this, &TSDIAppForm::FileSave1Execute);
     connect(ui.FileSaveAs1, &QAction::triggered, this, &TSDIAppForm::FileSave1Execute);
     connect(ui.FileKeepNoFix1, &QAction::triggered, this, &TSDIAppForm::FileKeepNoFix1Execute);
+    connect(ui.FileKeepNoMap1, &QAction::triggered, this, &TSDIAppForm::FileKeepNoMap1Execute);
+    connect(ui.FileExcludedAreas1, &QAction::triggered, this, &TSDIAppForm::FileExcludedAreas1Execute);
     connect(ui.FileExit1, &QAction::triggered, this, &TSDIAppForm::FileExit1Execute);
     // The platform's own keys: Ctrl+Q quits where that is the rule.
     ui.FileExit1->setShortcuts(QKeySequence::Quit);
@@ -617,6 +620,48 @@ void TSDIAppForm::FileKeepNoFix1Execute()
         ui.FileKeepNoFix1->setChecked(!ui.FileKeepNoFix1->isChecked());
 }
 
+void TSDIAppForm::FileKeepNoMap1Execute()
+{
+    // As Keep points without GPS fix: the open surveys are read again.
+    if (surveyPaths_.isEmpty() || busy_)
+        return;
+    if (!ReadSurveys(surveyPaths_, true))
+        ui.FileKeepNoMap1->setChecked(!ui.FileKeepNoMap1->isChecked());
+}
+
+void TSDIAppForm::FileExcludedAreas1Execute()
+{
+    if (busy_)
+        return;
+    TExcludedAreasDialog dialog(this);
+    dialog.SetExclusions(excludedAreas_, excludedSsids_);
+    dialogs_.ShowModal(dialog);
+    if (dialog.result() != QDialog::Accepted)
+        return;
+    std::vector<ExcludedArea> areas = dialog.Areas();
+    std::vector<std::string> patterns = dialog.SsidPatterns();
+    if (areas == excludedAreas_ && patterns == excludedSsids_)
+        return;
+    // The open surveys are read again under the new lists, keeping the
+    // ticks; when they cannot be, the lists stay what they were read with.
+    std::swap(areas, excludedAreas_);
+    std::swap(patterns, excludedSsids_);
+    if (!surveyPaths_.isEmpty() && !ReadSurveys(surveyPaths_, true)) {
+        excludedAreas_ = std::move(areas);
+        excludedSsids_ = std::move(patterns);
+    }
+    ShowExcludedAreasOnMap();
+}
+
+void TSDIAppForm::ShowExcludedAreasOnMap()
+{
+    std::vector<MapArea> areas;
+    areas.reserve(excludedAreas_.size());
+    for (const ExcludedArea& area : excludedAreas_)
+        areas.push_back({{area.Latitude, area.Longitude}, area.Radius});
+    Map->SetExcludedAreas(areas);
+}
+
 bool TSDIAppForm::ReadSurveys(const QStringList& paths, bool again)
 {
     std::vector<std::string> names;
@@ -765,6 +810,8 @@ void TSDIAppForm::UpdateCommands()
     ui.FileOpen1->setEnabled(!busy_);
     ui.RecentMenu->setEnabled(!busy_ && !RecentSurveys.isEmpty());
     ui.FileKeepNoFix1->setEnabled(!busy_);
+    ui.FileKeepNoMap1->setEnabled(!busy_);
+    ui.FileExcludedAreas1->setEnabled(!busy_);
     ui.FileSave1->setEnabled(surveyOpen && !busy_);
     ui.FileSaveAs1->setEnabled(surveyOpen && !busy_);
     // The list and the options are read by the work; until it ends they stay
@@ -869,6 +916,9 @@ ProgramOptions TSDIAppForm::CurrentOptions() const
     options.Export.DefaultSize = ui.SizeBox->currentIndex();
     options.Export.DefaultColor = GetDefaultColor();
     options.Load.KeepNoFix = ui.FileKeepNoFix1->isChecked();
+    options.Load.Exclusions.KeepNoMap = ui.FileKeepNoMap1->isChecked();
+    options.Load.Exclusions.Areas = excludedAreas_;
+    options.Load.Exclusions.SsidPatterns = excludedSsids_;
     return options;
 }
 
@@ -883,6 +933,10 @@ void TSDIAppForm::ShowOptions(const ProgramOptions& options)
     for (const OptionControl& control : OptionControls())
         control.Box->setChecked(options.Export.*control.Member);
     ui.FileKeepNoFix1->setChecked(options.Load.KeepNoFix);
+    ui.FileKeepNoMap1->setChecked(options.Load.Exclusions.KeepNoMap);
+    excludedAreas_ = options.Load.Exclusions.Areas;
+    excludedSsids_ = options.Load.Exclusions.SsidPatterns;
+    ShowExcludedAreasOnMap();
 }
 
 std::array<TSDIAppForm::OptionControl, 6> TSDIAppForm::OptionControls() const

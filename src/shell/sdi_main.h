@@ -72,6 +72,8 @@ public:
     void FileOpen1Execute();
     void FileSave1Execute();
     void FileKeepNoFix1Execute();
+    void FileKeepNoMap1Execute();
+    void FileExcludedAreas1Execute();
     void FileExit1Execute();
     void HelpAbout1Execute();
     void ViewMap1Execute(bool shown);
@@ -147,6 +149,8 @@ private:
     // of the open surveys by MAC. False when the surveys were not read (a
     // file could not be read or is not a survey, or memory ran out).
     bool ReadSurveys(const QStringList& paths, bool again);
+    // The map hatches the excluded areas.
+    void ShowExcludedAreasOnMap();
     // The option check boxes, each with the option it shows: the one list
     // that start, close and save go by.
     struct OptionControl {
@@ -222,6 +226,9 @@ private:
     bool busy_ = false;         // an open or a save runs away from the window
     bool closePending_ = false; // the window was closed while busy: it closes after
     QStringList surveyPaths_;  // the open surveys' files; empty before one is open
+    // File > Excluded areas...: what is left out when surveys are read.
+    std::vector<ExcludedArea> excludedAreas_;
+    std::vector<std::string> excludedSsids_;
     std::vector<FileIdentity> surveyFiles_;  // the files read for them, in the same order
     std::atomic<bool> cancelOpen_{false};    // set to end a read that waits
     QString surveySummary_;    // their part of the summary field

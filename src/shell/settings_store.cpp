@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "excluded_area.h"
 #include "messages.h"
 
 namespace brisolde {
@@ -44,6 +45,10 @@ const QString kDirectoryKey = QStringLiteral("Directory");
 const QString kSaveToDirectoryKey = QStringLiteral("SaveToDirectory");
 const QString kRecentSurveysKey = QStringLiteral("RecentSurveys");
 const QString kFilesKey = QStringLiteral("Files");
+const QString kExcludedAreasKey = QStringLiteral("ExcludedAreas");
+const QString kAreaKey = QStringLiteral("Area");
+const QString kExcludedSsidsKey = QStringLiteral("ExcludedSsids");
+const QString kPatternKey = QStringLiteral("Pattern");
 const QString kShowMapKey = QStringLiteral("ShowMap");
 const QString kMapSplitterKey = QStringLiteral("MapSplitter");
 const QString kMapTileUrlKey = QStringLiteral("MapTileUrl");
@@ -150,6 +155,46 @@ std::optional<QString> ReadText(const QSettings& store, const QString& name)
     return value.toString();
 }
 
+// The excluded areas, each as the text "lat,lon,radius_m[,name]" that the
+// converter's areas files hold, and the SSID patterns, as UTF-8 bytes. An
+// entry that does not read as an area is dropped.
+void ReadExclusionLists(QSettings& store, ReadExclusions& exclusions)
+{
+    const int areas = store.beginReadArray(kExcludedAreasKey);
+    for (int i = 0; i < areas; ++i) {
+        store.setArrayIndex(i);
+        if (const std::optional<QString> text = ReadText(store, kAreaKey))
+            if (std::optional<ExcludedArea> area = ParseArea(text->toStdString()))
+                exclusions.Areas.push_back(std::move(*area));
+    }
+    store.endArray();
+    const int patterns = store.beginReadArray(kExcludedSsidsKey);
+    for (int i = 0; i < patterns; ++i) {
+        store.setArrayIndex(i);
+        if (const std::optional<QString> pattern = ReadText(store, kPatternKey); pattern && !pattern->isEmpty())
+            exclusions.SsidPatterns.push_back(pattern->toStdString());
+    }
+    store.endArray();
+}
+
+void WriteExclusionLists(QSettings& store, const ReadExclusions& exclusions)
+{
+    store.remove(kExcludedAreasKey);
+    store.beginWriteArray(kExcludedAreasKey, static_cast<int>(exclusions.Areas.size()));
+    for (std::size_t i = 0; i < exclusions.Areas.size(); ++i) {
+        store.setArrayIndex(static_cast<int>(i));
+        store.setValue(kAreaKey, QString::fromStdString(AreaText(exclusions.Areas[i])));
+    }
+    store.endArray();
+    store.remove(kExcludedSsidsKey);
+    store.beginWriteArray(kExcludedSsidsKey, static_cast<int>(exclusions.SsidPatterns.size()));
+    for (std::size_t i = 0; i < exclusions.SsidPatterns.size(); ++i) {
+        store.setArrayIndex(static_cast<int>(i));
+        store.setValue(kPatternKey, QString::fromStdString(exclusions.SsidPatterns[i]));
+    }
+    store.endArray();
+}
+
 // "430,520": the widths of the list and the map; empty for anything else.
 QList<int> ReadSplitterSizes(const QString& text)
 {
@@ -243,6 +288,8 @@ StoredSettings LoadSettings(const QString& defaultFolder)
     }
     store.endArray();
 
+    ReadExclusionLists(store, values.Options.Load.Exclusions);
+
     values.ShowMap = ReadFlag(store, kShowMapKey).value_or(true);
     values.MapSplitter = ReadSplitterSizes(ReadText(store, kMapSplitterKey).value_or(QString()));
     values.MapTileUrl = ReadText(store, kMapTileUrlKey).value_or(QString());
@@ -282,6 +329,7 @@ bool StoreSettings(const StoredSettings& values, QString* storeName)
         store.setValue(kFilesKey, values.RecentSurveys.at(i));
     }
     store.endArray();
+    WriteExclusionLists(store, values.Options.Load.Exclusions);
     store.setValue(kShowMapKey, values.ShowMap ? 1 : 0);
     QStringList sizes;
     for (const int size : values.MapSplitter)

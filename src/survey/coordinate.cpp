@@ -80,9 +80,11 @@ double ValueOf(const Decimal& number, std::string_view text)
         mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
     const auto fractionDigits = static_cast<int>(number.Fraction.size());
     double value = 0;
+    const bool negative = !text.empty() && text.front() == '-';
+    // The sign is put on below, also on a value read by from_chars.
     if (!ExactDecimal(mantissa, static_cast<int>(number.Whole.size()) + fractionDigits, fractionDigits, value))
-        std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && text.front() == '-' ? -value : value;
+        std::from_chars(text.data() + (negative ? 1 : 0), text.data() + text.size(), value);
+    return negative ? -value : value;
 }
 
 // The number is larger than `limit` (two or three digits) degrees.
@@ -140,6 +142,38 @@ PositionKind ClassifyPosition(double latitude, double longitude)
     if ((latitude == 0 && longitude == 0) || std::fabs(latitude) > 90 || std::fabs(longitude) > 180)
         return PositionKind::NoFix;
     return PositionKind::Fix;
+}
+
+bool ApproximateDegrees(std::string_view text, double& degrees)
+{
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                       1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    p += negative ? 1 : 0;
+    const char* const start = p;
+    const char* point = nullptr;
+    // Up to 18 digits fit the integer; beyond 2^53 its double is still
+    // within a part in 10^15. One pass, the point found on the way.
+    std::uint64_t mantissa = 0;
+    for (; p < end; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
+        if (digit < 10) {
+            mantissa = mantissa * 10 + digit;
+            continue;
+        }
+        if (*p != '.' || point)
+            return false;
+        point = p;
+    }
+    const auto digits = (end - start) - (point ? 1 : 0);
+    // "1." and "." are not numbers, nor is "-".
+    if (digits == 0 || digits > 18 || point == end - 1)
+        return false;
+    const double value = static_cast<double>(mantissa) / kTens[point ? end - point - 1 : 0];
+    degrees = negative ? -value : value;
+    return true;
 }
 
 }  // namespace brisolde

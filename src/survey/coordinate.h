@@ -44,4 +44,10 @@ PositionKind ClassifyPosition(double latitude, double longitude);
 bool ReadFix(std::string_view latitude, std::string_view longitude, double& latitudeDegrees,
              double& longitudeDegrees);
 
+// A decimal number's value within a billionth of a degree, much faster
+// than exactly: for checks that only need to know roughly where a position
+// is. False for a text that is not a decimal number or has more than 18
+// digits.
+bool ApproximateDegrees(std::string_view text, double& degrees);
+
 }  // namespace brisolde

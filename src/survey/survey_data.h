@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "large_block.h"
+#include "read_exclusions.h"
 #include "survey_point.h"
 #include "survey_summary.h"
 
@@ -44,6 +45,7 @@ struct SurveyInput {
 struct LoadOptions {
     bool KeepNoFix = false;    // keep observations without a GPS fix
     bool EveryPacket = false;  // keep every packet of a Kismet log, not one per second
+    ReadExclusions Exclusions; // applied by OpenSurveys, after the load
 };
 
 enum class OpenStatus {

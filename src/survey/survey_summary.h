@@ -11,6 +11,9 @@ struct SurveySummary {
     std::uint64_t Observations = 0;    // records in the table
     std::uint64_t AccessPoints = 0;    // items of the list
     std::uint64_t NoFixLeftOut = 0;    // observations without a GPS fix, not read
+    std::uint64_t AreaLeftOut = 0;     // observations inside an excluded area
+    std::uint64_t NoMapLeftOut = 0;    // access points whose SSID asks not to be mapped
+    std::uint64_t NameLeftOut = 0;     // access points whose SSID matches an excluded pattern
     std::uint64_t OtherRadioRows = 0;  // Bluetooth, cell and other rows that are not Wi-Fi
     std::uint64_t ClientRows = 0;      // rows of Wi-Fi clients, not access points
     std::uint64_t FoldedPackets = 0;   // packets folded into one observation per second

@@ -340,6 +340,10 @@ private slots:
     void limitsAreTold_data();
     void limitsAreTold();
     void moreThan65535FilesAreNamedRightly();
+    void exclusions_data();
+    void exclusions();
+    void badAreas_data();
+    void badAreas();
 };
 
 void TestConvert::list_data()
@@ -1548,6 +1552,95 @@ void TestConvert::moreThan65535FilesAreNamedRightly()
     const QByteArray kml = ReadFile(dir.filePath("out.kml"));
     QVERIFY(kml.contains("File: 65536"));
     QVERIFY(!kml.contains("File: 65535"));
+}
+
+namespace {
+
+// Home is 100 m around 47.5 N 91 W: "near" is seen there and away, "home"
+// only there; "Cabin_NoMap" asks not to be mapped. The window's tests read
+// it too.
+const QString kPrivacySurvey = QStringLiteral(BRISOLDE_TEST_DATA "/shell/privacy.csv");
+
+}  // namespace
+
+// The exclusions through the converter's options: the list and the summary
+// lines on standard error.
+void TestConvert::exclusions_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("areasFile");
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QByteArray>("summary");
+    const QByteArray near = "00:00:00:00:00:01  6 near\n";
+    const QByteArray home = "00:00:00:00:00:02  6 home\n";
+    const QByteArray cabin = "00:00:00:00:00:03  6 Cabin_NoMap\n";
+    const QByteArray guest = "00:00:00:00:00:04  6 Guest-5G\n";
+    const QByteArray far = "00:00:00:00:00:05  6 far\n";
+    const QByteArray noMap = "1 access point that asks not to be mapped left out\n";
+    QTest::newRow("none: _nomap left out") << QStringList{} << QByteArray() << QByteArray(far + guest + home + near)
+                                           << noMap;
+    QTest::newRow("--keep-nomap") << QStringList{"--keep-nomap"} << QByteArray()
+                                  << QByteArray(cabin + far + guest + home + near) << QByteArray();
+    QTest::newRow("--exclude-area") << QStringList{"--exclude-area", "47.5,-91,100"} << QByteArray()
+                                    << QByteArray(far + guest + near)
+                                    << QByteArray("2 observations in excluded areas left out\n" + noMap);
+    QTest::newRow("--exclude-areas, repeated with --exclude-area")
+        << QStringList{"--exclude-areas", "%AREAS%", "--exclude-area", "47.8,-91,1,Guest house"}
+        << QByteArray("# home\n\n47.5,-91,100,Home\n") << QByteArray(far + near)
+        << QByteArray("3 observations in excluded areas left out\n" + noMap);
+    QTest::newRow("--exclude-ssid, letter case and wildcards")
+        << QStringList{"--keep-nomap", "--exclude-ssid", "guest-?g", "--exclude-ssid", "*_NOMAP"} << QByteArray()
+        << QByteArray(far + home + near) << QByteArray("2 access points excluded by name left out\n");
+}
+
+void TestConvert::exclusions()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, areasFile);
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, summary);
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("areas.txt"), areasFile);
+    options.replaceInStrings("%AREAS%", dir.filePath("areas.txt"));
+    const Run run = Convert(QStringList{"--list"} + options + QStringList{kPrivacySurvey});
+    QCOMPARE(run.err, summary);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, list);
+}
+
+// A bad area stops the run before anything is read or written.
+void TestConvert::badAreas_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("areasFile");
+    QTest::addColumn<QByteArray>("message");
+    const QStringList fromFile{"--exclude-areas", "%AREAS%"};
+    QTest::newRow("file: two fields") << fromFile << QByteArray("# home\n47.5,-91,100\n\n47.5,-91\n")
+                                      << QByteArray("Bad area in %AREAS% at line 4: expected lat,lon,radius_m[,name]");
+    QTest::newRow("file: radius over 100 km") << fromFile << QByteArray("47.5,-91,100001,far\n")
+                                              << QByteArray("Bad area in %AREAS% at line 1: expected lat,lon,radius_m[,name]");
+    QTest::newRow("file: decimal commas") << fromFile << QByteArray("47,5;-91,0;100\n")
+                                          << QByteArray("Bad area in %AREAS% at line 1: expected lat,lon,radius_m[,name]");
+    QTest::newRow("file missing") << QStringList{"--exclude-areas", "%AREAS%.missing"} << QByteArray()
+                                  << QByteArray("Cannot open file %AREAS%.missing\n") + SystemReason(ENOENT).chopped(1);
+    QTest::newRow("argument: latitude over 90") << QStringList{"--exclude-area", "91,0,10"} << QByteArray()
+                                                << QByteArray("Bad area 91,0,10: expected lat,lon,radius_m[,name]");
+}
+
+void TestConvert::badAreas()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, areasFile);
+    QFETCH(QByteArray, message);
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("areas.txt"), areasFile);
+    WriteFile(dir.filePath("out.kml"), "previous contents");
+    options.replaceInStrings("%AREAS%", dir.filePath("areas.txt"));
+    const Run run = Convert(options + QStringList{kPrivacySurvey, dir.filePath("out.kml")});
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.err, message.replace("%AREAS%", QFile::encodeName(dir.filePath("areas.txt"))) + '\n');
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(ReadFile(dir.filePath("out.kml")), QByteArray("previous contents"));
 }
 
 QTEST_GUILESS_MAIN(TestConvert)

@@ -36,6 +36,7 @@
 #include "base_map_dialog.h"
 #include "export_options.h"
 #include "map_view.h"
+#include "excluded_areas_dialog.h"
 #include "sdi_main.h"
 #include "shell_test_support.h"
 
@@ -52,7 +53,7 @@ namespace {
 const QStringList kValueNames{"Left",        "Top",           "Height",      "Width",          "Maximized",  "Directory",
                               "SaveToDirectory", "DefaultSize", "DefaultColor", "Points",       "OutputFormat",
                               "IncludeChannel", "IncludeSSID",  "IncludeMAC",  "ColorCode",      "SizeCode",
-                              "WepCode", "KeepNoFix", "ShowMap", "MapSplitter", "MapTileUrl",
+                              "WepCode", "KeepNoFix", "KeepNoMap", "ShowMap", "MapSplitter", "MapTileUrl",
                               "MapTileAttribution"};
 
 // The first start's size, as far as the screen has room.
@@ -167,6 +168,7 @@ private slots:
         QVERIFY(!Child<QCheckBox>(*form, "IncludeMACBox")->isChecked());
         QVERIFY(!Child<QCheckBox>(*form, "WEPCheckBox")->isChecked());
         QVERIFY(!Child<QAction>(*form, "FileKeepNoFix1")->isChecked());
+        QVERIFY(!Child<QAction>(*form, "FileKeepNoMap1")->isChecked());
         QVERIFY(!Child<QComboBox>(*form, "SizeBox")->isEnabled());
         QVERIFY(!Child<QLabel>(*form, "SizeLabel")->isEnabled());
         QCOMPARE(form->SaveDialogSettings().Filter, QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*"));
@@ -176,7 +178,7 @@ private slots:
         QStringList names = stored.keys();
         names.sort();
         QStringList expectedNames = kValueNames;
-        expectedNames << "RecentSurveys/size";
+        expectedNames << "RecentSurveys/size" << "ExcludedAreas/size" << "ExcludedSsids/size";
         expectedNames.sort();
         QCOMPARE(names, expectedNames);
         const QVariantMap expected{{"Height", FirstStartSize().height()}, {"Width", FirstStartSize().width()},
@@ -186,7 +188,7 @@ private slots:
                                    {"DefaultColor", 1},    {"Points", 0},         {"OutputFormat", 0},
                                    {"IncludeChannel", 0},  {"IncludeSSID", 1},    {"IncludeMAC", 0},
                                    {"ColorCode", 1},       {"SizeCode", 1},       {"WepCode", 0},
-                                   {"KeepNoFix", 0},       {"ShowMap", 1},        {"MapTileUrl", ""},
+                                   {"KeepNoFix", 0},       {"KeepNoMap", 0},      {"ShowMap", 1},        {"MapTileUrl", ""},
                                    {"MapTileAttribution", ""}};
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             QCOMPARE(stored.value(it.key()).toString(), it.value().toString());
@@ -381,6 +383,46 @@ private slots:
         QVERIFY(Child<QGroupBox>(*form, "ColorGroup")->isHidden());
         QVERIFY(!Child<QCheckBox>(*form, "ColorCheckBox")->isEnabled());
         QCOMPARE(form->SaveDialogSettings().Filter, QStringLiteral("PCX5 Files (*.wpt)|*.wpt|All Files (*.*)|*.*"));
+    }
+
+    // The areas and patterns of File > Excluded areas... and the _nomap
+    // check come back after a restart as they were given, odd texts and all;
+    // a stored area that does not read as one is dropped.
+    void exclusionListsAreKept()
+    {
+        const std::vector<ExcludedArea> areas{{"Home, back door", 47.5, -91, 100},
+                                              {"", -0.1234567890123, 179.99999999, 1},
+                                              {"Caf\xC3\xA9", 89.9, -180, 100000}};
+        const std::vector<std::string> patterns{"*_guest", "Caf\xC3\xA9*", "a?b"};
+        {
+            auto form = Start();
+            dialogs_.OnModal = [&](QDialog& shown) {
+                auto& dialog = dynamic_cast<TExcludedAreasDialog&>(shown);
+                dialog.SetExclusions(areas, patterns);
+                dialog.accept();
+            };
+            Child<QAction>(*form, "FileExcludedAreas1")->trigger();
+            dialogs_.OnModal = nullptr;
+            Child<QAction>(*form, "FileKeepNoMap1")->trigger();
+            form->close();
+        }
+        QCOMPARE(Stored().value("ExcludedAreas/1/Area").toString(), QStringLiteral("47.5,-91,100,Home, back door"));
+        Store({{"ExcludedAreas/size", 4}, {"ExcludedAreas/4/Area", "47.5,-91"}});
+
+        auto form = Start();
+        QVERIFY(Child<QAction>(*form, "FileKeepNoMap1")->isChecked());
+        std::vector<ExcludedArea> shownAreas;
+        std::vector<std::string> shownPatterns;
+        dialogs_.OnModal = [&](QDialog& shown) {
+            auto& dialog = dynamic_cast<TExcludedAreasDialog&>(shown);
+            shownAreas = dialog.Areas();
+            shownPatterns = dialog.SsidPatterns();
+            dialog.reject();
+        };
+        Child<QAction>(*form, "FileExcludedAreas1")->trigger();
+        dialogs_.OnModal = nullptr;
+        QVERIFY(shownAreas == areas);
+        QVERIFY(shownPatterns == patterns);
     }
 
     void surveyWithoutExtendedFieldsStoresBoxesOff()

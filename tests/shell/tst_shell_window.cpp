@@ -25,6 +25,8 @@
 #include <QSortFilterProxyModel>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QTableWidget>
 #include <QTreeView>
 #include <QMenu>
 #include <QProcess>
@@ -53,6 +55,7 @@
 #include "about.h"
 #include "base_map_dialog.h"
 #include "elided_label.h"
+#include "excluded_areas_dialog.h"
 #include "command_line.h"
 #include "export_options.h"
 #include "file_io.h"
@@ -424,7 +427,7 @@ private slots:
     void menusAndToolBar()
     {
         QList<QAction*> file = Child<QMenu>(*form_, "FileMenu")->actions();
-        QCOMPARE(file.size(), 8);
+        QCOMPARE(file.size(), 10);
         QCOMPARE(file.at(0), Child<QAction>(*form_, "FileOpen1"));
         QCOMPARE(file.at(1), Child<QMenu>(*form_, "RecentMenu")->menuAction());
         QCOMPARE(Child<QMenu>(*form_, "RecentMenu")->title(), QStringLiteral("Recent surveys"));
@@ -438,8 +441,15 @@ private slots:
         QCOMPARE(keep->statusTip(), QStringLiteral("Write observations that have no GPS fix as they were recorded"));
         QVERIFY(keep->isCheckable());
         QVERIFY(!keep->isChecked());
-        QVERIFY(file.at(5)->isSeparator());
-        QCOMPARE(file.at(6), Child<QAction>(*form_, "FileExit1"));
+        const QAction* keepNoMap = file.at(5);
+        QCOMPARE(keepNoMap->objectName(), QStringLiteral("FileKeepNoMap1"));
+        QCOMPARE(keepNoMap->text(), QStringLiteral("Keep networks marked _nomap"));
+        QVERIFY(keepNoMap->isCheckable());
+        QVERIFY(!keepNoMap->isChecked());
+        QCOMPARE(file.at(6), Child<QAction>(*form_, "FileExcludedAreas1"));
+        QCOMPARE(file.at(6)->text(), QStringLiteral("Excluded areas..."));
+        QVERIFY(file.at(7)->isSeparator());
+        QCOMPARE(file.at(8), Child<QAction>(*form_, "FileExit1"));
         QCOMPARE(Child<QMenu>(*form_, "HelpMenu")->actions(), QList<QAction*>{Child<QAction>(*form_, "HelpAbout1")});
         QCOMPARE(Child<QMenu>(*form_, "FileMenu")->title(), QStringLiteral("&File"));
         QCOMPARE(Child<QMenu>(*form_, "HelpMenu")->title(), QStringLiteral("&Help"));
@@ -1413,6 +1423,97 @@ private slots:
         QCOMPARE(UntickedMacs(model), QStringList{"00:0a:00:00:00:01"});
         QVERIFY(SummaryText().contains(QLatin1String("1 observation without a GPS fix left out")));
         QVERIFY(dialogs_->Messages.isEmpty());
+    }
+
+    // File > Excluded areas...: the numbers are checked as typed, OK reads
+    // the open survey again keeping the ticks, and the converter given the
+    // same areas, patterns and ticks writes the same bytes. Keep networks
+    // marked _nomap reads it again too.
+    void excludedAreasRereadKeepingTicks()
+    {
+        // Home is 100 m around 47.5 N 91 W: "near" is seen there and away,
+        // "home" only there; Cabin_NoMap asks not to be mapped.
+        const QString survey = TestSurvey("privacy.csv");
+        Open(survey);
+        SelectorModel& model = *SelectorItemsOf(*form_);
+        QCOMPARE(model.rowCount(), 4);  // Cabin_NoMap asks not to be mapped
+        QVERIFY(model.setData(model.index(RowOfMac(model, "00:00:00:00:00:05"), 0), Qt::Unchecked,
+                              Qt::CheckStateRole));
+
+        dialogs_->OnModal = [](QDialog& shown) {
+            auto& dialog = dynamic_cast<TExcludedAreasDialog&>(shown);
+            const QPushButton* ok = dialog.ui.ButtonBox->button(QDialogButtonBox::Ok);
+            QTableWidget& table = *dialog.ui.AreaTable;
+            dialog.ui.AddAreaButton->click();
+            QVERIFY(!ok->isEnabled());  // an empty row is no area yet
+            table.item(0, 0)->setText("Home");
+            table.item(0, 1)->setText("91");
+            table.item(0, 2)->setText("-91");
+            table.item(0, 3)->setText("100");
+            QVERIFY(!ok->isEnabled());
+            QVERIFY(table.item(0, 1)->data(Qt::BackgroundRole).isValid());
+            QVERIFY(!table.item(0, 3)->data(Qt::BackgroundRole).isValid());
+            table.item(0, 1)->setText("47.5");
+            QVERIFY(ok->isEnabled());
+            QVERIFY(!table.item(0, 1)->data(Qt::BackgroundRole).isValid());
+            dialog.ui.AddPatternButton->click();
+            dialog.ui.PatternList->item(0)->setText("guest-?G");
+            dialog.accept();
+        };
+        Child<QAction>(*form_, "FileExcludedAreas1")->trigger();
+        dialogs_->OnModal = nullptr;
+        QCOMPARE(Texts(model.Items()), (QList<QByteArray>{"00:00:00:00:00:05  6 far", "00:00:00:00:00:01  6 near"}));
+        QCOMPARE(UntickedMacs(model), QStringList{"00:00:00:00:00:05"});
+        QCOMPARE(SummaryText(), QStringLiteral("2 observations, 2 access points; 2 observations in excluded areas left "
+                                               "out; 1 access point that asks not to be mapped left out; 1 access "
+                                               "point excluded by name left out; 1 of 2 ticked"));
+        QVERIFY(dialogs_->Messages.isEmpty());
+
+        ChooseOutputFormat(*form_, 3);
+        const QByteArray saved = Save(work_->filePath("map.kml"));
+        QVERIFY(saved.contains("near"));
+        const QString expectedPath = work_->filePath("converter.kml");
+        QProcess converter;
+        converter.start(QStringLiteral(BRISOLDE_BIN_DIR "/brisolde-convert"),
+                        {"--format", kFormatNames[3], "--exclude-area", "47.5,-91,100,Home", "--exclude-ssid",
+                         "guest-?G", "--exclude", "00:00:00:00:00:05", survey, expectedPath});
+        QVERIFY(converter.waitForFinished(-1));
+        QCOMPARE(converter.exitCode(), 0);
+        QCOMPARE(saved, ReadBytes(expectedPath));
+
+        Child<QAction>(*form_, "FileKeepNoMap1")->trigger();
+        QVERIFY(Child<QAction>(*form_, "FileKeepNoMap1")->isChecked());
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(UntickedMacs(model), QStringList{"00:00:00:00:00:05"});
+    }
+
+    // The map hatches the excluded areas as the dialog leaves them, with or
+    // without a survey open.
+    void excludedAreasAreHatchedOnTheMap()
+    {
+        const auto reddishNearTheCentre = [this] {
+            MapView* map = MapOf(*form_);
+            map->SetView(12, {47.5, -91});
+            const QImage image = map->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int reddish = 0;
+            for (int y = image.height() / 2 - 20; y < image.height() / 2 + 20; ++y)
+                for (int x = image.width() / 2 - 20; x < image.width() / 2 + 20; ++x)
+                    reddish += qRed(image.pixel(x, y)) > qGreen(image.pixel(x, y)) + 60 ? 1 : 0;
+            return reddish;
+        };
+        QCOMPARE(reddishNearTheCentre(), 0);
+        std::vector<ExcludedArea> areas{{"Home", 47.5, -91, 1000}};
+        dialogs_->OnModal = [&areas](QDialog& shown) {
+            auto& dialog = dynamic_cast<TExcludedAreasDialog&>(shown);
+            dialog.SetExclusions(areas, {});
+            dialog.accept();
+        };
+        Child<QAction>(*form_, "FileExcludedAreas1")->trigger();
+        QVERIFY(reddishNearTheCentre() > 0);
+        areas.clear();
+        Child<QAction>(*form_, "FileExcludedAreas1")->trigger();
+        dialogs_->OnModal = nullptr;
+        QCOMPARE(reddishNearTheCentre(), 0);
     }
 
     // After a multi-file open the saved bytes are the core's for the same

@@ -1,8 +1,9 @@
 #include <QFile>
 #include <QTest>
 
-#include "open_survey.h"
+#include "item_texts.h"
 #include "messages.h"
+#include "open_survey.h"
 
 using namespace brisolde;
 
@@ -14,14 +15,6 @@ std::string Record(const char* ssid, const char* mac, const char* time, int sign
     std::snprintf(line, sizeof line, "N 1.5\tW 2.5\t( %s )\tBSS\t( %s )\t%s (GMT)\t[ %d %d 0 ]\t# (  )\t0001\t%08x\r\n",
                   ssid, mac, time, signal / 2, signal, bits);
     return line;
-}
-
-QByteArrayList Items(const SelectorList& list)
-{
-    QByteArrayList texts;
-    for (const SelectorItem& item : list)
-        texts << QByteArray::fromStdString(item.Text);
-    return texts;
 }
 
 }  // namespace
@@ -81,7 +74,7 @@ void TestOpenSurvey::keepsRecordsBeforeBadLine()
     QCOMPARE(OpenSurvey(survey, list, bytes, PointSelection::All), 3);
     QCOMPARE(FormatErrorMessage(3), std::string("Format error in input file at line 4."));
     QCOMPARE(survey.PointCount, 2);
-    QCOMPARE(Items(list), (QByteArrayList{"m1  1 abc", "m2  2 zed"}));
+    QCOMPARE(ItemTexts(list), (QByteArrayList{"m1  1 abc", "m2  2 zed"}));
 }
 
 void TestOpenSurvey::secondOpenReplacesFirst()
@@ -94,7 +87,7 @@ void TestOpenSurvey::secondOpenReplacesFirst()
     QCOMPARE(survey.PointCount, 1);
     QCOMPARE(QByteArray(survey.PointTable[0].SSID), QByteArray("three"));
     QVERIFY(!survey.HasExtendedFields);
-    QCOMPARE(Items(list), QByteArrayList{"m3  0 three"});
+    QCOMPARE(ItemTexts(list), QByteArrayList{"m3  0 three"});
     // And a third with them sets it again.
     OpenSurvey(survey, list, Record("four", "m4", "01:00:00", 40, 4), PointSelection::All);
     QVERIFY(survey.HasExtendedFields);
@@ -110,10 +103,10 @@ void TestOpenSurvey::sortsForSelection()
     QCOMPARE(survey.PointTable[0].Signal, 60);
     QCOMPARE(survey.PointTable[2].Signal, 25);
     // The item takes its channel from the group's first record.
-    QCOMPARE(Items(list), QByteArrayList{"m  3 a"});
+    QCOMPARE(ItemTexts(list), QByteArrayList{"m  3 a"});
     OpenSurvey(survey, list, bytes, PointSelection::All);
     QCOMPARE(QByteArray(survey.PointTable[0].Time), QByteArray("01:00:00"));
-    QCOMPARE(Items(list), QByteArrayList{"m  2 a"});
+    QCOMPARE(ItemTexts(list), QByteArrayList{"m  2 a"});
 }
 
 void TestOpenSurvey::scannerSample()
@@ -128,7 +121,7 @@ void TestOpenSurvey::scannerSample()
     QVERIFY(survey.HasExtendedFields);
     QCOMPARE(int(list.size()), 37);
     // Names in parentheses are whole: a hidden network's is empty.
-    const QByteArrayList items = Items(list);
+    const QByteArrayList items = ItemTexts(list);
     QVERIFY(items.contains("0f:40:96:44:c0:cc  6 "));
     QVERIFY(items.contains("0f:0f:66:2d:d0:bf  6 home network"));
     QVERIFY(items.contains("0f:06:25:77:0d:1f  6 linksys"));

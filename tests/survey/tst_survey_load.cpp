@@ -8,6 +8,7 @@
 
 #include "gzip_test_bytes.h"
 #include "open_survey.h"
+#include "item_texts.h"
 #include "survey_records.h"
 #include "messages.h"
 
@@ -50,14 +51,6 @@ SurveyOpenResult OpenFiles(const Files& files, SurveyData& survey, SelectorList&
     LoadOptions options;
     options.KeepNoFix = keepNoFix;
     return OpenSurveys(survey, list, std::move(inputs), PointSelection(pointSelection), options);
-}
-
-QByteArrayList Items(const SelectorList& list)
-{
-    QByteArrayList texts;
-    for (const SelectorItem& item : list)
-        texts << QByteArray::fromStdString(item.Text);
-    return texts;
 }
 
 // Runs `body` in a child process whose address space is held to `limit`
@@ -208,7 +201,7 @@ void TestSurveyLoad::severalFiles()
     SurveyData survey;
     SelectorList list;
     QCOMPARE(int(OpenFiles(files, survey, list, pointSelection).Status), int(OpenStatus::Opened));
-    QCOMPARE(Items(list), items);
+    QCOMPARE(ItemTexts(list), items);
     QByteArrayList first;
     for (const SelectorItem& item : list) {
         const TSurveyPoint& p = survey.PointTable[static_cast<std::size_t>(item.FirstRecord)];
@@ -240,7 +233,7 @@ void TestSurveyLoad::errorInSecondFile()
     QCOMPARE(SurveyOpenMessage(result, survey.FileNames),
              std::string("Format error in input file /data/b.txt at line 3."));
     // The records read before the bad line stay, ordered and listed.
-    QCOMPARE(Items(list), (QByteArrayList{"00:22  6 cafe", "00:11  6 home"}));
+    QCOMPARE(ItemTexts(list), (QByteArrayList{"00:22  6 cafe", "00:11  6 home"}));
 }
 
 void TestSurveyLoad::gzip_data()
