@@ -26,14 +26,20 @@ void SetDegrees(char (&field)[N], double degrees)
 
 char* PutSevenDecimals(char* p, double degrees)
 {
-    // llround rounds halves away from zero.
+    // llround rounds halves away from zero. The rings of estimated areas
+    // write many of these, so the seven decimals go out in pairs.
     const long long units = std::llround(degrees * static_cast<double>(kUnitsPerDegree));
     const auto magnitude = static_cast<std::uint64_t>(units < 0 ? -units : units);
     if (units < 0)
         p = Put(p, '-');
     p = PutUnsigned(p, static_cast<std::uint32_t>(magnitude / kUnitsPerDegree));
     p = Put(p, '.');
-    return PutUnsigned(p, static_cast<std::uint32_t>(magnitude % kUnitsPerDegree), 7);
+    const auto fraction = static_cast<std::uint32_t>(magnitude % kUnitsPerDegree);
+    p = Put(p, static_cast<char>('0' + fraction / 1000000));
+    const std::uint32_t six = fraction % 1000000;
+    p = PutTwoDigits(p, six / 10000);
+    p = PutTwoDigits(p, six / 100 % 100);
+    return PutTwoDigits(p, six % 100);
 }
 
 TSurveyPoint PlacedAtEstimate(const TSurveyPoint& point, const PositionEstimate& estimate)
