@@ -3,8 +3,10 @@
 // export in every format and point selection, with options taken from the
 // input's first bytes; one format and selection also on two threads.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -17,11 +19,15 @@ using namespace brisolde;
 
 namespace {
 
-void Require(bool condition)
+// Stops the run, naming the check that failed.
+void RequireAt(bool condition, int line)
 {
-    if (!condition)
+    if (!condition) {
+        std::fprintf(stderr, "fuzz_export: the check at line %d failed\n", line);
         std::abort();
+    }
 }
+#define Require(condition) RequireAt((condition), __LINE__)
 
 class StringSink final : public ByteSink {
 public:
@@ -83,9 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const MapFileResult parallel = WriteMapFile(table, list, options, sink, 2);
                 Require(sink.Bytes == bytes && parallel.ObservationsWritten == result.ObservationsWritten &&
                         parallel.AccessPointsWritten == result.AccessPointsWritten &&
-                        parallel.LeftOutWithoutPosition == result.LeftOutWithoutPosition);
+                        parallel.LeftOutWithoutPosition == result.LeftOutWithoutPosition &&
+                        parallel.LeftOutWithoutTimeOrSignal == result.LeftOutWithoutTimeOrSignal);
             }
-            Require(result.ObservationsWritten + result.LeftOutWithoutPosition <= table.PointCount);
+            Require(result.ObservationsWritten + result.LeftOutWithoutPosition + result.LeftOutWithoutTimeOrSignal <=
+                    table.PointCount);
 
             if (format == 5) {
                 // GeoJSON: UTF-8 without a raw control character, one
@@ -99,6 +107,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      at = bytes.find("\n{\"type\":\"Feature\"", at + 1))
                     ++features;
                 Require(features == static_cast<std::size_t>(result.ObservationsWritten));
+                continue;
+            }
+            if (format == 6) {
+                // WiGLE CSV: its two header lines first, LF line ends, and
+                // a row for each observation written (a quoted SSID may
+                // hold line breaks of its own).
+                constexpr std::string_view start = "WigleWifi-1.6,appRelease=Brisolde ";
+                Require(bytes.compare(0, start.size(), start) == 0);
+                Require(bytes.back() == '\n');
+                Require(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) >=
+                        2 + static_cast<std::size_t>(result.ObservationsWritten));
                 continue;
             }
             if (format == 7) {
@@ -124,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const bool pcx5 = format == 2;
             if (pcx5)
                 Require(bytes.compare(0, 27, "H  SOFTWARE NAME & VERSION\n") == 0);
-            if (format < 0 || format > 4)
+            if (format < 0 || format > 7)
                 Require(bytes.empty());
             Require(CountEntries(bytes) <= static_cast<std::size_t>(table.PointCount) + (pcx5 ? 1 : 0));
         }
