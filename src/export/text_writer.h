@@ -17,7 +17,9 @@ namespace brisolde::textout {
 
 inline char* Put(char* p, std::string_view text)
 {
-    std::memcpy(p, text.data(), text.size());
+    // An empty view may have no data at all, which memcpy must not be given.
+    if (!text.empty())
+        std::memcpy(p, text.data(), text.size());
     return p + text.size();
 }
 
