@@ -71,7 +71,9 @@ DatabaseRead ReadWigleDatabase(SurveyData& survey, const SurveyDatabase& databas
             return read;
     }
 
-    NewRecords records(survey, QueryNumber(db, "SELECT count(*) FROM location"));
+    // Room for every row: the largest rowid is found at once, where a count
+    // would read the whole table once more.
+    NewRecords records(survey, QueryNumber(db, "SELECT max(rowid) FROM location"));
 
     // Backups of every app version have both; a table without them reads as without readings.
     const bool altitudes = HasColumns(db, "location", {"altitude", "accuracy"});
