@@ -3,6 +3,7 @@
 #include <array>
 
 #include "ascii.h"
+#include "channel.h"
 
 namespace brisolde {
 
@@ -118,11 +119,10 @@ std::optional<Band> BandOfFrequency(std::uint32_t megahertz)
 
 std::optional<Band> BandOfChannel(std::uint32_t channel)
 {
-    if (channel >= 1 && channel <= 14)
-        return Band::Ghz2_4;
-    if (channel >= 32 && channel <= 177)
-        return Band::Ghz5;
-    return std::nullopt;
+    // The channel's own frequency: none for a number that is no 2.4 or
+    // 5 GHz channel (the 6 GHz numbers repeat those).
+    const int megahertz = channel <= 0xFFFF ? FrequencyFromChannel(static_cast<int>(channel)) : 0;
+    return megahertz != 0 ? BandOfFrequency(static_cast<std::uint32_t>(megahertz)) : std::nullopt;
 }
 
 std::optional<Band> BandOf(const TSurveyPoint& point)
