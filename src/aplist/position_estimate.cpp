@@ -73,8 +73,11 @@ constexpr double kLongestStepMetres = 40.0;
 // and A from the observations: from this many observations on, in this
 // many steps, each taken half way and at most this long. Damped toward the
 // mean: the fit is sure of itself only where the observations surround the
-// access point.
+// access point. Where the readings scatter about the fall-off by more than
+// kFitScatterDb the fit wanders as much as the scatter's square, so it
+// waits for as many more observations: (scatter / kFitScatterDb)^2 times.
 constexpr std::int32_t kFitObservations = 12;
+constexpr double kFitScatterDb = 5.0;
 constexpr int kFitSteps = 2;
 constexpr double kFitStepShare = 0.5;
 constexpr double kLongestFitStepMetres = 15.0;
@@ -195,12 +198,21 @@ double TenLogSquaredDistance(const EstimateReading& r, Point at)
     return 10.0 * std::log10(dx * dx + dy * dy + kAntennaHeightMetres * kAntennaHeightMetres);
 }
 
-// One damped Gauss-Newton step of the fit of dBm = A - 10 n log10(distance)
-// from `at`, with A and n fitted by least squares for the present position.
-Point FitStep(std::span<const EstimateReading> readings, Point at)
+// The fall-off dBm = A - 10 n log10(distance) that fits the readings best
+// for an access point at `at`: n and A by least squares.
+struct FallOff {
+    double Exponent;  // n
+    double Reference;  // A
+    // What the fall-off says the reading at `from` should have been.
+    double SignalAt(const EstimateReading& from, Point at) const
+    {
+        return Reference - Exponent / 2.0 * TenLogSquaredDistance(from, at);
+    }
+};
+
+FallOff FitFallOff(std::span<const EstimateReading> readings, Point at)
 {
-    // The fall-off: the signal against L = 10 log10 of the squared distance,
-    // whose slope is -n / 2.
+    // The signal against L = 10 log10 of the squared distance, whose slope is -n / 2.
     double sumL = 0;
     double sumS = 0;
     double sumLL = 0;
@@ -216,15 +228,35 @@ Point FitStep(std::span<const EstimateReading> readings, Point at)
     const double varianceL = sumLL / count - (sumL / count) * (sumL / count);
     double exponent = varianceL > 1e-9 ? -2.0 * (sumLS / count - (sumL / count) * (sumS / count)) / varianceL : 3.0;
     exponent = std::clamp(exponent, kLeastExponent, kGreatestExponent);
-    const double a = sumS / count + exponent / 2.0 * sumL / count;
+    return {exponent, sumS / count + exponent / 2.0 * sumL / count};
+}
 
+// How far, in dB (root mean square), the readings lie from the fall-off
+// that fits them best for an access point at `at`.
+double ScatterDb(std::span<const EstimateReading> readings, Point at)
+{
+    const FallOff fallOff = FitFallOff(readings, at);
+    double squares = 0;
+    for (const EstimateReading& r : readings) {
+        const double residual = r.Signal - fallOff.SignalAt(r, at);
+        squares += residual * residual;
+    }
+    return std::sqrt(squares / static_cast<double>(readings.size()));
+}
+
+// One damped Gauss-Newton step of the fit of the fall-off from `at`, with A
+// and n fitted for the present position.
+Point FitStep(std::span<const EstimateReading> readings, Point at)
+{
+    const FallOff fallOff = FitFallOff(readings, at);
+    const double exponent = fallOff.Exponent;
     Matrix2 normal;
     Point gradient{0, 0};
     for (const EstimateReading& r : readings) {
         const double dx = at.X - r.X;
         const double dy = at.Y - r.Y;
         const double squared = dx * dx + dy * dy + kAntennaHeightMetres * kAntennaHeightMetres;
-        const double residual = r.Signal - (a - exponent / 2.0 * TenLogSquaredDistance(r, at));
+        const double residual = r.Signal - fallOff.SignalAt(r, at);
         const double slope = -exponent * 10.0 / std::numbers::ln10 / squared;
         const double jx = slope * dx;
         const double jy = slope * dy;
@@ -405,8 +437,11 @@ PositionEstimate PositionEstimator::Estimate(std::span<const TSurveyPoint> obser
 
     Point at = DirectedMean(used, strongest, weightOf);
     if (kept >= static_cast<std::size_t>(kFitObservations)) {
-        for (int step = 0; step < kFitSteps; ++step)
-            at = FitStep(used, at);
+        const double scatter = ScatterDb(used, at) / kFitScatterDb;
+        if (static_cast<double>(kept) >= kFitObservations * std::max(1.0, scatter * scatter)) {
+            for (int step = 0; step < kFitSteps; ++step)
+                at = FitStep(used, at);
+        }
     }
 
     PositionEstimate estimate;
