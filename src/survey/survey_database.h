@@ -79,6 +79,7 @@ struct DatabaseOpening {
 struct DatabaseRead {
     ReadOutcome Outcome;  // LineCount: rows read
     std::string Error;    // SQLite's text when the file turned out damaged while it was read
+    std::size_t Parts = 1;  // connections that read its rows side by side
 };
 
 // Reads the database's observations into the survey's table after its

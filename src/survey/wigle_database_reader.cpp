@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <memory>
 #include <cstring>
 #include <string>
@@ -29,6 +31,7 @@ namespace {
 
 struct Network {
     bool Wifi;  // type 'W'; the others are Bluetooth and cells
+    char Mac[20];  // the bssid as a record holds it
     char Ssid[40];
     SecurityClass Security;
     std::uint16_t Channel;
@@ -36,7 +39,29 @@ struct Network {
     std::uint16_t Capabilities;
 };
 
-using Networks = std::unordered_map<std::string, Network>;
+// Found by the row's text, without a string made of it.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+using Networks = std::unordered_map<std::string, Network, TextHash, std::equal_to<>>;
+
+// The last time written, for the rows of the same second that follow it.
+struct LastTime {
+    std::int64_t Seconds = INT64_MIN;
+    std::uint32_t Date = 0;
+    char Time[12] = {};
+};
+
+void WriteRowTime(std::int64_t seconds, TSurveyPoint& point, LastTime& last)
+{
+    if (seconds != last.Seconds) {
+        WriteUtcTime(seconds, last.Date, last.Time);
+        last.Seconds = seconds;
+    }
+    point.Date = last.Date;
+    std::memcpy(point.Time, last.Time, sizeof point.Time);
+}
 
 // A column of metres read as it stands; NULL is no reading.
 void ReadMetresColumn(sqlite3_stmt* s, int column, float& metres, std::uint8_t bit, std::uint8_t& measured)
@@ -81,14 +106,13 @@ void ReadLocationRows(SqlStatement& statement, const Networks& networks, const R
                       std::uint32_t firstSequence, Records& records, PartRead& part)
 {
     std::uint64_t row = 0;
-    std::string key;
+    LastTime time;
     const std::pair<const std::string, Network>* last = nullptr;
     for (; statement.NextRow(); ++row) {
         sqlite3_stmt* const s = statement.get();
         const std::string_view bssid = ColumnText(s, 1);
         if (!last || last->first != bssid) {
-            key.assign(bssid);
-            const auto found = networks.find(key);
+            const auto found = networks.find(bssid);
             last = found == networks.end() ? nullptr : &*found;
         }
         if (!last) {
@@ -108,7 +132,7 @@ void ReadLocationRows(SqlStatement& statement, const Networks& networks, const R
         TSurveyPoint& point = records.Next();
         const PositionKind position =
             WritePosition(point.Latitude, point.Longitude, sqlite3_column_double(s, 3), sqlite3_column_double(s, 4));
-        CopyCleanText(point.MAC, bssid);
+        std::memcpy(point.MAC, network.Mac, sizeof point.MAC);
         if (position == PositionKind::NotNumbers || point.MAC[0] == '\0' || sqlite3_column_type(s, 3) == SQLITE_NULL
             || sqlite3_column_type(s, 4) == SQLITE_NULL) {
             part.Summary.AddUnreadable(context.FileIndex, static_cast<std::uint64_t>(sqlite3_column_int64(s, 0)), true);
@@ -119,7 +143,7 @@ void ReadLocationRows(SqlStatement& statement, const Networks& networks, const R
             continue;
         }
         std::memcpy(point.SSID, network.Ssid, sizeof point.SSID);
-        WriteUtcTime(sqlite3_column_int64(s, 5) / 1000, point.Date, point.Time);
+        WriteRowTime(sqlite3_column_int64(s, 5) / 1000, point, time);
         SetSignalFromDbm(point, sqlite3_column_int64(s, 2));
         point.Measured = kMeasuredSignal;  // the level is the RSSI; the app has no noise
         point.Security = network.Security;
@@ -214,6 +238,7 @@ DatabaseRead ReadWigleDatabase(SurveyData& survey, const SurveyDatabase& databas
             sqlite3_stmt* const s = statement.get();
             Network network;
             network.Wifi = ColumnText(s, 4) == "W";
+            CopyCleanText(network.Mac, ColumnText(s, 0));
             CopyCleanText(network.Ssid, ColumnText(s, 1));
             network.Security = SecurityFromAuthMode(ColumnText(s, 3));
             network.Channel = static_cast<std::uint16_t>(ChannelFromFrequency(sqlite3_column_int64(s, 2)));
@@ -303,6 +328,7 @@ DatabaseRead ReadWigleDatabase(SurveyData& survey, const SurveyDatabase& databas
     }
     read.Outcome.RecordCount = static_cast<std::int32_t>(records);
     read.Outcome.LineCount = rows;
+    read.Parts = parts;
     return read;
 }
 

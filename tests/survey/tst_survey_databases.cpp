@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 
@@ -18,6 +19,7 @@
 #include "open_files.h"
 #include "parallel_read.h"
 #include "messages.h"
+#include "survey_database.h"
 #include "survey_records.h"
 
 using namespace brisolde;
@@ -78,6 +80,48 @@ std::map<std::string, std::pair<QByteArray, std::int64_t>> Snapshot(const QStrin
         files[name.toStdString()] = {file.readAll(), std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
     }
     return files;
+}
+
+// Makes `path` from the database at `made` in `state` (as the rows of
+// fileStates_data name them); `insert` adds a row of about `bytes` bytes. A
+// writer that must stay open while the file is read is left in `writer`.
+bool PutInState(const QString& state, const std::string& made, const std::string& path,
+                const std::function<bool(fixtures::Db&, int bytes)>& insert, std::unique_ptr<fixtures::Db>& writer,
+                const QString& folder)
+{
+    const QString file = QString::fromStdString(path);
+    if (state == "hot-journal") {
+        // A copy of the file and its journal taken in the middle of a change
+        // that spilled to the file: what a power cut leaves.
+        fixtures::Db db(made);
+        if (!db.Exec("PRAGMA cache_size = 2") || !db.Exec("BEGIN"))
+            return false;
+        for (int i = 0; i < 50; ++i)
+            if (!insert(db, 4000))
+                return false;
+        if (!QFile::exists(QString::fromStdString(made + "-journal")) || !QFile::copy(QString::fromStdString(made), file)
+            || !QFile::copy(QString::fromStdString(made + "-journal"), file + "-journal"))
+            return false;
+        db.Exec("ROLLBACK");
+    } else if (!QFile::rename(QString::fromStdString(made), file)) {
+        return false;
+    }
+    if (state == "writing") {
+        writer = std::make_unique<fixtures::Db>(path);
+        return writer->Exec("BEGIN IMMEDIATE") && insert(*writer, 60);
+    }
+    if (state == "wal") {
+        fixtures::Db db(path);
+        return db.Exec("PRAGMA journal_mode = WAL");
+    }
+    if (state == "wal-with-log") {
+        writer = std::make_unique<fixtures::Db>(path);
+        return writer->Exec("PRAGMA journal_mode = WAL") && writer->Exec("PRAGMA wal_autocheckpoint = 0")
+               && insert(*writer, 60) && QFile::exists(file + "-wal");
+    }
+    if (state == "read-only")
+        return chmod(path.c_str(), 0444) == 0 && chmod(folder.toLocal8Bit().constData(), 0555) == 0;
+    return true;
 }
 
 // A WiGLE database of 3000 observations with every kind of row a reader
@@ -185,6 +229,8 @@ private slots:
     void kismetFrequencyAndAltitude();
     void fileStates_data();
     void fileStates();
+    void wigleFileStatesInParts_data() { fileStates_data(); }
+    void wigleFileStatesInParts();
     void refused_data();
     void refused();
     void gzipPackedDatabase();
@@ -562,36 +608,8 @@ void TestSurveyDatabases::fileStates()
                          "VALUES (?, 'IEEE802.11', ?, 1.5, 2.5, -50, 2437000, zeroblob(?))",
                          {kT + 2, mac, blob});
     };
-
     std::unique_ptr<fixtures::Db> writer;
-    if (state == "hot-journal") {
-        // A copy of the log and its journal taken in the middle of a change
-        // that spilled to the file: what a power cut leaves.
-        fixtures::Db db(made);
-        QVERIFY(db.Exec("PRAGMA cache_size = 2") && db.Exec("BEGIN"));
-        for (int i = 0; i < 50; ++i)
-            QVERIFY(insertPacket(db, 4000));
-        QVERIFY(QFile::exists(QString::fromStdString(made + "-journal")));
-        QVERIFY(QFile::copy(QString::fromStdString(made), QString::fromStdString(log)));
-        QVERIFY(QFile::copy(QString::fromStdString(made + "-journal"), QString::fromStdString(log + "-journal")));
-        db.Exec("ROLLBACK");
-    } else {
-        QVERIFY(QFile::rename(QString::fromStdString(made), QString::fromStdString(log)));
-    }
-    if (state == "writing") {
-        writer = std::make_unique<fixtures::Db>(log);
-        QVERIFY(writer->Exec("BEGIN IMMEDIATE") && insertPacket(*writer, 60));
-    } else if (state == "wal") {
-        fixtures::Db db(log);
-        QVERIFY(db.Exec("PRAGMA journal_mode = WAL"));
-    } else if (state == "wal-with-log") {
-        writer = std::make_unique<fixtures::Db>(log);
-        QVERIFY(writer->Exec("PRAGMA journal_mode = WAL") && writer->Exec("PRAGMA wal_autocheckpoint = 0")
-                && insertPacket(*writer, 60));
-        QVERIFY(QFile::exists(QString::fromStdString(log + "-wal")));
-    } else if (state == "read-only") {
-        QVERIFY(chmod(log.c_str(), 0444) == 0 && chmod(dir.path().toLocal8Bit().constData(), 0555) == 0);
-    }
+    QVERIFY(PutInState(state, made, log, insertPacket, writer, dir.path()));
 
     const auto before = Snapshot(dir.path());
     Opened opened;
@@ -609,6 +627,59 @@ void TestSurveyDatabases::fileStates()
     QVERIFY(after == before);
     // The private copy is gone with the survey.
     opened.Survey = SurveyData();
+}
+
+// Read in parts, each on a connection of its own, a WiGLE database in any of
+// these states gives what one connection reads, and still changes nothing
+// of the file and leaves nothing beside it.
+void TestSurveyDatabases::wigleFileStatesInParts()
+{
+    QFETCH(QString, state);
+
+    QTemporaryDir dir;
+    const std::string made = Path(dir, "made.sqlite");
+    QVERIFY(MakeMixedWigleDatabase(made));
+    const std::string path = Path(dir, "backup.sqlite");
+    std::int64_t time = 1714554900000;
+    // An observation of a network the file does not have: an unreadable row once committed.
+    const auto insertRow = [&](fixtures::Db& db, int bytes) {
+        return db.Insert("INSERT INTO location (bssid, level, lat, lon, altitude, accuracy, time) "
+                         "VALUES (?, -50, 1.5, 2.5, 0, 0, ?)",
+                         {std::string(static_cast<std::size_t>(bytes), 'x'), time++});
+    };
+    std::unique_ptr<fixtures::Db> writer;
+    QVERIFY(PutInState(state, made, path, insertRow, writer, dir.path()));
+
+    const auto before = Snapshot(dir.path());
+    const auto read = [&](unsigned parts, std::size_t& used) {
+        DatabaseOpening opening = OpenSurveyDatabase(path, path);
+        if (!opening.Database)
+            return opening.Error;
+        SurveyData survey;
+        survey.FileNames = {path};
+        ReadThreads threads;
+        threads.Count = parts;
+        threads.MinPartRows = 1;
+        const DatabaseRead outcome = ReadSurveyDatabase(survey, *opening.Database, ReadContext(), threads);
+        used = outcome.Parts;
+        QByteArrayList texts;
+        for (std::int32_t i = 0; i < outcome.Outcome.RecordCount; ++i)
+            texts << RecordText(survey.PointTable.get()[i]) + '|' + QByteArray::number(survey.PointTable.get()[i].Sequence);
+        return outcome.Error + SurveySummaryText(survey.Summary, survey.FileNames) + '\n'
+               + texts.join('\n').toStdString();
+    };
+    std::size_t one = 0;
+    std::size_t three = 0;
+    const std::string whole = read(1, one);
+    const std::string split = read(3, three);
+    const auto after = Snapshot(dir.path());
+    chmod(dir.path().toLocal8Bit().constData(), 0755);
+    writer.reset();
+
+    QCOMPARE(three, std::size_t(3));
+    QVERIFY(whole.find("observations") != std::string::npos);
+    QCOMPARE(split, whole);
+    QVERIFY(after == before);
 }
 
 void TestSurveyDatabases::refused_data()
