@@ -89,7 +89,8 @@ std::uint64_t DeviceKey(std::uint64_t phy, std::uint64_t mac)
 
 }  // namespace
 
-DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, const ReadContext& context)
+DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, const ReadContext& context,
+                           const ReadThreads&)
 {
     DatabaseRead read;
     sqlite3* const db = database.Connection();

@@ -38,19 +38,6 @@ std::vector<std::size_t> SplitPoints(std::string_view text, std::size_t head, co
     return points;
 }
 
-void AddCounts(SurveySummary& into, const SurveySummary& part)
-{
-    into.NoFixLeftOut += part.NoFixLeftOut;
-    into.OtherRadioRows += part.OtherRadioRows;
-    into.ClientRows += part.ClientRows;
-    if (part.UnreadableRows && !into.UnreadableRows) {
-        into.FirstUnreadableFile = part.FirstUnreadableFile;
-        into.FirstUnreadableLine = part.FirstUnreadableLine;
-        into.FirstUnreadableInTable = part.FirstUnreadableInTable;
-    }
-    into.UnreadableRows += part.UnreadableRows;
-}
-
 }  // namespace
 
 ReadOutcome ReadSurveyText(SurveyData& survey, const SurveyReader& reader, std::string_view text,
@@ -135,7 +122,7 @@ ReadOutcome ReadSurveyText(SurveyData& survey, const SurveyReader& reader, std::
         if (!total.HasExtendedFields)
             for (std::size_t i = 0; i < count; ++i)
                 ClearExtendedFields(to[i]);
-        AddCounts(survey.Summary, counts);
+        survey.Summary.AddCounts(counts);
         total.RecordCount += part.RecordCount;
         total.HasExtendedFields = total.HasExtendedFields && part.HasExtendedFields;
         total.ErrorLine = part.ErrorLine;

@@ -9,10 +9,12 @@
 
 namespace brisolde {
 
-// How a survey's text is read: in parts, one thread each.
+// How a survey's text, or a database's table of observations, is read: in
+// parts, one thread each.
 struct ReadThreads {
     unsigned Count = 0;                              // 0: one per core
     std::size_t MinPartBytes = std::size_t(2) << 20;  // a smaller text is not split
+    std::size_t MinPartRows = 50000;                 // nor a table of fewer rows
 };
 
 // LoadSurveys with the given threads; LoadSurveys takes the defaults.

@@ -39,6 +39,30 @@ bool WriteDegrees(char (&field)[20], double degrees)
     return true;
 }
 
+namespace {
+
+// The text WriteDegrees left is "0" or "-0": a number too small for the
+// decimals that fit.
+bool WrittenAsZero(const char (&field)[20])
+{
+    const char* digits = field[0] == '-' ? field + 1 : field;
+    return digits[0] == '0' && digits[1] == '\0';
+}
+
+}  // namespace
+
+PositionKind WritePosition(char (&latitudeField)[20], char (&longitudeField)[20], double latitude,
+                           double longitude)
+{
+    const bool latitudeWritten = WriteDegrees(latitudeField, latitude);
+    if (!WriteDegrees(longitudeField, longitude) || !latitudeWritten)
+        return PositionKind::NotNumbers;
+    // Near 90 and 180 the shortest text is written, which compares with them
+    // as its number does; only the tiniest numbers are written rounded to zero.
+    return ClassifyPosition(WrittenAsZero(latitudeField) ? 0.0 : latitude,
+                            WrittenAsZero(longitudeField) ? 0.0 : longitude);
+}
+
 void WriteHundredThousandths(char (&field)[20], std::int64_t value)
 {
     char text[24];

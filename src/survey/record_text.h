@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "coordinate.h"
+
 namespace brisolde {
 
 // A text into a record field as it stands, cut to the field; the rest of
@@ -46,6 +48,12 @@ void CopyCleanText(char (&field)[N], std::string_view text, bool octalEscapes = 
 // that does not fit the field, as many decimals as fit. False when no text
 // fits (not a finite number of degrees); the field is then empty.
 bool WriteDegrees(char (&field)[20], double degrees);
+
+// A position into its two fields with WriteDegrees, and what
+// ClassifyPosition makes of the texts written, found from the numbers
+// without reading the texts back.
+PositionKind WritePosition(char (&latitudeField)[20], char (&longitudeField)[20], double latitude,
+                           double longitude);
 
 // A coordinate stored as a whole number of 1/100000 degrees ("4071277" is
 // "40.71277").

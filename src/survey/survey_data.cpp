@@ -88,7 +88,7 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
             context.KeepNoFix = options.KeepNoFix;
             context.EveryPacket = options.EveryPacket;
             if (const std::shared_ptr<const SurveyDatabase> database = std::move(inputs[file].Database)) {
-                const DatabaseRead read = ReadSurveyDatabase(survey, *database, context);
+                const DatabaseRead read = ReadSurveyDatabase(survey, *database, context, threads);
                 if (!read.Error.empty()) {
                     ClearSurvey(survey);
                     return {OpenStatus::DatabaseError, static_cast<std::int32_t>(file), -1, read.Error};

@@ -271,6 +271,8 @@ DatabaseOpening SurveyDatabase::Open(std::unique_ptr<SurveyDatabase> database, c
             return {nullptr, CannotOpen(name, sqlite3_errmsg(database->db_))};
         break;
     }
+    database->uri_ = uri;
+    database->flags_ = flags;
 
     if (tables.count("KISMET") && (database->kismetVersion_ = KismetLogVersion(database->db_)) > 0) {
         database->kind_ = DatabaseKind::KismetLog;
@@ -283,9 +285,21 @@ DatabaseOpening SurveyDatabase::Open(std::unique_ptr<SurveyDatabase> database, c
     return opening;
 }
 
-DatabaseRead ReadSurveyDatabase(SurveyData& survey, const SurveyDatabase& database, const ReadContext& context)
+sqlite3* SurveyDatabase::OpenAnotherConnection() const
 {
-    DatabaseRead read = ReaderOf(database.Kind()).Read(survey, database, context);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(uri_.c_str(), &db, flags_, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return db;
+}
+
+DatabaseRead ReadSurveyDatabase(SurveyData& survey, const SurveyDatabase& database, const ReadContext& context,
+                                const ReadThreads& threads)
+{
+    DatabaseRead read = ReaderOf(database.Kind()).Read(survey, database, context, threads);
     if (read.Error.empty() && database.Recovered())
         survey.Summary.UncleanFiles.push_back({context.FileIndex, std::string(database.Writer())});
     return read;

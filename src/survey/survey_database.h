@@ -13,6 +13,7 @@ struct sqlite3;
 namespace brisolde {
 
 struct SurveyData;
+struct ReadThreads;
 
 // The SQLite surveys: Kismet's log (.kismet) and the WiGLE app's database.
 enum class DatabaseKind : std::uint8_t { KismetLog, WigleDatabase };
@@ -38,6 +39,10 @@ public:
     DatabaseKind Kind() const { return kind_; }
     int KismetVersion() const { return kismetVersion_; }
     sqlite3* Connection() const { return db_; }
+    // One more connection to what Connection() reads (the private copy when
+    // one was made), for reading a table in parts side by side; it waits for
+    // no writer's lock. Null when it cannot be opened; the caller closes it.
+    sqlite3* OpenAnotherConnection() const;
     // The file was not closed cleanly: it is read as its writer last committed it.
     bool Recovered() const { return recovered_; }
     std::string_view Writer() const;  // "Kismet", "the WiGLE app"
@@ -54,6 +59,8 @@ private:
     int kismetVersion_ = 0;
     bool recovered_ = false;
     std::string privateFolder_;  // the private copy's folder, removed at the end
+    std::string uri_;            // what db_ was opened on, and how
+    int flags_ = 0;
 };
 
 struct DatabaseOpening {
@@ -72,17 +79,22 @@ struct DatabaseOpening {
 struct DatabaseRead {
     ReadOutcome Outcome;  // LineCount: rows read
     std::string Error;    // SQLite's text when the file turned out damaged while it was read
+    std::size_t Parts = 1;  // connections that read its rows side by side
 };
 
 // Reads the database's observations into the survey's table after its
 // PointCount records, growing the table, and adds its counts to the survey's
 // summary (`context` gives the file's index, its first Sequence and the
-// options). Throws std::bad_alloc.
-DatabaseRead ReadSurveyDatabase(SurveyData& survey, const SurveyDatabase& database, const ReadContext& context);
+// options); a large table may be read in parts as `threads` allow. Throws
+// std::bad_alloc.
+DatabaseRead ReadSurveyDatabase(SurveyData& survey, const SurveyDatabase& database, const ReadContext& context,
+                                const ReadThreads& threads);
 
 // The two readers, each in its own file.
-DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, const ReadContext& context);
-DatabaseRead ReadWigleDatabase(SurveyData& survey, const SurveyDatabase& database, const ReadContext& context);
+DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, const ReadContext& context,
+                           const ReadThreads& threads);
+DatabaseRead ReadWigleDatabase(SurveyData& survey, const SurveyDatabase& database, const ReadContext& context,
+                               const ReadThreads& threads);
 
 // One SQLite survey kind: what it is to the user ("Kismet logs"), the
 // program that writes it ("Kismet") and its reader.
@@ -90,7 +102,8 @@ struct DatabaseReader {
     DatabaseKind Kind;
     std::string_view Name;
     std::string_view Writer;
-    DatabaseRead (*Read)(SurveyData& survey, const SurveyDatabase& database, const ReadContext& context);
+    DatabaseRead (*Read)(SurveyData& survey, const SurveyDatabase& database, const ReadContext& context,
+                         const ReadThreads& threads);
 };
 
 // The SQLite readers, in the order their kinds are named to the user.
@@ -104,6 +117,7 @@ public:
 
     TSurveyPoint& operator[](std::size_t index) const { return table_[index]; }
     std::size_t Count() const { return count_; }
+    bool HasRoom() const { return true; }  // Next() makes it
     // The slot after the last record; Keep() makes it one.
     TSurveyPoint& Next();
     void Keep() { ++count_; }

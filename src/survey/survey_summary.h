@@ -38,6 +38,20 @@ struct SurveySummary {
             FirstUnreadableInTable = inTable;
         }
     }
+
+    // Adds the counts of a part of a file read after those already counted.
+    void AddCounts(const SurveySummary& part)
+    {
+        NoFixLeftOut += part.NoFixLeftOut;
+        OtherRadioRows += part.OtherRadioRows;
+        ClientRows += part.ClientRows;
+        if (part.UnreadableRows && !UnreadableRows) {
+            FirstUnreadableFile = part.FirstUnreadableFile;
+            FirstUnreadableLine = part.FirstUnreadableLine;
+            FirstUnreadableInTable = part.FirstUnreadableInTable;
+        }
+        UnreadableRows += part.UnreadableRows;
+    }
 };
 
 }  // namespace brisolde

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 
@@ -16,7 +17,9 @@
 #include "sqlite_fixtures.h"
 #include "survey_file.h"
 #include "open_files.h"
+#include "parallel_read.h"
 #include "messages.h"
+#include "survey_database.h"
 #include "survey_records.h"
 
 using namespace brisolde;
@@ -79,6 +82,134 @@ std::map<std::string, std::pair<QByteArray, std::int64_t>> Snapshot(const QStrin
     return files;
 }
 
+// Makes `path` from the database at `made` in `state` (as the rows of
+// fileStates_data name them); `insert` adds a row of about `bytes` bytes. A
+// writer that must stay open while the file is read is left in `writer`.
+bool PutInState(const QString& state, const std::string& made, const std::string& path,
+                const std::function<bool(fixtures::Db&, int bytes)>& insert, std::unique_ptr<fixtures::Db>& writer,
+                const QString& folder)
+{
+    const QString file = QString::fromStdString(path);
+    if (state == "hot-journal") {
+        // A copy of the file and its journal taken in the middle of a change
+        // that spilled to the file: what a power cut leaves.
+        fixtures::Db db(made);
+        if (!db.Exec("PRAGMA cache_size = 2") || !db.Exec("BEGIN"))
+            return false;
+        for (int i = 0; i < 50; ++i)
+            if (!insert(db, 4000))
+                return false;
+        if (!QFile::exists(QString::fromStdString(made + "-journal")) || !QFile::copy(QString::fromStdString(made), file)
+            || !QFile::copy(QString::fromStdString(made + "-journal"), file + "-journal"))
+            return false;
+        db.Exec("ROLLBACK");
+    } else if (!QFile::rename(QString::fromStdString(made), file)) {
+        return false;
+    }
+    if (state == "writing") {
+        writer = std::make_unique<fixtures::Db>(path);
+        return writer->Exec("BEGIN IMMEDIATE") && insert(*writer, 60);
+    }
+    if (state == "wal") {
+        fixtures::Db db(path);
+        return db.Exec("PRAGMA journal_mode = WAL");
+    }
+    if (state == "wal-with-log") {
+        writer = std::make_unique<fixtures::Db>(path);
+        return writer->Exec("PRAGMA journal_mode = WAL") && writer->Exec("PRAGMA wal_autocheckpoint = 0")
+               && insert(*writer, 60) && QFile::exists(file + "-wal");
+    }
+    if (state == "read-only")
+        return chmod(path.c_str(), 0444) == 0 && chmod(folder.toLocal8Bit().constData(), 0555) == 0;
+    return true;
+}
+
+// A WiGLE database of 3000 observations with every kind of row a reader
+// skips (the unreadable ones only in the later half), rowids missing here
+// and there and a long run of them missing.
+bool MakeMixedWigleDatabase(const std::string& path)
+{
+    std::vector<fixtures::WigleLocation> locations;
+    const char* const wifi[] = {"00:11:22:33:44:55", "66:77:88:99:aa:bb", "0a:0b:0c:0d:0e:0f", "12:34:56:78:9a:bc"};
+    const std::int64_t t = 1714554900000;
+    for (int i = 1; i <= 3000; ++i) {
+        fixtures::WigleLocation row{wifi[i % 4], -40 - i % 50, 40 + i * 1e-5, -73 - i * 1e-5, t + i * 1000};
+        if (i % 10 == 3)
+            row.Bssid = "cc:dd:ee:ff:00:11";  // Bluetooth
+        else if (i % 10 == 5 && i > 1700)
+            row.Bssid = "de:ad:be:ef:00:00";  // a network the file does not have
+        else if (i % 29 == 0 && i > 1700)
+            row.Bssid = "";  // a network without an address
+        else if (i % 10 == 7)
+            row.Latitude = row.Longitude = 0;
+        else if (i % 17 == 0)
+            row.Latitude = 95;
+        else if (i % 23 == 0)
+            row.Longitude = 4e-18 - 180.0 * (i % 2);
+        else if (i == 2500)
+            row.Latitude = 1e300;
+        locations.push_back(row);
+    }
+    if (!fixtures::MakeWigleDatabase(path,
+                                     {{wifi[0], "Cafe", 2437, "[WPA2-PSK-CCMP][ESS]"},
+                                      {wifi[1], "", 5180, "[ESS]"},
+                                      {wifi[2], "Lab", 5955, "[RSN-SAE-CCMP][ESS]"},
+                                      {wifi[3], "Home", 2412, "[WEP][ESS]"},
+                                      {"", "Nameless", 2462, "[ESS]"},
+                                      {"cc:dd:ee:ff:00:11", "Headphones", 0, "Misc [BT]", "B"}},
+                                     locations))
+        return false;
+    fixtures::Db db(path);
+    return db.Exec("DELETE FROM location WHERE _id % 7 = 0 OR _id BETWEEN 1000 AND 1600") && db.Ok();
+}
+
+// Overwrites a page three quarters into the file with bytes SQLite cannot read.
+bool DamagePage(const std::string& path)
+{
+    constexpr std::streamoff kPage = 4096;
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(0, std::ios::end);
+    const std::streamoff pages = file.tellg() / kPage;
+    file.seekp(pages * 3 / 4 * kPage);
+    const std::string junk(kPage, '\xA5');
+    return pages > 8 && file.write(junk.data(), kPage) && file.flush();
+}
+
+struct PartsRead {
+    QByteArray Message;     // the open's message, or empty
+    QByteArrayList Table;   // every field of each record, in the table's order
+    QByteArray Summary;
+    std::vector<std::string> Capabilities;
+};
+
+// The files read with `parts` parts per table of observations.
+PartsRead ReadInParts(const std::vector<std::string>& paths, unsigned parts, bool keepNoFix)
+{
+    std::vector<SurveyInput> inputs;
+    for (const std::string& path : paths)
+        inputs.push_back(ReadSurveyFile(path).Input);
+    ReadThreads threads;
+    threads.Count = parts;
+    threads.MinPartRows = 1;
+    LoadOptions options;
+    options.KeepNoFix = keepNoFix;
+    SurveyData survey;
+    const SurveyOpenResult result = LoadSurveysWith(survey, std::move(inputs), options, threads);
+    PartsRead read;
+    if (result.Status != OpenStatus::Opened)
+        read.Message = QByteArray::fromStdString(SurveyOpenMessage(result, survey.FileNames));
+    for (std::int32_t i = 0; i < survey.PointCount; ++i) {
+        const TSurveyPoint& p = survey.PointTable.get()[i];
+        read.Table << RecordText(p) + '|' + QByteArray::number(p.Sequence) + '|' + QByteArray::number(p.FileIndex) + '|'
+                          + QByteArray::number(p.Frequency) + '|' + QByteArray::number(p.Capabilities) + '|'
+                          + QByteArray::number(p.Measured) + '|' + QByteArray::number(p.Altitude) + '|'
+                          + QByteArray::number(p.Accuracy);
+    }
+    read.Summary = QByteArray::fromStdString(SurveySummaryText(survey.Summary, survey.FileNames));
+    read.Capabilities = survey.CapabilityTexts;
+    return read;
+}
+
 }  // namespace
 
 class TestSurveyDatabases : public QObject {
@@ -92,10 +223,14 @@ private slots:
     void kismetEscapes_data();
     void kismetEscapes();
     void wigleDatabase();
+    void wigleDatabaseInParts_data();
+    void wigleDatabaseInParts();
     void kismetMeasuresOnlyTheSignal();
     void kismetFrequencyAndAltitude();
     void fileStates_data();
     void fileStates();
+    void wigleFileStatesInParts_data() { fileStates_data(); }
+    void wigleFileStatesInParts();
     void refused_data();
     void refused();
     void gzipPackedDatabase();
@@ -357,6 +492,54 @@ void TestSurveyDatabases::wigleDatabase()
                         "5955|[RSN-SAE-CCMP][ESS]|12.5|4"));
 }
 
+void TestSurveyDatabases::wigleDatabaseInParts_data()
+{
+    QTest::addColumn<unsigned>("parts");
+    QTest::addColumn<bool>("keepNoFix");
+    QTest::addColumn<bool>("damaged");
+
+    QTest::newRow("two parts") << 2u << false << false;
+    QTest::newRow("three parts, keeping the rows without a fix") << 3u << true << false;
+    QTest::newRow("eight parts, some with no rows left") << 8u << false << false;
+    QTest::newRow("sixty-four parts") << 64u << true << false;
+    QTest::newRow("a damaged page, two parts") << 2u << false << true;
+    QTest::newRow("a damaged page, five parts") << 5u << false << true;
+}
+
+// A table read in parts side by side comes out as one reading of it does:
+// the same records in the same order with the same numbers, the same counts
+// and the same first unreadable row, also for a second file after the first;
+// a damaged page in any part stops the open with the same message.
+void TestSurveyDatabases::wigleDatabaseInParts()
+{
+    QFETCH(unsigned, parts);
+    QFETCH(bool, keepNoFix);
+    QFETCH(bool, damaged);
+
+    QTemporaryDir dir;
+    const std::string first = Path(dir, "first.sqlite");
+    const std::string second = Path(dir, "second.sqlite");
+    QVERIFY(MakeMixedWigleDatabase(first) && MakeMixedWigleDatabase(second));
+    if (damaged)
+        QVERIFY(DamagePage(second));
+
+    const PartsRead whole = ReadInParts({first, second}, 1, keepNoFix);
+    const PartsRead split = ReadInParts({first, second}, parts, keepNoFix);
+    QCOMPARE(split.Message, whole.Message);
+    if (damaged) {
+        QVERIFY(whole.Message.contains(QByteArray::fromStdString(second)));
+        return;
+    }
+    QCOMPARE(whole.Message, QByteArray());
+    QVERIFY2(whole.Summary.contains("unreadable") && whole.Summary.contains("Bluetooth")
+                 && whole.Summary.contains("without a GPS fix") != keepNoFix,
+             whole.Summary.constData());
+    QCOMPARE(split.Table.size(), whole.Table.size());
+    QCOMPARE(split.Table, whole.Table);
+    QCOMPARE(split.Summary, whole.Summary);
+    QCOMPARE(split.Capabilities, whole.Capabilities);
+}
+
 // Kismet logs a signal and no noise; a signal of 0 is no reading, and the
 // strongest packet of a second is one with a reading.
 void TestSurveyDatabases::kismetMeasuresOnlyTheSignal()
@@ -425,36 +608,8 @@ void TestSurveyDatabases::fileStates()
                          "VALUES (?, 'IEEE802.11', ?, 1.5, 2.5, -50, 2437000, zeroblob(?))",
                          {kT + 2, mac, blob});
     };
-
     std::unique_ptr<fixtures::Db> writer;
-    if (state == "hot-journal") {
-        // A copy of the log and its journal taken in the middle of a change
-        // that spilled to the file: what a power cut leaves.
-        fixtures::Db db(made);
-        QVERIFY(db.Exec("PRAGMA cache_size = 2") && db.Exec("BEGIN"));
-        for (int i = 0; i < 50; ++i)
-            QVERIFY(insertPacket(db, 4000));
-        QVERIFY(QFile::exists(QString::fromStdString(made + "-journal")));
-        QVERIFY(QFile::copy(QString::fromStdString(made), QString::fromStdString(log)));
-        QVERIFY(QFile::copy(QString::fromStdString(made + "-journal"), QString::fromStdString(log + "-journal")));
-        db.Exec("ROLLBACK");
-    } else {
-        QVERIFY(QFile::rename(QString::fromStdString(made), QString::fromStdString(log)));
-    }
-    if (state == "writing") {
-        writer = std::make_unique<fixtures::Db>(log);
-        QVERIFY(writer->Exec("BEGIN IMMEDIATE") && insertPacket(*writer, 60));
-    } else if (state == "wal") {
-        fixtures::Db db(log);
-        QVERIFY(db.Exec("PRAGMA journal_mode = WAL"));
-    } else if (state == "wal-with-log") {
-        writer = std::make_unique<fixtures::Db>(log);
-        QVERIFY(writer->Exec("PRAGMA journal_mode = WAL") && writer->Exec("PRAGMA wal_autocheckpoint = 0")
-                && insertPacket(*writer, 60));
-        QVERIFY(QFile::exists(QString::fromStdString(log + "-wal")));
-    } else if (state == "read-only") {
-        QVERIFY(chmod(log.c_str(), 0444) == 0 && chmod(dir.path().toLocal8Bit().constData(), 0555) == 0);
-    }
+    QVERIFY(PutInState(state, made, log, insertPacket, writer, dir.path()));
 
     const auto before = Snapshot(dir.path());
     Opened opened;
@@ -472,6 +627,59 @@ void TestSurveyDatabases::fileStates()
     QVERIFY(after == before);
     // The private copy is gone with the survey.
     opened.Survey = SurveyData();
+}
+
+// Read in parts, each on a connection of its own, a WiGLE database in any of
+// these states gives what one connection reads, and still changes nothing
+// of the file and leaves nothing beside it.
+void TestSurveyDatabases::wigleFileStatesInParts()
+{
+    QFETCH(QString, state);
+
+    QTemporaryDir dir;
+    const std::string made = Path(dir, "made.sqlite");
+    QVERIFY(MakeMixedWigleDatabase(made));
+    const std::string path = Path(dir, "backup.sqlite");
+    std::int64_t time = 1714554900000;
+    // An observation of a network the file does not have: an unreadable row once committed.
+    const auto insertRow = [&](fixtures::Db& db, int bytes) {
+        return db.Insert("INSERT INTO location (bssid, level, lat, lon, altitude, accuracy, time) "
+                         "VALUES (?, -50, 1.5, 2.5, 0, 0, ?)",
+                         {std::string(static_cast<std::size_t>(bytes), 'x'), time++});
+    };
+    std::unique_ptr<fixtures::Db> writer;
+    QVERIFY(PutInState(state, made, path, insertRow, writer, dir.path()));
+
+    const auto before = Snapshot(dir.path());
+    const auto read = [&](unsigned parts, std::size_t& used) {
+        DatabaseOpening opening = OpenSurveyDatabase(path, path);
+        if (!opening.Database)
+            return opening.Error;
+        SurveyData survey;
+        survey.FileNames = {path};
+        ReadThreads threads;
+        threads.Count = parts;
+        threads.MinPartRows = 1;
+        const DatabaseRead outcome = ReadSurveyDatabase(survey, *opening.Database, ReadContext(), threads);
+        used = outcome.Parts;
+        QByteArrayList texts;
+        for (std::int32_t i = 0; i < outcome.Outcome.RecordCount; ++i)
+            texts << RecordText(survey.PointTable.get()[i]) + '|' + QByteArray::number(survey.PointTable.get()[i].Sequence);
+        return outcome.Error + SurveySummaryText(survey.Summary, survey.FileNames) + '\n'
+               + texts.join('\n').toStdString();
+    };
+    std::size_t one = 0;
+    std::size_t three = 0;
+    const std::string whole = read(1, one);
+    const std::string split = read(3, three);
+    const auto after = Snapshot(dir.path());
+    chmod(dir.path().toLocal8Bit().constData(), 0755);
+    writer.reset();
+
+    QCOMPARE(three, std::size_t(3));
+    QVERIFY(whole.find("observations") != std::string::npos);
+    QCOMPARE(split, whole);
+    QVERIFY(after == before);
 }
 
 void TestSurveyDatabases::refused_data()

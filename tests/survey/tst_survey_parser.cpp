@@ -1,8 +1,11 @@
 #include <QTest>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "coordinate.h"
+#include "record_text.h"
 #include "survey_data.h"
 #include "survey_parser.h"
 #include "survey_records.h"
@@ -25,6 +28,8 @@ class TestSurveyParser : public QObject {
 private slots:
     void coordinateGrammar_data();
     void coordinateGrammar();
+    void writtenPosition_data();
+    void writtenPosition();
     void recordLines_data();
     void recordLines();
     void badLines_data();
@@ -383,6 +388,48 @@ void TestSurveyParser::coordinateGrammar()
     QCOMPARE(IsDecimalNumber(view), number);
     QCOMPARE(ClassifyPosition(view, "1") != PositionKind::NotNumbers, number);
     QCOMPARE(ClassifyPosition("1", view) != PositionKind::NotNumbers, number);
+}
+
+// A database's position is classified from its numbers as they are
+// written: the same answer as reading the written texts back, also where the
+// texts are rounded to zero or cannot be written at all.
+void TestSurveyParser::writtenPosition_data()
+{
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("longitude");
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("a fix") << 51.50021 << -0.12 + 1e-5;
+    QTest::newRow("both zero") << 0.0 << -0.0;
+    QTest::newRow("tiny latitude written as 0") << 4e-18 << 0.0;
+    QTest::newRow("tiny latitude that still shows") << 1e-17 << 0.0;
+    QTest::newRow("tiny negative written as -0") << -1e-17 << 0.0;
+    QTest::newRow("tiny negative longitude that still shows") << 0.0 << -1e-16;
+    QTest::newRow("smallest double") << 0.0 << 5e-324;
+    QTest::newRow("just over 90") << std::nextafter(90.0, 100.0) << 1.0;
+    QTest::newRow("90 itself") << -90.0 << 180.0;
+    QTest::newRow("just under -90") << std::nextafter(-90.0, -100.0) << 1.0;
+    QTest::newRow("just over 180") << 1.0 << std::nextafter(180.0, 200.0);
+    QTest::newRow("just under -180") << 1.0 << std::nextafter(-180.0, -200.0);
+    QTest::newRow("long whole number that fits") << 1e18 << 1.0;
+    QTest::newRow("negative whole number one digit too long") << -1e18 << 1.0;
+    QTest::newRow("whole number too long") << 1.0 << 1e19;
+    QTest::newRow("fraction cut to fit") << 1.0 << 123456789012345.67;
+    QTest::newRow("not a number") << std::nan("") << 1.0;
+    QTest::newRow("infinite") << 1.0 << -inf;
+}
+
+void TestSurveyParser::writtenPosition()
+{
+    QFETCH(double, latitude);
+    QFETCH(double, longitude);
+    TSurveyPoint point{};
+    const PositionKind found = WritePosition(point.Latitude, point.Longitude, latitude, longitude);
+    QCOMPARE(found, ClassifyPosition(point.Latitude, point.Longitude));
+    TSurveyPoint written{};
+    WriteDegrees(written.Latitude, latitude);
+    WriteDegrees(written.Longitude, longitude);
+    QVERIFY(std::memcmp(point.Latitude, written.Latitude, sizeof point.Latitude) == 0);
+    QVERIFY(std::memcmp(point.Longitude, written.Longitude, sizeof point.Longitude) == 0);
 }
 
 QTEST_APPLESS_MAIN(TestSurveyParser)
