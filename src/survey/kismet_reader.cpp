@@ -156,10 +156,12 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
         }
 
         const bool hasPosition = sqlite3_column_type(s, 4) != SQLITE_NULL && sqlite3_column_type(s, 5) != SQLITE_NULL;
-        const double scale = degreesTimes100000 ? 1e-5 : 1;
-        const PositionKind position =
-            hasPosition ? ClassifyPosition(sqlite3_column_double(s, 4) * scale, sqlite3_column_double(s, 5) * scale)
-                        : PositionKind::NotNumbers;
+        // Before db_version 5 whole hundred-thousandths, which are always written as they are.
+        PositionKind position = PositionKind::NotNumbers;
+        if (hasPosition && degreesTimes100000)
+            position = ClassifyPosition(sqlite3_column_double(s, 4) * 1e-5, sqlite3_column_double(s, 5) * 1e-5);
+        else if (hasPosition)
+            position = ClassifyAsWritten(sqlite3_column_double(s, 4), sqlite3_column_double(s, 5));
         if (position == PositionKind::NotNumbers) {
             summary.AddUnreadable(context.FileIndex, static_cast<std::uint64_t>(sqlite3_column_int64(s, 0)), true);
             continue;

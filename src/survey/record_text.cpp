@@ -63,6 +63,21 @@ PositionKind WritePosition(char (&latitudeField)[20], char (&longitudeField)[20]
                             WrittenAsZero(longitudeField) ? 0.0 : longitude);
 }
 
+PositionKind ClassifyAsWritten(double latitude, double longitude)
+{
+    // From 1e-6 to below 1e15 degrees a text is always written and never
+    // reads as zero, so the numbers answer as their texts would.
+    const auto plain = [](double degrees) {
+        const double magnitude = std::fabs(degrees);
+        return degrees == 0 || (magnitude >= 1e-6 && magnitude < 1e15);
+    };
+    if (plain(latitude) && plain(longitude))
+        return ClassifyPosition(latitude, longitude);
+    char latitudeField[20];
+    char longitudeField[20];
+    return WritePosition(latitudeField, longitudeField, latitude, longitude);
+}
+
 void WriteHundredThousandths(char (&field)[20], std::int64_t value)
 {
     char text[24];

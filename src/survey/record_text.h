@@ -55,6 +55,10 @@ bool WriteDegrees(char (&field)[20], double degrees);
 PositionKind WritePosition(char (&latitudeField)[20], char (&longitudeField)[20], double latitude,
                            double longitude);
 
+// What WritePosition would find, without keeping the texts: for a reader
+// that decides first and writes only what it keeps.
+PositionKind ClassifyAsWritten(double latitude, double longitude);
+
 // A coordinate stored as a whole number of 1/100000 degrees ("4071277" is
 // "40.71277").
 void WriteHundredThousandths(char (&field)[20], std::int64_t value);

@@ -425,6 +425,7 @@ void TestSurveyParser::writtenPosition()
     TSurveyPoint point{};
     const PositionKind found = WritePosition(point.Latitude, point.Longitude, latitude, longitude);
     QCOMPARE(found, ClassifyPosition(point.Latitude, point.Longitude));
+    QCOMPARE(ClassifyAsWritten(latitude, longitude), found);
     TSurveyPoint written{};
     WriteDegrees(written.Latitude, latitude);
     WriteDegrees(written.Longitude, longitude);
