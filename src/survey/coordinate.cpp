@@ -83,6 +83,21 @@ Decimal ReadDecimal(std::string_view text)
         if constexpr (kWordValues)
             mantissa = mantissa * 100000000 + EightDigitsValue(word);
     }
+    // The last one to seven digits at once, from the word that ends the
+    // text, its bytes before them taken as zero digits.
+    if constexpr (kWordValues) {
+        const auto left = end - p;
+        if (left > 0 && left < 8 && end - text.data() >= 8) {
+            const std::uint64_t theirs = ~std::uint64_t{0} << (8 * (8 - left));
+            const std::uint64_t word = (LoadWord<8>(end - 8) & theirs) | (kZeros & ~theirs);
+            if (AllDigits(word)) {
+                static constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+                nonZero |= word ^ kZeros;
+                mantissa = mantissa * kTens[left] + EightDigitsValue(word);
+                p = end;
+            }
+        }
+    }
     if (end - p >= 4) {
         std::uint32_t half;
         std::memcpy(&half, p, 4);

@@ -251,6 +251,15 @@ void TestPositionEstimate::estimate_data()
             << at.Latitude << at.Longitude << 0.02 << 1 << false;
     }
     {
+        // The cells are counted from the strongest; one 3 m to the west and
+        // south lies in the cell before it, not in its own.
+        const double x = -3.0 * std::pow(10.0, -6.0 / 15.0) / (1.0 + std::pow(10.0, -6.0 / 15.0));
+        const Place weighted = Offset(here, x, x);
+        QTest::newRow("3 m south-west of the strongest: the cell before")
+            << std::vector<TSurveyPoint>{Observation(here, -60, 0), Observation(Offset(here, -3, -3), -66, 1)}
+            << weighted.Latitude << weighted.Longitude << 0.02 << 2 << false;
+    }
+    {
         std::vector<TSurveyPoint> records;
         for (unsigned i = 0; i < 3; ++i)
             records.push_back(Observation(Offset(here, 10.0 * i, 0), -60, i));
