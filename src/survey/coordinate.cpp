@@ -20,7 +20,6 @@ struct Decimal {
     std::string_view Whole;     // digits before the point, leading zeros dropped
     std::string_view Fraction;  // digits after the point
     bool FractionZero = true;   // every digit after the point is 0
-    std::uint64_t Mantissa = 0;  // read with the value: all digits as one integer (mod 2^64)
 };
 
 constexpr std::uint64_t kZeros = '0' * kOnes;
@@ -41,11 +40,11 @@ std::uint64_t FourDigitsValue(std::uint64_t word)
     return ((word & 0x00FF00FFull) * 6553601) >> 16 & 0xFFFF;
 }
 
-// With `WithValue` the digits are also read into the mantissa on the way,
-// for the value of a number that is known to be wanted; the readers, which
-// only check the texts, take them apart without.
+// With `WithValue` the digits are also read on the way into `allDigits`
+// (as one integer, mod 2^64), for the value of a number that is known to be
+// wanted; the readers, which only check the texts, take them apart without.
 template <bool WithValue>
-Decimal ReadDecimal(std::string_view text)
+Decimal ReadDecimal(std::string_view text, std::uint64_t& allDigits)
 {
     // The word steps read the first digit from the lowest byte.
     constexpr bool kWordValues = WithValue && std::endian::native == std::endian::little;
@@ -67,7 +66,8 @@ Decimal ReadDecimal(std::string_view text)
     number.Whole = std::string_view(significant, static_cast<std::size_t>(p - significant));
     if (p == end) {
         number.Valid = p > digits;
-        number.Mantissa = mantissa;
+        if constexpr (WithValue)
+            allDigits = mantissa;
         return number;
     }
     if (*p != '.')
@@ -122,18 +122,19 @@ Decimal ReadDecimal(std::string_view text)
     number.Valid = p == end && p > fraction;
     number.Fraction = std::string_view(fraction, static_cast<std::size_t>(p - fraction));
     number.FractionZero = nonZero == 0;
-    number.Mantissa = mantissa;
+    if constexpr (WithValue)
+        allDigits = mantissa;
     return number;
 }
 
-// The value of a valid number read with its value from `text`.
-double ValueOf(const Decimal& number, std::string_view text)
+// The value of a valid number read from `text` with its mantissa.
+double ValueOf(const Decimal& number, std::uint64_t mantissa, std::string_view text)
 {
     const auto fractionDigits = static_cast<int>(number.Fraction.size());
     double value = 0;
     const bool negative = !text.empty() && text.front() == '-';
     // The sign is put on below, also on a value read by from_chars.
-    if (!ExactDecimal(number.Mantissa, static_cast<int>(number.Whole.size()) + fractionDigits, fractionDigits,
+    if (!ExactDecimal(mantissa, static_cast<int>(number.Whole.size()) + fractionDigits, fractionDigits,
                       value))
         std::from_chars(text.data() + (negative ? 1 : 0), text.data() + text.size(), value);
     return negative ? -value : value;
@@ -172,18 +173,21 @@ PositionKind Classify(const Decimal& lat, const Decimal& lon)
 
 PositionKind ClassifyPosition(std::string_view latitude, std::string_view longitude)
 {
-    return Classify(ReadDecimal<false>(latitude), ReadDecimal<false>(longitude));
+    std::uint64_t unused = 0;
+    return Classify(ReadDecimal<false>(latitude, unused), ReadDecimal<false>(longitude, unused));
 }
 
 bool ReadFix(std::string_view latitude, std::string_view longitude, double& latitudeDegrees,
              double& longitudeDegrees)
 {
-    const Decimal lat = ReadDecimal<true>(latitude);
-    const Decimal lon = ReadDecimal<true>(longitude);
+    std::uint64_t latMantissa = 0;
+    std::uint64_t lonMantissa = 0;
+    const Decimal lat = ReadDecimal<true>(latitude, latMantissa);
+    const Decimal lon = ReadDecimal<true>(longitude, lonMantissa);
     if (Classify(lat, lon) != PositionKind::Fix)
         return false;
-    latitudeDegrees = ValueOf(lat, latitude);
-    longitudeDegrees = ValueOf(lon, longitude);
+    latitudeDegrees = ValueOf(lat, latMantissa, latitude);
+    longitudeDegrees = ValueOf(lon, lonMantissa, longitude);
     return true;
 }
 
