@@ -107,7 +107,7 @@ bool Stronger(const EstimateReading& a, const EstimateReading& b)
 }
 
 // The whole number at or below `value`, for a value within the 32-bit range,
-// without the library call std::floor is without SSE4.1.
+// without the library call that std::floor is on processors before SSE4.1.
 std::int32_t FloorToInt(double value)
 {
     const auto truncated = static_cast<std::int32_t>(value);

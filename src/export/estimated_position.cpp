@@ -16,7 +16,6 @@ constexpr std::uint32_t kUnitsPerDegree = 10000000;  // 7 decimals
 // of a word at once.
 std::uint64_t EightDigits(std::uint32_t value)
 {
-    static_assert(std::endian::native == std::endian::little, "the first digit goes in the lowest byte");
     const std::uint64_t halves = value / 10000 | std::uint64_t{value % 10000} << 32;
     // x / 100 as x * 10486 >> 20, exact below 10^4 (and within a lane).
     const std::uint64_t hundreds = (halves * 10486) >> 20 & 0x0000007F0000007Full;
@@ -53,9 +52,15 @@ char* PutSevenDecimals(char* p, double degrees)
         *p++ = static_cast<char>('0' + tens % 10);
     const std::uint64_t digits = EightDigits(magnitude - tens * 100000000);
     *p++ = static_cast<char>(digits);
-    // The point in place of that digit, then the seven decimals.
+    // The point in place of that digit, then the seven decimals, lowest
+    // byte first.
     const std::uint64_t decimals = (digits & ~std::uint64_t{0xFF}) | '.';
-    std::memcpy(p, &decimals, sizeof decimals);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &decimals, sizeof decimals);
+    } else {
+        for (std::size_t i = 0; i < sizeof decimals; ++i)
+            p[i] = static_cast<char>(decimals >> (8 * i));
+    }
     return p + sizeof decimals;
 }
 
