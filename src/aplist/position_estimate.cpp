@@ -109,12 +109,20 @@ bool Stronger(const EstimateReading& a, const EstimateReading& b)
     return a.Signal != b.Signal ? a.Signal > b.Signal : a.Sequence < b.Sequence;
 }
 
+// The whole number at or below `value`, for a value within the 32-bit range,
+// without the library call that std::floor is on processors before SSE4.1.
+std::int32_t FloorToInt(double value)
+{
+    const auto truncated = static_cast<std::int32_t>(value);
+    return value < static_cast<double>(truncated) ? truncated - 1 : truncated;
+}
+
 // The square of the grid of cells a position falls in, as one key.
 std::uint64_t CellKey(const EstimateReading& reading)
 {
     constexpr double kPerMetre = 1.0 / kCellMetres;
-    const auto column = static_cast<std::int32_t>(std::floor(reading.X * kPerMetre));
-    const auto row = static_cast<std::int32_t>(std::floor(reading.Y * kPerMetre));
+    const std::int32_t column = FloorToInt(reading.X * kPerMetre);
+    const std::int32_t row = FloorToInt(reading.Y * kPerMetre);
     return (std::uint64_t{static_cast<std::uint32_t>(column)} << 32) | static_cast<std::uint32_t>(row);
 }
 

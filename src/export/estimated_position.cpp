@@ -1,18 +1,30 @@
 #include "estimated_position.h"
 
-#include <cmath>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "text_writer.h"
-
 namespace brisolde {
-
-using namespace textout;
 
 namespace {
 
-constexpr std::int64_t kUnitsPerDegree = 10000000;  // 7 decimals
+constexpr std::uint32_t kUnitsPerDegree = 10000000;  // 7 decimals
+
+// The eight decimal digits of `value` (below 10^8, with leading zeros), the
+// first in the lowest byte: the value is split into two halves of four
+// digits, each into two pairs and each pair into two digits, in all lanes
+// of a word at once.
+std::uint64_t EightDigits(std::uint32_t value)
+{
+    const std::uint64_t halves = value / 10000 | std::uint64_t{value % 10000} << 32;
+    // x / 100 as x * 10486 >> 20, exact below 10^4 (and within a lane).
+    const std::uint64_t hundreds = (halves * 10486) >> 20 & 0x0000007F0000007Full;
+    const std::uint64_t pairs = hundreds | (halves - 100 * hundreds) << 16;
+    // x / 10 as x * 103 >> 10, exact below 100.
+    const std::uint64_t tens = (pairs * 103) >> 10 & 0x000F000F000F000Full;
+    const std::uint64_t digits = tens | (pairs - 10 * tens) << 8;
+    return digits + 0x3030303030303030ull;
+}
 
 template <std::size_t N>
 void SetDegrees(char (&field)[N], double degrees)
@@ -26,20 +38,30 @@ void SetDegrees(char (&field)[N], double degrees)
 
 char* PutSevenDecimals(char* p, double degrees)
 {
-    // llround rounds halves away from zero. The rings of estimated areas
-    // write many of these, so the seven decimals go out in pairs.
-    const long long units = std::llround(degrees * static_cast<double>(kUnitsPerDegree));
-    const auto magnitude = static_cast<std::uint64_t>(units < 0 ? -units : units);
+    // The rings of estimated areas write millions of these: no library
+    // call, and the last digit of the degrees with the seven decimals made
+    // as eight digits at once.
+    const std::int64_t units = RoundHalfAwayFromZero(degrees * static_cast<double>(kUnitsPerDegree));
     if (units < 0)
-        p = Put(p, '-');
-    p = PutUnsigned(p, static_cast<std::uint32_t>(magnitude / kUnitsPerDegree));
-    p = Put(p, '.');
-    const auto fraction = static_cast<std::uint32_t>(magnitude % kUnitsPerDegree);
-    p = Put(p, static_cast<char>('0' + fraction / 1000000));
-    const std::uint32_t six = fraction % 1000000;
-    p = PutTwoDigits(p, six / 10000);
-    p = PutTwoDigits(p, six / 100 % 100);
-    return PutTwoDigits(p, six % 100);
+        *p++ = '-';
+    const auto magnitude = static_cast<std::uint32_t>(units < 0 ? -units : units);  // at most 1.8e9
+    const std::uint32_t tens = magnitude / 100000000;  // tens of degrees, at most 18
+    if (tens >= 10)
+        *p++ = '1';
+    if (tens > 0)
+        *p++ = static_cast<char>('0' + tens % 10);
+    const std::uint64_t digits = EightDigits(magnitude - tens * 100000000);
+    *p++ = static_cast<char>(digits);
+    // The point in place of that digit, then the seven decimals, lowest
+    // byte first.
+    const std::uint64_t decimals = (digits & ~std::uint64_t{0xFF}) | '.';
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &decimals, sizeof decimals);
+    } else {
+        for (std::size_t i = 0; i < sizeof decimals; ++i)
+            p[i] = static_cast<char>(decimals >> (8 * i));
+    }
+    return p + sizeof decimals;
 }
 
 TSurveyPoint PlacedAtEstimate(const TSurveyPoint& point, const PositionEstimate& estimate)
@@ -52,7 +74,7 @@ TSurveyPoint PlacedAtEstimate(const TSurveyPoint& point, const PositionEstimate&
 
 std::int32_t RadiusWholeMetres(const PositionEstimate& estimate)
 {
-    return static_cast<std::int32_t>(std::lround(estimate.RadiusMetres));
+    return static_cast<std::int32_t>(RoundHalfAwayFromZero(estimate.RadiusMetres));
 }
 
 }  // namespace brisolde

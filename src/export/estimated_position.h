@@ -14,8 +14,22 @@ namespace brisolde {
 // record.
 TSurveyPoint PlacedAtEstimate(const TSurveyPoint& point, const PositionEstimate& estimate);
 
+// `value` rounded to the nearest whole number, halves away from zero, as
+// std::llround rounds it, for a finite value below 2^52 in magnitude. Inline
+// and without the library call: the rings of estimated areas round millions
+// of coordinates. The fraction value - trunc(value) of a double is exact, so
+// comparing it with 0.5 decides the half exactly.
+inline std::int64_t RoundHalfAwayFromZero(double value)
+{
+    const double magnitude = value < 0 ? -value : value;
+    const auto whole = static_cast<std::int64_t>(magnitude);
+    const std::int64_t rounded = whole + (magnitude - static_cast<double>(whole) >= 0.5 ? 1 : 0);
+    return value < 0 ? -rounded : rounded;
+}
+
 // Degrees with 7 decimals, rounded half away from zero ("-0.0000001",
-// "12.5000000"); at most 12 characters. Returns the position after them.
+// "12.5000000"), for degrees from -180 to 180; at most 12 characters.
+// Returns the position after them.
 char* PutSevenDecimals(char* p, double degrees);
 
 // The estimate's radius in whole metres, rounded half away from zero.

@@ -343,18 +343,21 @@ private:
             return circle;
         }();
         const LocalPlane plane(estimate.Latitude, estimate.Longitude);
+        // The whole ring in one room: a separator and two coordinates of at
+        // most 12 characters each per point.
+        char* p = out.Room((kRingPoints + 1) * 26);
         for (int i = 0; i <= kRingPoints; ++i) {
             const auto& [east, north] = kUnitCircle[static_cast<std::size_t>(i % kRingPoints)];
             double latitude = 0;
             double longitude = 0;
             plane.FromPlane(east * estimate.RadiusMetres, north * estimate.RadiusMetres, latitude, longitude);
-            char* p = out.Room(32);
             if (i > 0)
                 p = Put(p, ' ');
             p = PutSevenDecimals(p, longitude);
             p = Put(p, ',');
-            out.Commit(PutSevenDecimals(p, latitude));
+            p = PutSevenDecimals(p, latitude);
         }
+        out.Commit(p);
         out.Put("</coordinates></LineString>\n    </Placemark>\n");
     }
 

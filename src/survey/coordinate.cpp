@@ -1,5 +1,6 @@
 #include "coordinate.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -23,9 +24,32 @@ struct Decimal {
 
 constexpr std::uint64_t kZeros = '0' * kOnes;
 
-Decimal ReadDecimal(std::string_view text)
+// The value of eight digits in a word, the first in the lowest byte: pairs,
+// then fours, then all eight, each step in all lanes at once.
+std::uint64_t EightDigitsValue(std::uint64_t word)
 {
+    word = ((word & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+    word = ((word & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    return ((word & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+
+// The same for four digits in the low half.
+std::uint64_t FourDigitsValue(std::uint64_t word)
+{
+    word = ((word & 0x0F0F0F0Full) * 2561) >> 8;
+    return ((word & 0x00FF00FFull) * 6553601) >> 16 & 0xFFFF;
+}
+
+// With `WithValue` the digits are also read on the way into `allDigits`
+// (as one integer, mod 2^64), for the value of a number that is known to be
+// wanted; the readers, which only check the texts, take them apart without.
+template <bool WithValue>
+Decimal ReadDecimal(std::string_view text, std::uint64_t& allDigits)
+{
+    // The word steps read the first digit from the lowest byte.
+    constexpr bool kWordValues = WithValue && std::endian::native == std::endian::little;
     Decimal number;
+    std::uint64_t mantissa = 0;
     const char* p = text.data();
     const char* const end = p + text.size();
     if (p < end && *p == '-')
@@ -34,11 +58,16 @@ Decimal ReadDecimal(std::string_view text)
     while (p < end && *p == '0')
         ++p;
     const char* const significant = p;
-    while (p < end && IsDigit(static_cast<unsigned char>(*p)))
+    while (p < end && IsDigit(static_cast<unsigned char>(*p))) {
+        if constexpr (WithValue)
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
         ++p;
+    }
     number.Whole = std::string_view(significant, static_cast<std::size_t>(p - significant));
     if (p == end) {
         number.Valid = p > digits;
+        if constexpr (WithValue)
+            allDigits = mantissa;
         return number;
     }
     if (*p != '.')
@@ -51,6 +80,23 @@ Decimal ReadDecimal(std::string_view text)
         if (!AllDigits(word))
             break;
         nonZero |= word ^ kZeros;
+        if constexpr (kWordValues)
+            mantissa = mantissa * 100000000 + EightDigitsValue(word);
+    }
+    // The last one to seven digits at once, from the word that ends the
+    // text, its bytes before them taken as zero digits.
+    if constexpr (kWordValues) {
+        const auto left = end - p;
+        if (left > 0 && left < 8 && end - text.data() >= 8) {
+            const std::uint64_t theirs = ~std::uint64_t{0} << (8 * (8 - left));
+            const std::uint64_t word = (LoadWord<8>(end - 8) & theirs) | (kZeros & ~theirs);
+            if (AllDigits(word)) {
+                static constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+                nonZero |= word ^ kZeros;
+                mantissa = mantissa * kTens[left] + EightDigitsValue(word);
+                p = end;
+            }
+        }
     }
     if (end - p >= 4) {
         std::uint32_t half;
@@ -59,30 +105,37 @@ Decimal ReadDecimal(std::string_view text)
         const std::uint64_t word = half | (kZeros & 0xFFFFFFFF00000000ull);
         if (AllDigits(word)) {
             nonZero |= word ^ kZeros;
+            if constexpr (kWordValues)
+                mantissa = mantissa * 10000 + FourDigitsValue(word);
             p += 4;
         }
     }
-    for (; p < end && IsDigit(static_cast<unsigned char>(*p)); ++p)
+    if constexpr (WithValue && !kWordValues) {
+        for (const char* q = fraction; q < p; ++q)
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
+    }
+    for (; p < end && IsDigit(static_cast<unsigned char>(*p)); ++p) {
         nonZero |= static_cast<unsigned>(*p - '0');
+        if constexpr (WithValue)
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
     number.Valid = p == end && p > fraction;
     number.Fraction = std::string_view(fraction, static_cast<std::size_t>(p - fraction));
     number.FractionZero = nonZero == 0;
+    if constexpr (WithValue)
+        allDigits = mantissa;
     return number;
 }
 
-// The value of a valid number read from `text`.
-double ValueOf(const Decimal& number, std::string_view text)
+// The value of a valid number read from `text` with its mantissa.
+double ValueOf(const Decimal& number, std::uint64_t mantissa, std::string_view text)
 {
-    std::uint64_t mantissa = 0;
-    for (const char c : number.Whole)
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-    for (const char c : number.Fraction)
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
     const auto fractionDigits = static_cast<int>(number.Fraction.size());
     double value = 0;
     const bool negative = !text.empty() && text.front() == '-';
     // The sign is put on below, also on a value read by from_chars.
-    if (!ExactDecimal(mantissa, static_cast<int>(number.Whole.size()) + fractionDigits, fractionDigits, value))
+    if (!ExactDecimal(mantissa, static_cast<int>(number.Whole.size()) + fractionDigits, fractionDigits,
+                      value))
         std::from_chars(text.data() + (negative ? 1 : 0), text.data() + text.size(), value);
     return negative ? -value : value;
 }
@@ -120,18 +173,21 @@ PositionKind Classify(const Decimal& lat, const Decimal& lon)
 
 PositionKind ClassifyPosition(std::string_view latitude, std::string_view longitude)
 {
-    return Classify(ReadDecimal(latitude), ReadDecimal(longitude));
+    std::uint64_t unused = 0;
+    return Classify(ReadDecimal<false>(latitude, unused), ReadDecimal<false>(longitude, unused));
 }
 
 bool ReadFix(std::string_view latitude, std::string_view longitude, double& latitudeDegrees,
              double& longitudeDegrees)
 {
-    const Decimal lat = ReadDecimal(latitude);
-    const Decimal lon = ReadDecimal(longitude);
+    std::uint64_t latMantissa = 0;
+    std::uint64_t lonMantissa = 0;
+    const Decimal lat = ReadDecimal<true>(latitude, latMantissa);
+    const Decimal lon = ReadDecimal<true>(longitude, lonMantissa);
     if (Classify(lat, lon) != PositionKind::Fix)
         return false;
-    latitudeDegrees = ValueOf(lat, latitude);
-    longitudeDegrees = ValueOf(lon, longitude);
+    latitudeDegrees = ValueOf(lat, latMantissa, latitude);
+    longitudeDegrees = ValueOf(lon, lonMantissa, longitude);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include <climits>
+#include <cmath>
 
 #include "chunk_writer.h"
 #include "estimated_position.h"
@@ -109,6 +110,8 @@ private slots:
     void macBeginningAnotherKeepsItsRecords();
     void sevenDecimals_data();
     void sevenDecimals();
+    void roundsHalfAwayFromZero_data();
+    void roundsHalfAwayFromZero();
     void goldenFiles_data();
     void goldenFiles();
     void streamsInChunks_data();
@@ -453,6 +456,13 @@ void TestMapFile::sevenDecimals_data()
     QTest::newRow("tiny negative rounds away") << -0.00000006 << QByteArray("-0.0000001");
     QTest::newRow("up to the date line") << 179.99999996 << QByteArray("180.0000000");
     QTest::newRow("the pole") << -90.0 << QByteArray("-90.0000000");
+    // 1/256 degree is 39062.5 units exactly.
+    QTest::newRow("exact half rounds away") << 0.00390625 << QByteArray("0.0039063");
+    QTest::newRow("exact negative half rounds away") << -0.00390625 << QByteArray("-0.0039063");
+    QTest::newRow("carries into a second digit") << 9.99999996 << QByteArray("10.0000000");
+    QTest::newRow("carries into a third digit") << -99.99999996 << QByteArray("-100.0000000");
+    QTest::newRow("every digit") << -123.4567891 << QByteArray("-123.4567891");
+    QTest::newRow("the date line") << -180.0 << QByteArray("-180.0000000");
 }
 
 void TestMapFile::sevenDecimals()
@@ -462,6 +472,31 @@ void TestMapFile::sevenDecimals()
     char out[16];
     const char* const end = PutSevenDecimals(out, degrees);
     QCOMPARE(QByteArray(out, end - out), text);
+}
+
+// Rounding of the estimated positions and radii: halves away from zero,
+// decided exactly, where adding 0.5 and truncating would be off.
+void TestMapFile::roundsHalfAwayFromZero_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<qint64>("rounded");
+    QTest::newRow("half") << 2.5 << qint64(3);
+    QTest::newRow("negative half") << -2.5 << qint64(-3);
+    QTest::newRow("just below a half") << std::nextafter(2.5, 0.0) << qint64(2);
+    QTest::newRow("just below a negative half") << std::nextafter(-2.5, 0.0) << qint64(-2);
+    QTest::newRow("largest below one half, which x + 0.5 rounds up") << std::nextafter(0.5, 0.0) << qint64(0);
+    QTest::newRow("zero") << 0.0 << qint64(0);
+    QTest::newRow("negative zero") << -0.0 << qint64(0);
+    QTest::newRow("half at 2^52") << 4503599627370495.5 << qint64(4503599627370496);
+    QTest::newRow("1.8e9 units and a half") << 1800000000.5 << qint64(1800000001);
+}
+
+void TestMapFile::roundsHalfAwayFromZero()
+{
+    QFETCH(double, value);
+    QFETCH(qint64, rounded);
+    QCOMPARE(RoundHalfAwayFromZero(value), rounded);
+    QCOMPARE(RoundHalfAwayFromZero(value), std::llround(value));
 }
 
 void TestMapFile::goldenFiles_data()

@@ -173,6 +173,12 @@ void TestPositionEstimate::readFix_data()
     QTest::newRow("fraction only") << QByteArray("-.5") << QByteArray(".25") << true << -0.5 << 0.25;
     QTest::newRow("leading zeros") << QByteArray("007.5") << QByteArray("-000.0000001") << true << 7.5 << -1e-7;
     QTest::newRow("the corners") << QByteArray("-90") << QByteArray("180.000") << true << -90.0 << 180.0;
+    // The decimals are read eight and four at a time, the rest one by one.
+    QTest::newRow("eight decimals") << QByteArray("-12.34567890") << QByteArray("179.12345678") << true << -12.3456789
+                                    << 179.12345678;
+    QTest::newRow("eight, four and three decimals")
+        << QByteArray("0.123456789012345") << QByteArray("-9.000000010000009") << true << 0.123456789012345
+        << -9.000000010000009;
     QTest::newRow("more digits than a double holds")
         << QByteArray("12.345678901234567890123") << QByteArray("1") << true << 12.345678901234567890123 << 1.0;
     QTest::newRow("no fix: both zero") << QByteArray("0.0") << QByteArray("-0") << false << 0.0 << 0.0;
@@ -243,6 +249,15 @@ void TestPositionEstimate::estimate_data()
         QTest::newRow("one 21 dB below the strongest is left out")
             << std::vector<TSurveyPoint>{Observation(at, -60, 0), Observation(Offset(here, -40, 0), -81, 1)}
             << at.Latitude << at.Longitude << 0.02 << 1 << false;
+    }
+    {
+        // The cells are counted from the strongest; one 3 m to the west and
+        // south lies in the cell before it, not in its own.
+        const double x = -3.0 * std::pow(10.0, -6.0 / 15.0) / (1.0 + std::pow(10.0, -6.0 / 15.0));
+        const Place weighted = Offset(here, x, x);
+        QTest::newRow("3 m south-west of the strongest: the cell before")
+            << std::vector<TSurveyPoint>{Observation(here, -60, 0), Observation(Offset(here, -3, -3), -66, 1)}
+            << weighted.Latitude << weighted.Longitude << 0.02 << 2 << false;
     }
     {
         std::vector<TSurveyPoint> records;
