@@ -125,7 +125,11 @@ int WriteWigleDatabase(sqlite3* db, long locations, long networks)
         sqlite3_reset(location);
     }
     sqlite3_finalize(location);
-    return Exec(db, "COMMIT") ? 0 : 1;
+    // The index the app makes in every database it creates today (older ones lack it).
+    return Exec(db, "CREATE INDEX IF NOT EXISTS idx_location_bssid__id ON location(bssid, _id);"
+                    "COMMIT")
+               ? 0
+               : 1;
 }
 
 int main(int argc, char* argv[])
