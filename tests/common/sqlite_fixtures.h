@@ -200,4 +200,43 @@ inline bool MakeWigleDatabase(const std::string& path, const std::vector<WigleNe
     return db.Ok();
 }
 
+// A WiGLE database of 3000 observations with every kind of row a reader
+// skips (the unreadable ones only in the later half), rowids missing here
+// and there and a long run of them missing.
+inline bool MakeMixedWigleDatabase(const std::string& path)
+{
+    std::vector<WigleLocation> locations;
+    const char* const wifi[] = {"00:11:22:33:44:55", "66:77:88:99:aa:bb", "0a:0b:0c:0d:0e:0f", "12:34:56:78:9a:bc"};
+    const std::int64_t t = 1714554900000;
+    for (int i = 1; i <= 3000; ++i) {
+        WigleLocation row{wifi[i % 4], -40 - i % 50, 40 + i * 1e-5, -73 - i * 1e-5, t + i * 1000};
+        if (i % 10 == 3)
+            row.Bssid = "cc:dd:ee:ff:00:11";  // Bluetooth
+        else if (i % 10 == 5 && i > 1700)
+            row.Bssid = "de:ad:be:ef:00:00";  // a network the file does not have
+        else if (i % 29 == 0 && i > 1700)
+            row.Bssid = "";  // a network without an address
+        else if (i % 10 == 7)
+            row.Latitude = row.Longitude = 0;
+        else if (i % 17 == 0)
+            row.Latitude = 95;
+        else if (i % 23 == 0)
+            row.Longitude = 4e-18 - 180.0 * (i % 2);
+        else if (i == 2500)
+            row.Latitude = 1e300;
+        locations.push_back(row);
+    }
+    if (!MakeWigleDatabase(path,
+                                     {{wifi[0], "Cafe", 2437, "[WPA2-PSK-CCMP][ESS]"},
+                                      {wifi[1], "", 5180, "[ESS]"},
+                                      {wifi[2], "Lab", 5955, "[RSN-SAE-CCMP][ESS]"},
+                                      {wifi[3], "Home", 2412, "[WEP][ESS]"},
+                                      {"", "Nameless", 2462, "[ESS]"},
+                                      {"cc:dd:ee:ff:00:11", "Headphones", 0, "Misc [BT]", "B"}},
+                                     locations))
+        return false;
+    Db db(path);
+    return db.Exec("DELETE FROM location WHERE _id % 7 = 0 OR _id BETWEEN 1000 AND 1600") && db.Ok();
+}
+
 }  // namespace fixtures

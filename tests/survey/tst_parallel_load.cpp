@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@
 #include "parallel_read.h"
 #include "point_order.h"
 #include "messages.h"
+#include "sqlite_fixtures.h"
+#include "survey_file.h"
 
 using namespace brisolde;
 
@@ -347,6 +351,45 @@ void WigleSurveys()
           "the capability texts, each once", "WiGLE, capabilities");
 }
 
+// The WiGLE app's database read in ranges of rowids on connections of
+// their own, each in its own thread, against one connection.
+void WigleDatabaseInParts()
+{
+    std::error_code error;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path(error) / ("brisolde-parallel-" + std::to_string(std::random_device()()));
+    if (!std::filesystem::create_directory(folder, error)) {
+        Check(false, "a temporary folder", "WiGLE database");
+        return;
+    }
+    const std::string path = (folder / "backup.sqlite").string();
+    Check(fixtures::MakeMixedWigleDatabase(path), "the database is made", "WiGLE database");
+    for (const bool keepNoFix : {false, true}) {
+        const auto open = [&](Opened& out, unsigned parts) {
+            ReadThreads threads;
+            threads.Count = parts;
+            threads.MinPartRows = 1;
+            LoadOptions options;
+            options.KeepNoFix = keepNoFix;
+            std::vector<SurveyInput> inputs;
+            inputs.push_back(ReadSurveyFile(path).Input);
+            out.Result = LoadSurveysWith(out.Survey, std::move(inputs), options, threads);
+            SortPointsByComparison(out.Survey.PointTable.get(), out.Survey.PointCount, PointSelection::All);
+            FillSelectorBox(out.List, out.Survey.PointTable.get(), out.Survey.PointCount);
+        };
+        Opened one;
+        open(one, 1);
+        Check(one.Result.Status == OpenStatus::Opened && one.Survey.PointCount > 1000, "one part reads it",
+              "WiGLE database");
+        for (const unsigned parts : {2u, 3u, 7u}) {
+            Opened many;
+            open(many, parts);
+            Compare(one, many, "WiGLE database, " + std::to_string(parts) + " parts" + (keepNoFix ? ", no-fix kept" : ""));
+        }
+    }
+    std::filesystem::remove_all(folder, error);
+}
+
 void SeveralFiles()
 {
     ScannerOptions bad;
@@ -413,6 +456,7 @@ int main()
 {
     ScannerSurveys();
     WigleSurveys();
+    WigleDatabaseInParts();
     SeveralFiles();
     KeyedOrder();
     if (failures) {
