@@ -1,5 +1,7 @@
 #include "zip_archive.h"
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -26,19 +28,114 @@ struct SourceFree {
 };
 using SourceHandle = std::unique_ptr<zip_source_t, SourceFree>;
 
+// A member's bytes that are deflated already: libzip copies them as they
+// are, taking their size and CRC-32 from the source's stat.
+class DeflatedSource {
+public:
+    explicit DeflatedSource(const ZipMember& member) : member_(member)
+    {
+        for (const std::string_view fragment : member.Fragments)
+            deflatedSize_ += fragment.size();
+        zip_error_init(&error_);
+    }
+    ~DeflatedSource() { zip_error_fini(&error_); }
+
+    static zip_int64_t Call(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        return static_cast<DeflatedSource*>(self)->Answer(data, length, command);
+    }
+
+private:
+    zip_int64_t Answer(void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            fragment_ = 0;
+            offset_ = 0;
+            return 0;
+        case ZIP_SOURCE_READ:
+            return Read(static_cast<char*>(data), length);
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            zip_stat_t* const stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+            if (!stat)
+                return -1;
+            zip_stat_init(stat);
+            stat->size = member_.Deflated->Size;
+            stat->comp_size = deflatedSize_;
+            stat->comp_method = ZIP_CM_DEFLATE;
+            stat->crc = member_.Deflated->Crc32;
+            stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&error_, data, length);
+        case ZIP_SOURCE_FREE:
+            delete this;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    zip_int64_t Read(char* out, zip_uint64_t length)
+    {
+        zip_uint64_t done = 0;
+        while (done < length && fragment_ < member_.Fragments.size()) {
+            const std::string_view fragment = member_.Fragments[fragment_];
+            const std::size_t taken =
+                std::min<std::size_t>(fragment.size() - offset_, static_cast<std::size_t>(length - done));
+            std::memcpy(out + done, fragment.data() + offset_, taken);
+            done += taken;
+            offset_ += taken;
+            if (offset_ == fragment.size()) {
+                ++fragment_;
+                offset_ = 0;
+            }
+        }
+        return static_cast<zip_int64_t>(done);
+    }
+
+    const ZipMember& member_;
+    zip_uint64_t deflatedSize_ = 0;
+    std::size_t fragment_ = 0;
+    std::size_t offset_ = 0;
+    zip_error_t error_;
+};
+
+// A source of the member's bytes, plain or deflated already; null when
+// libzip cannot make one.
+zip_source_t* MemberSource(zip_t* zip, const ZipMember& member)
+{
+    if (member.Deflated) {
+        auto* const deflated = new DeflatedSource(member);
+        zip_source_t* const source = zip_source_function(zip, &DeflatedSource::Call, deflated);
+        if (!source)
+            delete deflated;
+        return source;
+    }
+    std::vector<zip_buffer_fragment_t> fragments;
+    for (const std::string_view fragment : member.Fragments) {
+        // libzip only reads them.
+        fragments.push_back({reinterpret_cast<zip_uint8_t*>(const_cast<char*>(fragment.data())), fragment.size()});
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* const source = zip_source_buffer_fragment_create(fragments.data(), fragments.size(), 0, &error);
+    zip_error_fini(&error);
+    return source;
+}
+
 bool AddMembers(zip_t* zip, std::span<const ZipMember> members)
 {
     const std::time_t epoch = ZipEpoch();
     for (const ZipMember& member : members) {
-        std::vector<zip_buffer_fragment_t> fragments;
-        for (const std::string_view fragment : member.Fragments) {
-            // libzip only reads them.
-            fragments.push_back({reinterpret_cast<zip_uint8_t*>(const_cast<char*>(fragment.data())), fragment.size()});
-        }
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* const data = zip_source_buffer_fragment_create(fragments.data(), fragments.size(), 0, &error);
-        zip_error_fini(&error);
+        zip_source_t* const data = MemberSource(zip, member);
         if (!data)
             return false;
         const zip_int64_t index =
@@ -48,7 +145,8 @@ bool AddMembers(zip_t* zip, std::span<const ZipMember> members)
             return false;
         }
         const auto entry = static_cast<zip_uint64_t>(index);
-        if (zip_set_file_compression(zip, entry, ZIP_CM_DEFLATE, 1) != 0 || zip_file_set_mtime(zip, entry, epoch, 0) != 0)
+        if ((!member.Deflated && zip_set_file_compression(zip, entry, ZIP_CM_DEFLATE, 1) != 0)
+            || zip_file_set_mtime(zip, entry, epoch, 0) != 0)
             return false;
     }
     return true;

@@ -1,15 +1,25 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace brisolde {
 
-// A file of a zip archive: its bytes are the fragments one after another.
+// What a member's deflated bytes inflate to.
+struct InflatedBytes {
+    std::uint64_t Size;
+    std::uint32_t Crc32;
+};
+
+// A file of a zip archive: its bytes are the fragments one after another,
+// or where Deflated is set, its deflated bytes (raw deflate) are.
 struct ZipMember {
     std::string_view Name;  // UTF-8, "/" between folders
     std::span<const std::string_view> Fragments;
+    std::optional<InflatedBytes> Deflated;
 };
 
 // Builds a zip archive of the members, in their order, deflated at zlib's

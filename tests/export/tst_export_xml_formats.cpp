@@ -12,8 +12,10 @@
 #include <utility>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include "chunk_writer.h"
+#include "deflate_stream.h"
 #include "export_test_support.h"
 #include "file_saver.h"
 #include "save_map_file.h"
@@ -381,6 +383,8 @@ private slots:
     void kmzHoldsTheKmlAndItsIcons();
     void kmzSaveFaultKeepsTheOldFile_data();
     void kmzSaveFaultKeepsTheOldFile();
+    void documentDeflatedTheSameHoweverCut_data();
+    void documentDeflatedTheSameHoweverCut();
 };
 
 void TestXmlFormats::goldenFiles_data()
@@ -1226,6 +1230,64 @@ void TestXmlFormats::kmzHoldsTheKmlAndItsIcons()
                      run.Out.contains("ColorInterp=Alpha"),
                  run.Out.constData());
     }
+}
+
+void TestXmlFormats::documentDeflatedTheSameHoweverCut_data()
+{
+    QTest::addColumn<int>("cut");
+    QTest::newRow("a byte at a time") << 1;
+    QTest::newRow("odd pieces") << 4099;
+    QTest::newRow("deflate's own piece size") << 262144;
+    QTest::newRow("one byte past it") << 262145;
+    QTest::newRow("whole") << 0;
+}
+
+// A KMZ's document is deflated as the writers hand it on, in pieces whose
+// sizes vary with the threads: the archive must not.
+void TestXmlFormats::documentDeflatedTheSameHoweverCut()
+{
+    QFETCH(int, cut);
+    std::string document;
+    std::uint32_t state = 12345;
+    while (document.size() < 1'500'000) {
+        state = state * 1103515245u + 12345u;
+        document += "<Placemark><name>" + std::to_string(state >> 8) + "</name></Placemark>\n";
+    }
+    struct Deflated {
+        std::string Bytes;
+        std::uint64_t Size;
+        std::uint32_t Crc32;
+    };
+    const auto deflated = [&](std::size_t piece) {
+        DeflateStream stream;
+        for (std::size_t done = 0; done < document.size(); done += piece)
+            stream.Put(std::string_view(document).substr(done, piece));
+        stream.Finish();
+        Deflated out{std::string(), stream.Size(), stream.Crc32()};
+        for (const std::string& block : stream.Blocks())
+            out.Bytes += block;
+        return out;
+    };
+    const Deflated whole = deflated(document.size());
+    const Deflated cutUp = deflated(cut == 0 ? document.size() : static_cast<std::size_t>(cut));
+    QVERIFY(cutUp.Bytes == whole.Bytes);
+    QCOMPARE(cutUp.Size, document.size());
+    QCOMPARE(cutUp.Crc32, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(document.data()),
+                                                           static_cast<uInt>(document.size()))));
+    const std::string& bytes = cutUp.Bytes;
+    // And it inflates to the document.
+    std::string inflated(document.size() + 1, '\0');
+    z_stream z{};
+    QCOMPARE(inflateInit2(&z, -15), Z_OK);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(inflated.data());
+    z.avail_out = static_cast<uInt>(inflated.size());
+    const int status = inflate(&z, Z_FINISH);
+    inflated.resize(inflated.size() - z.avail_out);
+    inflateEnd(&z);
+    QCOMPARE(status, Z_STREAM_END);
+    QVERIFY(inflated == document);
 }
 
 void TestXmlFormats::kmzSaveFaultKeepsTheOldFile_data()
