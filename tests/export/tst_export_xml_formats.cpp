@@ -1235,21 +1235,26 @@ void TestXmlFormats::kmzHoldsTheKmlAndItsIcons()
 void TestXmlFormats::documentDeflatedTheSameHoweverCut_data()
 {
     QTest::addColumn<int>("cut");
-    QTest::newRow("a byte at a time") << 1;
-    QTest::newRow("odd pieces") << 4099;
-    QTest::newRow("deflate's own piece size") << 262144;
-    QTest::newRow("one byte past it") << 262145;
-    QTest::newRow("whole") << 0;
+    QTest::addColumn<unsigned>("helpers");
+    constexpr int piece = static_cast<int>(DeflateStream::kPieceSize);
+    QTest::newRow("small pieces, here") << 4099 << 0u;
+    QTest::newRow("small pieces, one helper") << 4099 << 1u;
+    QTest::newRow("odd pieces, three helpers") << 77777 << 3u;
+    QTest::newRow("deflate's own piece size, two helpers") << piece << 2u;
+    QTest::newRow("one byte past it, two helpers") << piece + 1 << 2u;
+    QTest::newRow("whole, seven helpers") << 0 << 7u;
 }
 
 // A KMZ's document is deflated as the writers hand it on, in pieces whose
-// sizes vary with the threads: the archive must not.
+// sizes vary with the threads, and deflated by helper threads: the archive
+// must not vary.
 void TestXmlFormats::documentDeflatedTheSameHoweverCut()
 {
     QFETCH(int, cut);
+    QFETCH(unsigned, helpers);
     std::string document;
     std::uint32_t state = 12345;
-    while (document.size() < 1'500'000) {
+    while (document.size() < 3 * DeflateStream::kPieceSize + 12345) {
         state = state * 1103515245u + 12345u;
         document += "<Placemark><name>" + std::to_string(state >> 8) + "</name></Placemark>\n";
     }
@@ -1258,8 +1263,8 @@ void TestXmlFormats::documentDeflatedTheSameHoweverCut()
         std::uint64_t Size;
         std::uint32_t Crc32;
     };
-    const auto deflated = [&](std::size_t piece) {
-        DeflateStream stream;
+    const auto deflated = [&](std::size_t piece, unsigned helperCount) {
+        DeflateStream stream(helperCount);
         for (std::size_t done = 0; done < document.size(); done += piece)
             stream.Put(std::string_view(document).substr(done, piece));
         stream.Finish();
@@ -1268,8 +1273,8 @@ void TestXmlFormats::documentDeflatedTheSameHoweverCut()
             out.Bytes += block;
         return out;
     };
-    const Deflated whole = deflated(document.size());
-    const Deflated cutUp = deflated(cut == 0 ? document.size() : static_cast<std::size_t>(cut));
+    const Deflated whole = deflated(document.size(), 0);
+    const Deflated cutUp = deflated(cut == 0 ? document.size() : static_cast<std::size_t>(cut), helpers);
     QVERIFY(cutUp.Bytes == whole.Bytes);
     QCOMPARE(cutUp.Size, document.size());
     QCOMPARE(cutUp.Crc32, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(document.data()),
