@@ -239,11 +239,10 @@ FallOff FitFallOff(std::span<const EstimateReading> readings, Point at)
     return {exponent, sumS / count + exponent / 2.0 * sumL / count};
 }
 
-// How far, in dB (root mean square), the readings lie from the fall-off
-// that fits them best for an access point at `at`.
-double ScatterDb(std::span<const EstimateReading> readings, Point at)
+// How far, in dB (root mean square), the readings lie from `fallOff`, the
+// fall-off that fits them best for an access point at `at`.
+double ScatterDb(std::span<const EstimateReading> readings, Point at, const FallOff& fallOff)
 {
-    const FallOff fallOff = FitFallOff(readings, at);
     double squares = 0;
     for (const EstimateReading& r : readings) {
         const double residual = r.Signal - fallOff.SignalAt(r, at);
@@ -252,11 +251,10 @@ double ScatterDb(std::span<const EstimateReading> readings, Point at)
     return std::sqrt(squares / static_cast<double>(readings.size()));
 }
 
-// One damped Gauss-Newton step of the fit of the fall-off from `at`, with A
-// and n fitted for the present position.
-Point FitStep(std::span<const EstimateReading> readings, Point at)
+// One damped Gauss-Newton step of the fit of the fall-off from `at`, with
+// `fallOff` (A and n) fitted for the present position.
+Point FitStep(std::span<const EstimateReading> readings, Point at, const FallOff& fallOff)
 {
-    const FallOff fallOff = FitFallOff(readings, at);
     const double exponent = fallOff.Exponent;
     Matrix2 normal;
     Point gradient{0, 0};
@@ -445,10 +443,14 @@ PositionEstimate PositionEstimator::Estimate(std::span<const TSurveyPoint> obser
 
     Point at = DirectedMean(used, strongest, weightOf);
     if (kept >= static_cast<std::size_t>(kFitObservations)) {
-        const double scatter = ScatterDb(used, at) / kFitScatterDb;
+        FallOff fallOff = FitFallOff(used, at);
+        const double scatter = ScatterDb(used, at, fallOff) / kFitScatterDb;
         if (static_cast<double>(kept) >= kFitObservations * std::max(1.0, scatter * scatter)) {
-            for (int step = 0; step < kFitSteps; ++step)
-                at = FitStep(used, at);
+            for (int step = 0; step < kFitSteps; ++step) {
+                if (step > 0)
+                    fallOff = FitFallOff(used, at);
+                at = FitStep(used, at, fallOff);
+            }
         }
     }
 

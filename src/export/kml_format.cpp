@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <numbers>
@@ -345,9 +346,11 @@ private:
         const LocalPlane plane(estimate.Latitude, estimate.Longitude);
         // The whole ring in one room: a separator and two coordinates of at
         // most 12 characters each per point.
-        char* p = out.Room((kRingPoints + 1) * 26);
-        for (int i = 0; i <= kRingPoints; ++i) {
-            const auto& [east, north] = kUnitCircle[static_cast<std::size_t>(i % kRingPoints)];
+        char* const ring = out.Room((kRingPoints + 1) * 26);
+        char* p = ring;
+        std::size_t firstPointSize = 0;
+        for (int i = 0; i < kRingPoints; ++i) {
+            const auto& [east, north] = kUnitCircle[static_cast<std::size_t>(i)];
             double latitude = 0;
             double longitude = 0;
             plane.FromPlane(east * estimate.RadiusMetres, north * estimate.RadiusMetres, latitude, longitude);
@@ -356,8 +359,12 @@ private:
             p = PutSevenDecimals(p, longitude);
             p = Put(p, ',');
             p = PutSevenDecimals(p, latitude);
+            if (i == 0)
+                firstPointSize = static_cast<std::size_t>(p - ring);
         }
-        out.Commit(p);
+        p = Put(p, ' ');
+        std::memcpy(p, ring, firstPointSize);
+        out.Commit(p + firstPointSize);
         out.Put("</coordinates></LineString>\n    </Placemark>\n");
     }
 
