@@ -158,7 +158,7 @@ std::vector<Placements> PlaceByCore(std::string_view text)
             AveragePlacement(group, [](int dbm) { return double(dbm + 200) * double(dbm + 200); });
         const brisolde::PositionEstimate estimate = estimator.Estimate(group);
         placements[static_cast<std::size_t>(Method::Estimated)][mac] = {estimate.Latitude, estimate.Longitude,
-                                                                        estimate.Observations, estimate.RadiusMetres};
+                                                                        estimate.Observations, brisolde::RegionAt(estimate, brisolde::EstimateConfidence::Percent68).RadiusMetres};
     });
     return placements;
 }

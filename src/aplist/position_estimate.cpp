@@ -303,7 +303,73 @@ double CalibratedRadius(std::span<const EstimateReading> readings, std::int32_t 
     return std::max(radius, kLeastRadiusMetres);
 }
 
+// The radius, in standard deviations, of the circle that holds `share` of a
+// round normal distribution in the plane.
+double CircleScale(double share)
+{
+    return std::sqrt(-2.0 * std::log(1.0 - share));
+}
+
+double LevelShare(EstimateConfidence confidence)
+{
+    return confidence == EstimateConfidence::Percent95 ? 0.95 : 0.68;
+}
+
+// The share of a normal distribution in the plane, centred on the origin
+// with standard deviations `major` and `minor` along its axes, that lies
+// within `radius` of the origin. In polar coordinates the radial integral
+// is closed, and the angular one is periodic and smooth, where the
+// trapezoid rule converges fast.
+double ShareWithin(double radius, double major, double minor)
+{
+    constexpr int kSteps = 64;
+    double sum = 0;
+    for (int i = 0; i < kSteps; ++i) {
+        const double angle = 2.0 * std::numbers::pi * (i + 0.5) / kSteps;
+        const double c = std::cos(angle);
+        const double s = std::sin(angle);
+        const double q = c * c / (major * major) + s * s / (minor * minor);
+        sum += -std::expm1(-radius * radius * q / 2.0) / q;
+    }
+    return sum / kSteps / (major * minor);
+}
+
 }  // namespace
+
+std::int32_t ConfidencePercent(EstimateConfidence confidence)
+{
+    return confidence == EstimateConfidence::Percent95 ? 95 : 68;
+}
+
+EstimateRegion RegionAt(const PositionEstimate& estimate, EstimateConfidence confidence)
+{
+    EstimateRegion region;
+    if (!estimate.HasRadius())
+        return region;
+    const double share = LevelShare(confidence);
+    const double major = estimate.SigmaMajorMetres;
+    const double minor = std::max(estimate.SigmaMinorMetres, major * 1e-6);
+    // The ellipse of a normal distribution in the plane that holds `share`
+    // is the one-sigma ellipse scaled as the round one's circle is.
+    const double scale = CircleScale(share);
+    region.SemiMajorMetres = major * scale;
+    region.SemiMinorMetres = minor * scale;
+    region.BearingDegrees = estimate.BearingDegrees;
+    region.Elliptic = major >= kEllipticAxisRatio * minor;
+    if (major == minor) {
+        region.RadiusMetres = major * scale;
+        return region;
+    }
+    // The circle's radius lies between the ellipse's two semi-axes.
+    double low = minor * scale;
+    double high = major * scale;
+    for (int i = 0; i < 60 && high - low > 1e-9 * high; ++i) {
+        const double middle = (low + high) / 2;
+        (ShareWithin(middle, major, minor) < share ? low : high) = middle;
+    }
+    region.RadiusMetres = (low + high) / 2;
+    return region;
+}
 
 LocalPlane::LocalPlane(double latitude, double longitude)
     : latitude_(latitude),
@@ -457,8 +523,10 @@ PositionEstimate PositionEstimator::Estimate(std::span<const TSurveyPoint> obser
     PositionEstimate estimate;
     plane.FromPlane(at.X, at.Y, estimate.Latitude, estimate.Longitude);
     estimate.Observations = static_cast<std::int32_t>(kept);
-    if (estimate.Observations >= kRadiusObservations)
-        estimate.RadiusMetres = CalibratedRadius(used, strongest, weightOf, at);
+    if (estimate.Observations >= kRadiusObservations) {
+        const double radius = CalibratedRadius(used, strongest, weightOf, at);
+        estimate.SigmaMajorMetres = estimate.SigmaMinorMetres = radius / CircleScale(0.68);
+    }
     return estimate;
 }
 

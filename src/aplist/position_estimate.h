@@ -9,16 +9,55 @@
 
 namespace brisolde {
 
+// How sure a region drawn or written around an estimate is meant to be: the
+// share of access points that lie within it.
+enum class EstimateConfidence : std::uint8_t { Percent68 = 0, Percent95 = 1 };
+
+// 68 or 95.
+std::int32_t ConfidencePercent(EstimateConfidence confidence);
+
 // Where an access point probably is, from all its observations.
 struct PositionEstimate {
     double Latitude = 0;            // degrees
     double Longitude = 0;           // degrees, -180 to below 180
     std::int32_t Observations = 0;  // observations the estimate rests on; 0: there is no estimate
-    double RadiusMetres = 0;        // the access point is probably within it; 0 below kRadiusObservations
+    // The uncertainty of the place as the ellipse of one standard deviation:
+    // the square roots of the covariance's eigenvalues, in metres, and the
+    // bearing of the major axis, degrees clockwise from true north, 0 to
+    // below 180. 0 where the observations cannot tell (below
+    // kRadiusObservations).
+    double SigmaMajorMetres = 0;
+    double SigmaMinorMetres = 0;
+    double BearingDegrees = 0;
+    // Heard from one side of a road only: the observations cannot tell on
+    // which side of it the access point is, and the uncertainty covers both.
+    bool OneSided = false;
+    // Heard in places farther apart than any Wi-Fi range (a phone, a car's
+    // hotspot, two access points with one MAC): such an access point is not
+    // placed. Places counts them (2 or more), SpanMetres is the greatest
+    // distance between two of them.
+    std::int32_t Places = 0;
+    double SpanMetres = 0;
 
-    bool Exists() const { return Observations > 0; }
-    bool HasRadius() const { return RadiusMetres > 0; }
+    bool Moving() const { return Places > 1; }
+    bool Exists() const { return Observations > 0 && !Moving(); }
+    bool HasRadius() const { return Exists() && SigmaMajorMetres > 0; }
 };
+
+// The region around an estimate that holds the access point at a level of
+// confidence, for one that HasRadius().
+struct EstimateRegion {
+    double RadiusMetres = 0;     // the circle around the estimate that holds the level
+    double SemiMajorMetres = 0;  // the ellipse that holds it
+    double SemiMinorMetres = 0;
+    double BearingDegrees = 0;   // of the major axis, clockwise from true north, 0 to below 180
+    bool Elliptic = false;       // long and thin enough to be drawn and written as the ellipse
+};
+
+// The major axis at least this many times the minor makes a region elliptic.
+inline constexpr double kEllipticAxisRatio = 1.5;
+
+EstimateRegion RegionAt(const PositionEstimate& estimate, EstimateConfidence confidence);
 
 // From this many observations on, an estimate carries a radius.
 inline constexpr std::int32_t kRadiusObservations = 3;

@@ -74,7 +74,7 @@ TSurveyPoint PlacedAtEstimate(const TSurveyPoint& point, const PositionEstimate&
 
 std::int32_t RadiusWholeMetres(const PositionEstimate& estimate)
 {
-    return static_cast<std::int32_t>(RoundHalfAwayFromZero(estimate.RadiusMetres));
+    return static_cast<std::int32_t>(RoundHalfAwayFromZero(RegionAt(estimate, EstimateConfidence::Percent68).RadiusMetres));
 }
 
 }  // namespace brisolde

@@ -344,6 +344,7 @@ private:
             return circle;
         }();
         const LocalPlane plane(estimate.Latitude, estimate.Longitude);
+        const double radius = RegionAt(estimate, EstimateConfidence::Percent68).RadiusMetres;
         // The whole ring in one room: a separator and two coordinates of at
         // most 12 characters each per point.
         char* const ring = out.Room((kRingPoints + 1) * 26);
@@ -353,7 +354,7 @@ private:
             const auto& [east, north] = kUnitCircle[static_cast<std::size_t>(i)];
             double latitude = 0;
             double longitude = 0;
-            plane.FromPlane(east * estimate.RadiusMetres, north * estimate.RadiusMetres, latitude, longitude);
+            plane.FromPlane(east * radius, north * radius, latitude, longitude);
             if (i > 0)
                 p = Put(p, ' ');
             p = PutSevenDecimals(p, longitude);

@@ -100,7 +100,7 @@ MapAccessPoints ItemPlaces(const SurveyData& survey, const SelectorList& list, c
                 if (IsPlace(position))
                     points.Places.push_back({position, static_cast<int>(i), observed.Security,
                                              static_cast<std::uint8_t>(SignalClass(observed.Signal)),
-                                             SignalDbm(observed.Signal), static_cast<float>(estimate.RadiusMetres)});
+                                             SignalDbm(observed.Signal), static_cast<float>(RegionAt(estimate, EstimateConfidence::Percent68).RadiusMetres)});
                 continue;
             }
         }

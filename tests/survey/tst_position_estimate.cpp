@@ -322,9 +322,10 @@ void TestPositionEstimate::estimate()
     QVERIFY(estimate.Longitude >= -180.0 && estimate.Longitude < 180.0);
     QCOMPARE(estimate.Observations, observations);
     QCOMPARE(estimate.HasRadius(), radius);
-    if (radius)
-        QVERIFY(std::isfinite(estimate.RadiusMetres) && estimate.RadiusMetres >= 5.0 &&
-                estimate.RadiusMetres < 100.0);
+    if (radius) {
+        const double metres = RegionAt(estimate, EstimateConfidence::Percent68).RadiusMetres;
+        QVERIFY(std::isfinite(metres) && metres >= 5.0 && metres < 100.0);
+    }
 }
 
 // Observations added to a drive past on both sides (after `base`) that
@@ -388,7 +389,8 @@ void TestPositionEstimate::observationsThatDoNotCount()
     QCOMPARE(with.Latitude, without.Latitude);
     QCOMPARE(with.Longitude, without.Longitude);
     QCOMPARE(with.Observations, without.Observations);
-    QCOMPARE(with.RadiusMetres, without.RadiusMetres);
+    QCOMPARE(with.SigmaMajorMetres, without.SigmaMajorMetres);
+    QCOMPARE(with.SigmaMinorMetres, without.SigmaMinorMetres);
 }
 
 void TestPositionEstimate::orderDoesNotMatter()
@@ -405,7 +407,8 @@ void TestPositionEstimate::orderDoesNotMatter()
         QCOMPARE(shuffled.Latitude, inOrder.Latitude);
         QCOMPARE(shuffled.Longitude, inOrder.Longitude);
         QCOMPARE(shuffled.Observations, inOrder.Observations);
-        QCOMPARE(shuffled.RadiusMetres, inOrder.RadiusMetres);
+        QCOMPARE(shuffled.SigmaMajorMetres, inOrder.SigmaMajorMetres);
+        QCOMPARE(shuffled.SigmaMinorMetres, inOrder.SigmaMinorMetres);
     }
     // Read strongest first as Strongest orders the run, stopping 20 dB down;
     // with a strongest record without a fix and one without a reading.
@@ -424,7 +427,8 @@ void TestPositionEstimate::orderDoesNotMatter()
     QCOMPARE(stopped.Latitude, any.Latitude);
     QCOMPARE(stopped.Longitude, any.Longitude);
     QCOMPARE(stopped.Observations, any.Observations);
-    QCOMPARE(stopped.RadiusMetres, any.RadiusMetres);
+    QCOMPARE(stopped.SigmaMajorMetres, any.SigmaMajorMetres);
+    QCOMPARE(stopped.SigmaMinorMetres, any.SigmaMinorMetres);
 
     // Reused working memory gives the same again.
     PositionEstimator estimator;
