@@ -18,7 +18,7 @@ SurveyOpenResult OpenSurveys(SurveyData& survey, SelectorList& list, std::vector
         return result;
     list.clear();
     if (result.Status == OpenStatus::OutOfMemory || result.Status == OpenStatus::TooManyLines
-        || result.Status == OpenStatus::DatabaseError)
+        || result.Status == OpenStatus::DatabaseError || result.Status == OpenStatus::Cancelled)
         return result;
     SortPoints(survey.PointTable.get(), survey.PointCount, selection);
     // Before the list is made: no point selection ever sees what is left out.

@@ -89,6 +89,8 @@ std::string SurveyOpenMessage(const SurveyOpenResult& result, const std::vector<
         return "Cannot open file " + name + ": more than " + std::to_string(LineLimit()) + " lines";
     case OpenStatus::DatabaseError:
         return "Cannot open file " + name + ": " + result.Reason;
+    case OpenStatus::Cancelled:
+        return std::string();
     }
     return std::string();
 }

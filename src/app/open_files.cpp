@@ -50,7 +50,10 @@ OpenedFiles ReadAndOpen(const std::vector<std::string>& names, SurveyData& surve
         // the load runs out.
         return OutOfMemoryAt(read.Failed, CannotOpenMessage(names[read.Failed], read.Status), survey, list);
     }
-    const SurveyOpenResult result = OpenSurveys(survey, list, std::move(read.Inputs), settings.Selection, settings.Load);
+    // The same cancel stops a database's read, which may be long.
+    LoadOptions load = settings.Load;
+    load.Cancel = settings.Cancel;
+    const SurveyOpenResult result = OpenSurveys(survey, list, std::move(read.Inputs), settings.Selection, load);
     opened.File = static_cast<std::size_t>(result.FileIndex < 0 ? 0 : result.FileIndex);
     opened.Message = SurveyOpenMessage(result, names);
     switch (result.Status) {
@@ -68,6 +71,9 @@ OpenedFiles ReadAndOpen(const std::vector<std::string>& names, SurveyData& surve
     case OpenStatus::TooManyLines:
     case OpenStatus::DatabaseError:
         opened.Outcome = OpenOutcome::OutOfMemory;
+        return opened;
+    case OpenStatus::Cancelled:
+        opened.Outcome = OpenOutcome::Cancelled;
         return opened;
     }
     opened.Identities = std::move(read.Identities);

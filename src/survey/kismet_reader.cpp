@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -61,31 +63,46 @@ bool ReadMac(std::string_view text, std::uint64_t& mac)
     return true;
 }
 
-// The phys met, numbered: a device is known by its phy's number and its MAC.
+// The phys met, numbered in the order met: a device is known by its phy's
+// number and its MAC. Any count of phys is numbered in linear time.
 class Phys {
 public:
     std::uint64_t Number(std::string_view phy)
     {
         if (phy == last_)
             return lastNumber_;
-        auto found = std::find(names_.begin(), names_.end(), phy);
-        if (found == names_.end())
-            found = names_.insert(names_.end(), std::string(phy));
-        last_ = *found;
-        lastNumber_ = static_cast<std::uint64_t>(found - names_.begin());
+        auto found = numbers_.find(phy);
+        if (found == numbers_.end())
+            found = numbers_.emplace(std::string(phy), numbers_.size()).first;
+        last_ = found->first;
+        lastNumber_ = found->second;
         return lastNumber_;
     }
 
 private:
-    std::vector<std::string> names_;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, std::uint64_t, TextHash, std::equal_to<>> numbers_;
     std::string last_ = std::string(1, '\0');
     std::uint64_t lastNumber_ = 0;
 };
 
-std::uint64_t DeviceKey(std::uint64_t phy, std::uint64_t mac)
-{
-    return phy << 48 | mac;
-}
+// A device's phy number and MAC, each whole: no count of phys can make two
+// devices one.
+struct DeviceKey {
+    std::uint64_t Phy;
+    std::uint64_t Mac;
+    bool operator==(const DeviceKey&) const = default;
+};
+
+struct DeviceKeyHash {
+    std::size_t operator()(const DeviceKey& key) const
+    {
+        return static_cast<std::size_t>((key.Mac ^ (key.Phy * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull >> 16);
+    }
+};
 
 }  // namespace
 
@@ -98,7 +115,7 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
 
     // Every device once, its JSON read by SQLite.
     Phys phys;
-    std::unordered_map<std::uint64_t, std::size_t> deviceIndex;
+    std::unordered_map<DeviceKey, std::size_t, DeviceKeyHash> deviceIndex;
     std::vector<Device> devices;
     {
         SqlStatement statement(
@@ -113,7 +130,7 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
             Device device{found.Role, {}, {}, found.Security, found.Channel, {}};
             CopyCleanText(device.Ssid, found.Ssid);
             CopyCleanText(device.Mac, devmac);
-            deviceIndex[DeviceKey(phys.Number(phy), mac)] = devices.size();
+            deviceIndex[DeviceKey{phys.Number(phy), mac}] = devices.size();
             devices.push_back(std::move(device));
         }
         if (StoppedEarly(statement.Done(), db, read))
@@ -137,7 +154,7 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
         const std::string_view sourcemac = ColumnText(s, 2);
         if (!ReadMac(sourcemac, mac) || mac == 0)
             continue;  // no source: nothing was heard from anyone in particular
-        const auto found = deviceIndex.find(DeviceKey(phys.Number(ColumnText(s, 1)), mac));
+        const auto found = deviceIndex.find(DeviceKey{phys.Number(ColumnText(s, 1)), mac});
         if (found == deviceIndex.end())
             continue;  // a device Kismet had not written yet
         Device& device = devices[found->second];

@@ -7,12 +7,17 @@
 
 #include <sqlite3.h>
 
+#include "sqlite_guard.h"
+
 namespace brisolde {
 
 // A statement of the readers' own, finalized when it goes.
 class SqlStatement {
 public:
-    SqlStatement(sqlite3* db, const std::string& sql) : status_(sqlite3_prepare_v2(db, sql.c_str(), -1, &handle_, nullptr)) {}
+    SqlStatement(sqlite3* db, const std::string& sql)
+        : status_(sqlite3_prepare_v2(db, sql.c_str(), -1, &handle_, nullptr)), guard_(ConnectionGuard::Of(db))
+    {
+    }
     ~SqlStatement() { sqlite3_finalize(handle_); }
     SqlStatement(const SqlStatement&) = delete;
     SqlStatement& operator=(const SqlStatement&) = delete;
@@ -26,13 +31,18 @@ public:
         if (status_ != SQLITE_OK && status_ != SQLITE_ROW)
             return false;
         status_ = sqlite3_step(handle_);
-        return status_ == SQLITE_ROW;
+        if (status_ != SQLITE_ROW)
+            return false;
+        if (guard_)
+            guard_->RowDelivered();
+        return true;
     }
     bool Done() const { return status_ == SQLITE_DONE; }
 
 private:
     sqlite3_stmt* handle_ = nullptr;
     int status_;
+    ConnectionGuard* guard_;  // told of each row, so that its budget counts from there
 };
 
 // A text column as it stands in the row (empty for NULL), valid until the

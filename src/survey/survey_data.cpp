@@ -87,11 +87,13 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
             context.FirstSequence = static_cast<std::uint32_t>(sequence);
             context.KeepNoFix = options.KeepNoFix;
             context.EveryPacket = options.EveryPacket;
+            context.Cancel = options.Cancel;
             if (const std::shared_ptr<const SurveyDatabase> database = std::move(inputs[file].Database)) {
                 const DatabaseRead read = ReadSurveyDatabase(survey, *database, context, threads);
                 if (!read.Error.empty()) {
                     ClearSurvey(survey);
-                    return {OpenStatus::DatabaseError, static_cast<std::int32_t>(file), -1, read.Error};
+                    return {read.Cancelled ? OpenStatus::Cancelled : OpenStatus::DatabaseError,
+                            static_cast<std::int32_t>(file), -1, read.Error};
                 }
                 // Its rows count against the same line limit as the texts' lines.
                 if (sequence + read.Outcome.LineCount > LineLimit()) {

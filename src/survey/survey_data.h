@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +47,7 @@ struct LoadOptions {
     bool KeepNoFix = false;    // keep observations without a GPS fix
     bool EveryPacket = false;  // keep every packet of a Kismet log, not one per second
     ReadExclusions Exclusions; // applied by OpenSurveys, after the load
+    const std::atomic<bool>* Cancel = nullptr;  // stops the read of a database when set
 };
 
 enum class OpenStatus {
@@ -56,6 +58,7 @@ enum class OpenStatus {
     OutOfMemory,     // also when the texts together pass ReadLimit()
     TooManyLines,    // the files together have more than LineLimit() lines
     DatabaseError,   // an SQLite survey turned out damaged while it was read
+    Cancelled,       // the load's cancel stopped it: the survey is empty
 };
 
 struct SurveyOpenResult {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "private_folder.h"
+#include "sqlite_guard.h"
 #include "survey_readers.h"
 
 struct sqlite3;
@@ -40,9 +42,16 @@ public:
     int KismetVersion() const { return kismetVersion_; }
     sqlite3* Connection() const { return db_; }
     // One more connection to what Connection() reads (the private copy when
-    // one was made), for reading a table in parts side by side; it waits for
-    // no writer's lock. Null when it cannot be opened; the caller closes it.
-    sqlite3* OpenAnotherConnection() const;
+    // one was made), for reading a table in parts side by side, guarded as
+    // Connection() is; it waits for no writer's lock. Null when it cannot be
+    // opened.
+    struct CloseConnection {
+        void operator()(sqlite3* db) const;
+    };
+    using OwnedConnection = std::unique_ptr<sqlite3, CloseConnection>;
+    OwnedConnection OpenAnotherConnection() const;
+    // What bounds the reads of Connection(); its cancel is the read's.
+    ConnectionGuard& Guard() const { return *guard_; }
     // The file was not closed cleanly: it is read as its writer last committed it.
     bool Recovered() const { return recovered_; }
     std::string_view Writer() const;  // "Kismet", "the WiGLE app"
@@ -54,11 +63,13 @@ private:
                                 const std::string& name);
     SurveyDatabase() = default;
 
+    // Declared first, so that it goes last, after the connection on its files.
+    std::unique_ptr<PrivateFolder> privateFolder_;  // the private copy's folder
     sqlite3* db_ = nullptr;
+    std::unique_ptr<ConnectionGuard> guard_;
     DatabaseKind kind_ = DatabaseKind::KismetLog;
     int kismetVersion_ = 0;
     bool recovered_ = false;
-    std::string privateFolder_;  // the private copy's folder, removed at the end
     std::string uri_;            // what db_ was opened on, and how
     int flags_ = 0;
 };
@@ -72,13 +83,20 @@ struct DatabaseOpening {
 // SQLite file at `path` (named `name` in messages) and finds its kind,
 // waiting up to 5 s for a writer's lock. Errors: "NAME is an SQLite file but
 // not a Kismet log or a WiGLE database", or "Cannot open file NAME: " and
-// SQLite's own text ("file is not a database"). OpenUnpackedDatabase does the
-// same for a database's bytes (an unpacked gzip file), written to a private
-// temporary file first.
+// SQLite's own text ("file is not a database"); "Cannot open file NAME: its
+// tables are views or queries that do not end" when a table it reads is a
+// view or a virtual table. OpenUnpackedDatabase does the same for a
+// database's bytes (an unpacked gzip file), written to a private temporary
+// file first.
+
+// The reasons given for a read that SQLite was made to stop.
+inline constexpr std::string_view kEndlessQueryReason = "its tables are views or queries that do not end";
+inline constexpr std::string_view kCancelledReason = "cancelled";
 
 struct DatabaseRead {
     ReadOutcome Outcome;  // LineCount: rows read
     std::string Error;    // SQLite's text when the file turned out damaged while it was read
+    bool Cancelled = false;  // the read's cancel stopped it
     std::size_t Parts = 1;  // connections that read its rows side by side
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@ struct ReadContext {
     bool KeepNoFix = false;            // keep observations without a GPS fix
     bool EveryPacket = false;          // keep every packet of a packet log
     SurveySummary* Summary = nullptr;  // counts are added here
+    const std::atomic<bool>* Cancel = nullptr;  // stops a database's read when set
     // The capability texts the part's records number (WiGLE input only).
     CapabilityTable* Capabilities = nullptr;
     // Where bytes the reader has passed may be given back, from ReleaseFrom on.

@@ -185,7 +185,7 @@ private:
 
 // Another connection reading `location` in a transaction of its own.
 struct PartConnection {
-    std::unique_ptr<sqlite3, int (*)(sqlite3*)> Db{nullptr, sqlite3_close};
+    SurveyDatabase::OwnedConnection Db;
     std::unique_ptr<ReadTransaction> Transaction;
 };
 
@@ -203,7 +203,7 @@ std::vector<PartConnection> OpenPartConnections(const SurveyDatabase& database, 
     std::vector<PartConnection> connections;
     for (std::size_t k = 0; k < wanted; ++k) {
         PartConnection connection;
-        connection.Db.reset(database.OpenAnotherConnection());
+        connection.Db = database.OpenAnotherConnection();
         if (!connection.Db)
             break;
         connection.Transaction = std::make_unique<ReadTransaction>(connection.Db.get());

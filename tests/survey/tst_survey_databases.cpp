@@ -82,6 +82,20 @@ std::map<std::string, std::pair<QByteArray, std::int64_t>> Snapshot(const QStrin
     return files;
 }
 
+// A snapshot to compare with one made before a read. The writer of the
+// "wal-with-log" state runs in this process, where SQLite shares one mapping
+// of the write-ahead index among all its connections: our read mark lands
+// in the writer's own mapping. From another process the index is only read
+// (tst_hostile_databases shows it with a writer of its own).
+void LeaveOutSharedIndex(std::map<std::string, std::pair<QByteArray, std::int64_t>>& files, const QString& state)
+{
+    if (state != "wal-with-log")
+        return;
+    for (auto& [name, file] : files)
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, "-shm") == 0)
+            file.first.clear();
+}
+
 // Makes `path` from the database at `made` in `state` (as the rows of
 // fileStates_data name them); `insert` adds a row of about `bytes` bytes. A
 // writer that must stay open while the file is read is left in `writer`.
@@ -572,10 +586,12 @@ void TestSurveyDatabases::fileStates()
     std::unique_ptr<fixtures::Db> writer;
     QVERIFY(PutInState(state, made, log, insertPacket, writer, dir.path()));
 
-    const auto before = Snapshot(dir.path());
+    auto before = Snapshot(dir.path());
     Opened opened;
     OpenFiles(opened, {log});
-    const auto after = Snapshot(dir.path());
+    auto after = Snapshot(dir.path());
+    LeaveOutSharedIndex(before, state);
+    LeaveOutSharedIndex(after, state);
     chmod(dir.path().toLocal8Bit().constData(), 0755);
     writer.reset();
 
@@ -611,7 +627,8 @@ void TestSurveyDatabases::wigleFileStatesInParts()
     std::unique_ptr<fixtures::Db> writer;
     QVERIFY(PutInState(state, made, path, insertRow, writer, dir.path()));
 
-    const auto before = Snapshot(dir.path());
+    auto before = Snapshot(dir.path());
+    LeaveOutSharedIndex(before, state);
     const auto read = [&](unsigned parts, std::size_t& used) {
         DatabaseOpening opening = OpenSurveyDatabase(path, path);
         if (!opening.Database)
@@ -633,7 +650,8 @@ void TestSurveyDatabases::wigleFileStatesInParts()
     std::size_t three = 0;
     const std::string whole = read(1, one);
     const std::string split = read(3, three);
-    const auto after = Snapshot(dir.path());
+    auto after = Snapshot(dir.path());
+    LeaveOutSharedIndex(after, state);
     chmod(dir.path().toLocal8Bit().constData(), 0755);
     writer.reset();
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,20 +19,31 @@ constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 // is not in use.
 struct Slot {
     std::atomic<bool> InUse{false};
-    int Folder = -1;
+    int Folder = -1;       // where Name is
+    int PrivateFolder = -1;  // Name itself, for a private folder; -1 for a file
     char Name[256];
 };
-Slot g_slots[4];
+Slot g_slots[16];
 int g_slotsInUse = 0;
+// Slots are taken and given back from any thread; the handler only reads.
+std::mutex g_slotsMutex;
 struct sigaction g_previous[kSignalCount];
 bool g_installed[kSignalCount];
 
 extern "C" void RemoveTemporariesAndRaise(int signal)
 {
     const int savedErrno = errno;
-    for (Slot& slot : g_slots)
-        if (slot.InUse.load())
+    for (Slot& slot : g_slots) {
+        if (!slot.InUse.load())
+            continue;
+        if (slot.PrivateFolder < 0) {
             unlinkat(slot.Folder, slot.Name, 0);
+            continue;
+        }
+        for (const char* name : kPrivateFileNames)
+            unlinkat(slot.PrivateFolder, name, 0);
+        unlinkat(slot.Folder, slot.Name, AT_REMOVEDIR);
+    }
     for (int i = 0; i < kSignalCount; ++i)
         if (kSignals[i] == signal)
             sigaction(signal, &g_previous[i], nullptr);
@@ -85,15 +97,19 @@ SignalBlock::~SignalBlock()
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
-int Remember(int folder, const std::string& name)
+namespace {
+
+int Take(int folder, const std::string& name, int privateFolder)
 {
     if (name.size() >= sizeof g_slots[0].Name || name.find('\0') != std::string::npos)
         return -1;
+    const std::lock_guard<std::mutex> lock(g_slotsMutex);
     for (int i = 0; i < static_cast<int>(sizeof g_slots / sizeof g_slots[0]); ++i) {
         Slot& slot = g_slots[i];
         if (slot.InUse.load())
             continue;
         slot.Folder = folder;
+        slot.PrivateFolder = privateFolder;
         std::memcpy(slot.Name, name.c_str(), name.size() + 1);
         slot.InUse.store(true);
         if (g_slotsInUse++ == 0)
@@ -103,8 +119,21 @@ int Remember(int folder, const std::string& name)
     return -1;
 }
 
+}  // namespace
+
+int Remember(int folder, const std::string& name)
+{
+    return Take(folder, name, -1);
+}
+
+int RememberFolder(int parent, const std::string& name, int folder)
+{
+    return folder < 0 ? -1 : Take(parent, name, folder);
+}
+
 void Forget(int slot)
 {
+    const std::lock_guard<std::mutex> lock(g_slotsMutex);
     if (slot < 0 || !g_slots[slot].InUse.load())
         return;
     g_slots[slot].InUse.store(false);

@@ -29,4 +29,17 @@ private:
 int Remember(int folder, const std::string& name);
 void Forget(int slot);
 
+// Names a private folder, `name` in the open folder `parent` and itself open
+// as `folder`, for the same handler, which removes the files of
+// kPrivateFileNames in it and then the folder. Returns a slot for Forget, or
+// -1. Call inside a SignalBlock.
+int RememberFolder(int parent, const std::string& name, int folder);
+
+// The only names a private folder's files have: the survey's copy or the
+// unpacked database, and what SQLite makes beside a database.
+inline constexpr const char* kPrivateFileNames[] = {
+    "survey", "survey-journal", "survey-wal", "survey-shm",
+    "unpacked", "unpacked-journal", "unpacked-wal", "unpacked-shm",
+};
+
 }  // namespace brisolde::temporary_cleanup
