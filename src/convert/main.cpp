@@ -17,6 +17,7 @@
 #include "file_io.h"
 #include "messages.h"
 #include "open_files.h"
+#include "private_folder.h"
 #include "program_version.h"
 #include "read_whole_file.h"
 #include "save_map_file.h"
@@ -170,6 +171,8 @@ int main(int argc, char* argv[])
     const std::string_view version = ProgramVersion();
     QCoreApplication::setApplicationVersion(QString::fromUtf8(version.data(), qsizetype(version.size())));
     ApplyTestHooks();
+    // Private copies that an earlier run could not remove (it was killed).
+    RemoveAbandonedPrivateFolders();
 
     ConvertRequest request;
     QString error;

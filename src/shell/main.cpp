@@ -7,6 +7,7 @@
 #include "about.h"
 #include "command_line.h"
 #include "dialog_service.h"
+#include "private_folder.h"
 #include "sdi_main.h"
 
 int main(int argc, char* argv[])
@@ -15,6 +16,8 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     brisolde::SetApplicationIdentity();
+    // Private copies that an earlier run could not remove (it was killed).
+    brisolde::RemoveAbandonedPrivateFolders();
     QApplication::setDesktopFileName(QStringLiteral("brisolde"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/brisolde/brisolde.png")));
     QCommandLineParser parser;
