@@ -55,7 +55,8 @@ bool PlacedAreas::Reaches(const PositionEstimate& estimate) const
     return false;
 }
 
-void LeaveOutPlacedInAreas(SurveyData& survey, const std::vector<ExcludedArea>& areas, unsigned threads)
+void LeaveOutPlacedInAreas(SurveyData& survey, const std::vector<ExcludedArea>& areas, unsigned threads,
+                           std::size_t minRecords)
 {
     const PlacedAreas placed(areas);
     TSurveyPoint* const table = survey.PointTable.get();
@@ -74,7 +75,7 @@ void LeaveOutPlacedInAreas(SurveyData& survey, const std::vector<ExcludedArea>& 
 
     // The threads share the records about evenly, each taking whole runs.
     std::vector<char> leaveOut(runs, 0);
-    const std::size_t parts = ThreadsFor(static_cast<std::size_t>(count), kPlacedMinRecordsPerThread, threads);
+    const std::size_t parts = ThreadsFor(static_cast<std::size_t>(count), minRecords, threads);
     const auto partBegin = [&](std::size_t part) {
         const auto record = static_cast<std::int32_t>(static_cast<std::size_t>(count) * part / parts);
         return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end() - 1, record) - starts.begin());

@@ -40,8 +40,10 @@ inline constexpr std::size_t kPlacedMinRecordsPerThread = std::size_t(1) << 15;
 // the rest, and counts them in the summary (PlacedInAreaLeftOut). An access
 // point is a run of one MAC as the list groups the table (FillSelectorBox).
 // Nothing is estimated when there are no areas. A large table is estimated
-// on several threads (`threads` 0: one per core). Throws std::bad_alloc
-// before anything changes when memory runs out.
-void LeaveOutPlacedInAreas(SurveyData& survey, const std::vector<ExcludedArea>& areas, unsigned threads = 0);
+// on several threads (`threads` 0: one per core), each taking at least
+// `minRecords`. Throws std::bad_alloc before anything changes when memory
+// runs out.
+void LeaveOutPlacedInAreas(SurveyData& survey, const std::vector<ExcludedArea>& areas, unsigned threads = 0,
+                           std::size_t minRecords = kPlacedMinRecordsPerThread);
 
 }  // namespace brisolde

@@ -187,7 +187,8 @@ std::vector<std::string> EstimateNotes(const MapFileResult& result)
     if (result.WrittenWithoutEstimate > 0)
         notes.push_back(Counted(static_cast<std::uint64_t>(result.WrittenWithoutEstimate), "access point",
                                 "access points")
-                        + " without an estimate are written as Strongest writes them");
+                        + (result.WrittenWithoutEstimate == 1 ? " without an estimate is written as Strongest writes it"
+                                                              : " without an estimate are written as Strongest writes them"));
     if (result.WrittenHeardFarApart > 0)
         notes.push_back(Counted(static_cast<std::uint64_t>(result.WrittenHeardFarApart), "access point",
                                 "access points")

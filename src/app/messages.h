@@ -82,8 +82,9 @@ std::string TickedCountText(std::uint64_t ticked, std::uint64_t items, CountText
 std::string LeftOutMessage(const MapFileResult& result);
 
 // What a save placed at the estimate wrote otherwise: "2 access points
-// without an estimate are written as Strongest writes them" and "1 access
-// point heard in places far apart", each when not 0 (singular for 1).
+// without an estimate are written as Strongest writes them" ("1 access point
+// ... is written as Strongest writes it") and "1 access point heard in places
+// far apart", each when not 0.
 std::vector<std::string> EstimateNotes(const MapFileResult& result);
 
 // "Saved 40 access points to x.wpt", then "; " and what was left out, if
