@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <numbers>
 #include <span>
 
-#include "folded_words.h"
 #include "region_in_area.h"
 #include "run_parts.h"
+#include "selector_list.h"
 
 namespace brisolde {
 
@@ -17,12 +16,6 @@ namespace {
 
 // Metres along a meridian per degree, on the sphere SphereDistance measures on.
 constexpr double kMetresPerDegree = 6371008.8 * std::numbers::pi / 180;
-
-// Whether `point` belongs to the list item whose first record is `first`.
-bool SameItem(const TSurveyPoint& point, const TSurveyPoint& first)
-{
-    return std::memcmp(point.MAC, first.MAC, sizeof point.MAC) == 0 || SameTextNoCase(point.MAC, first.MAC);
-}
 
 }  // namespace
 
