@@ -34,7 +34,10 @@ bool PlacedAreas::Reaches(const PositionEstimate& estimate) const
     if (areas_.empty() || !estimate.Exists())
         return false;
     const EstimateRegion region = RegionAt(estimate, EstimateConfidence::Percent95);
-    const double reach = std::max(region.RadiusMetres, region.SemiMajorMetres);
+    // A region that is not a number is no region: the place alone is tested.
+    double reach = std::max(region.RadiusMetres, region.SemiMajorMetres);
+    if (std::isnan(reach))
+        reach = 0;
     // An area farther north or south than this, along the meridian alone,
     // is farther than any test below looks (RegionReachesArea's own margin
     // included).

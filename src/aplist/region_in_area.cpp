@@ -1,5 +1,6 @@
 #include "region_in_area.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -12,8 +13,11 @@ double DistanceToEllipse(double x, double y, double semiMajor, double semiMinor,
     // holds the nearest point of a point there.
     const double u = std::fabs(x * std::sin(bearing) + y * std::cos(bearing));
     const double v = std::fabs(x * std::cos(bearing) - y * std::sin(bearing));
-    const double a = semiMajor;
-    const double b = semiMinor;
+    // Axes out of order or too thin to divide by are taken as near as can be.
+    const double a = std::max(semiMajor, semiMinor);
+    const double b = std::max(std::min(semiMajor, semiMinor), a * 1e-12);
+    if (!(a > 0))
+        return std::hypot(x, y);
     if ((u / a) * (u / a) + (v / b) * (v / b) <= 1)
         return 0;
     // The nearest point is (a^2 u / (t + a^2), b^2 v / (t + b^2)) for the t

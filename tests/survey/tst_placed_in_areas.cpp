@@ -139,6 +139,8 @@ void TestPlacedInAreas::distanceToEllipse_data()
     QTest::newRow("along a normal off the axes") << std::sqrt(2.0) + 3 / std::sqrt(5.0)
                                                  << std::sqrt(0.5) + 6 / std::sqrt(5.0) << 2.0 << 1.0 << 90.0 << 3.0;
     QTest::newRow("long and thin, beside its middle") << 0.0 << 50.0 << 1000.0 << 0.01 << 90.0 << 49.99;
+    QTest::newRow("no width: a segment") << 0.0 << 50.0 << 1000.0 << 0.0 << 90.0 << 50.0;
+    QTest::newRow("no size: a point") << 3.0 << 4.0 << 0.0 << 0.0 << 0.0 << 5.0;
 }
 
 void TestPlacedInAreas::distanceToEllipse()
