@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "leave_out_excluded.h"
+#include "leave_out_placed.h"
 #include "point_order.h"
 
 namespace brisolde {
@@ -24,6 +25,9 @@ SurveyOpenResult OpenSurveys(SurveyData& survey, SelectorList& list, std::vector
     // Before the list is made: no point selection ever sees what is left out.
     LeaveOutExcluded(survey, options.Exclusions);
     try {
+        // The estimate of what the areas leave of an access point may still
+        // place it inside one: under every selection, such is never shown.
+        LeaveOutPlacedInAreas(survey, options.Exclusions.Areas);
         FillSelectorBox(list, survey.PointTable.get(), survey.PointCount);
     } catch (const std::bad_alloc&) {
         SelectorList().swap(list);

@@ -13,7 +13,8 @@ namespace brisolde {
 // The Open command's work on the surveys' bytes: load them in order into one
 // table (LoadSurveys), order the records for `selection` and rebuild the
 // list, also after a format error, over the records read before it, with
-// what the options' exclusions name left out (LeaveOutExcluded). Fills the
+// what the options' exclusions name left out (LeaveOutExcluded), and then
+// the access points their estimates place in an area (LeaveOutPlacedInAreas). Fills the
 // survey's summary. Files that are not surveys leave the survey and the
 // list as they were. When memory runs out or the lines are too many, the
 // survey and the list are left empty and the result names the file.

@@ -34,10 +34,7 @@ void FillSelectorBox(SelectorList& list, const TSurveyPoint* table, std::int32_t
     char text[sizeof(TSurveyPoint::MAC) + sizeof(TSurveyPoint::SSID) + 16];
     for (std::int32_t i = 0; i < count; ++i) {
         const TSurveyPoint& point = table[i];
-        // Most records of a run write their MAC as the first one does.
-        if (current
-            && (std::memcmp(point.MAC, itemPoint->MAC, sizeof point.MAC) == 0
-                || SameTextNoCase(point.MAC, itemPoint->MAC))) {
+        if (current && SameItem(point, *itemPoint)) {
             AddRecord(*current, point);
             continue;
         }

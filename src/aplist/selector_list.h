@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "channel.h"
+#include "folded_words.h"
 #include "survey_point.h"
 
 namespace brisolde {
@@ -31,6 +33,14 @@ using SelectorList = std::vector<SelectorItem>;
 // (a channel of three digits widens the column) and SSID of the run's first
 // record.
 void FillSelectorBox(SelectorList& list, const TSurveyPoint* table, std::int32_t count);
+
+// Whether `point` belongs to the run, and so the item, whose first record is
+// `first`: their MAC texts are equal ignoring the case of a to z.
+inline bool SameItem(const TSurveyPoint& point, const TSurveyPoint& first)
+{
+    // Most records of a run write their MAC as the first one does.
+    return std::memcmp(point.MAC, first.MAC, sizeof point.MAC) == 0 || SameTextNoCase(point.MAC, first.MAC);
+}
 
 void CheckAllItems(SelectorList& list, bool checked);
 

@@ -139,6 +139,9 @@ std::vector<std::string> SurveySummaryParts(const SurveySummary& summary, const 
         const std::string name = file < fileNames.size() ? fileNames[file] : std::string();
         parts.push_back(name + " was not closed cleanly; read as " + unclean.Writer + " last committed it");
     }
+    if (summary.PlacedInAreaLeftOut)
+        parts.push_back(count(summary.PlacedInAreaLeftOut, "access point", "access points")
+                        + " placed in excluded areas left out");
     return parts;
 }
 
@@ -180,6 +183,21 @@ std::string LeftOutMessage(const MapFileResult& result)
     return text;
 }
 
+std::vector<std::string> EstimateNotes(const MapFileResult& result)
+{
+    std::vector<std::string> notes;
+    if (result.WrittenWithoutEstimate > 0)
+        notes.push_back(Counted(static_cast<std::uint64_t>(result.WrittenWithoutEstimate), "access point",
+                                "access points")
+                        + (result.WrittenWithoutEstimate == 1 ? " without an estimate is written as Strongest writes it"
+                                                              : " without an estimate are written as Strongest writes them"));
+    if (result.WrittenHeardFarApart > 0)
+        notes.push_back(Counted(static_cast<std::uint64_t>(result.WrittenHeardFarApart), "access point",
+                                "access points")
+                        + " heard in places far apart");
+    return notes;
+}
+
 std::string SavedMessage(const MapFileResult& result, const std::string& fileName)
 {
     std::string text = "Saved "
@@ -188,6 +206,8 @@ std::string SavedMessage(const MapFileResult& result, const std::string& fileNam
                        + " to " + fileName;
     if (const std::string leftOut = LeftOutMessage(result); !leftOut.empty())
         text += "; " + leftOut;
+    for (const std::string& note : EstimateNotes(result))
+        text += "; " + note;
     return text;
 }
 

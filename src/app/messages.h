@@ -61,8 +61,9 @@ std::string FormatErrorMessage(std::int32_t lineIndex);
 // observations in excluded areas left out", "2 access points that ask not to
 // be mapped left out", "1 access point excluded by name left out", "40
 // Bluetooth and cell rows skipped", "3 unreadable rows skipped (first at line
-// 57)", naming the file when several were opened). Singular for 1. The
-// counts are written by `countText` (the line number stays plain).
+// 57)", naming the file when several were opened), and last "1 access
+// point placed in excluded areas left out". Singular for 1. The counts are
+// written by `countText` (the line number stays plain).
 std::vector<std::string> SurveySummaryParts(const SurveySummary& summary, const std::vector<std::string>& fileNames,
                                             CountText countText = nullptr);
 
@@ -80,8 +81,15 @@ std::string TickedCountText(std::uint64_t ticked, std::uint64_t items, CountText
 // signal reading left out"; empty when none was left out.
 std::string LeftOutMessage(const MapFileResult& result);
 
+// What a save placed at the estimate wrote otherwise: "2 access points
+// without an estimate are written as Strongest writes them" ("1 access point
+// ... is written as Strongest writes it") and "1 access point heard in places
+// far apart", each when not 0.
+std::vector<std::string> EstimateNotes(const MapFileResult& result);
+
 // "Saved 40 access points to x.wpt", then "; " and what was left out, if
-// anything. `fileName` is the name without its folder.
+// anything, then "; " and each of the EstimateNotes. `fileName` is the name
+// without its folder.
 std::string SavedMessage(const MapFileResult& result, const std::string& fileName);
 
 // The caption of the box that tells of a survey's problem: "Problem!".

@@ -108,6 +108,8 @@ int SaveMap(SurveyData& survey, SelectorList& list, const ConvertRequest& reques
     }
     if (const std::string leftOut = LeftOutMessage(saved.Written); !leftOut.empty())
         PrintError(leftOut);
+    for (const std::string& note : EstimateNotes(saved.Written))
+        PrintError(note);
     return 0;
 }
 

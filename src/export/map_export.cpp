@@ -106,6 +106,8 @@ struct BatchTally {
     std::int64_t Written = 0;
     std::int64_t LeftOut = 0;              // without a valid position
     std::int64_t LeftOutTimeOrSignal = 0;  // without date and time or signal
+    std::int64_t WithoutEstimate = 0;      // written as Strongest writes them
+    std::int64_t HeardFarApart = 0;
     std::int64_t Items = 0;       // list items with a written entry in the batch
     std::int32_t FirstItem = -1;  // of the written entries
     std::int32_t LastItem = -1;
@@ -135,6 +137,8 @@ void AddTallies(const std::deque<BatchTally>& tallies, MapFileResult& result)
         result.ObservationsWritten += tally.Written;
         result.LeftOutWithoutPosition += tally.LeftOut;
         result.LeftOutWithoutTimeOrSignal += tally.LeftOutTimeOrSignal;
+        result.WrittenWithoutEstimate += tally.WithoutEstimate;
+        result.WrittenHeardFarApart += tally.HeardFarApart;
         result.AccessPointsWritten += tally.Items;
         if (tally.FirstItem >= 0 && tally.FirstItem == lastItem)
             --result.AccessPointsWritten;
@@ -225,7 +229,10 @@ MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const E
                     tally.Count(c.Item, writer.WriteEntry(chunk, entry), writer, entry);
                 } else {
                     const MapEntry entry{record, c.Position, c.Item, ordinal++};
-                    tally.Count(c.Item, writer.WriteEntry(chunk, entry), writer, entry);
+                    const bool written = writer.WriteEntry(chunk, entry);
+                    tally.Count(c.Item, written, writer, entry);
+                    if (estimating && written)
+                        ++(estimate.Moving() ? tally.HeardFarApart : tally.WithoutEstimate);
                 }
             }
         });

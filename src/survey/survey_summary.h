@@ -14,6 +14,7 @@ struct SurveySummary {
     std::uint64_t AreaLeftOut = 0;     // observations inside an excluded area
     std::uint64_t NoMapLeftOut = 0;    // access points whose SSID asks not to be mapped
     std::uint64_t NameLeftOut = 0;     // access points whose SSID matches an excluded pattern
+    std::uint64_t PlacedInAreaLeftOut = 0;  // access points estimated inside an excluded area, or near enough
     std::uint64_t OtherRadioRows = 0;  // Bluetooth, cell and other rows that are not Wi-Fi
     std::uint64_t ClientRows = 0;      // rows of Wi-Fi clients, not access points
     std::uint64_t FoldedPackets = 0;   // packets folded into one observation per second

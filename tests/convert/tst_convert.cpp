@@ -344,6 +344,10 @@ private slots:
     void exclusions();
     void badAreas_data();
     void badAreas();
+    void placedInAreas_data();
+    void placedInAreas();
+    void estimateNotes_data();
+    void estimateNotes();
 };
 
 void TestConvert::list_data()
@@ -1641,6 +1645,79 @@ void TestConvert::badAreas()
     QCOMPARE(run.err, message.replace("%AREAS%", QFile::encodeName(dir.filePath("areas.txt"))) + '\n');
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(ReadFile(dir.filePath("out.kml")), QByteArray("previous contents"));
+}
+
+// Three access points each heard on rings around its centre: "inside" has an
+// area at its centre, "reach" one whose edge passes 1 m from it, "clear" one
+// 290 m away; no observation lies in an area.
+void TestConvert::placedInAreas_data()
+{
+    QTest::addColumn<QString>("points");
+    for (const char* points : {"all", "first", "strongest", "best-snr", "estimated"})
+        QTest::newRow(points) << QString::fromLatin1(points);
+}
+
+void TestConvert::placedInAreas()
+{
+    QFETCH(QString, points);
+    QTemporaryDir dir;
+    const QStringList areas{"--exclude-area", "47.5,-91,30",      "--exclude-area", "47.5100914,-90.999944,10",
+                            "--exclude-area", "47.522698,-91,10"};
+    const QString survey = QStringLiteral(BRISOLDE_TEST_DATA "/survey/placed-in-areas.csv");
+    const Run list = Convert(QStringList{"--list", "--points", points} + areas + QStringList{survey});
+    QCOMPARE(list.err, QByteArray("2 access points placed in excluded areas left out\n"));
+    QCOMPARE(list.out, QByteArray("00:00:00:00:00:03  6 clear\n"));
+    const Run run =
+        Convert(QStringList{"--points", points, "--format", "wigle"} + areas + QStringList{survey, dir.filePath("out.csv")});
+    QCOMPARE(run.err, QByteArray("2 access points placed in excluded areas left out\n"));
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray written = ReadFile(dir.filePath("out.csv"));
+    QVERIFY(written.contains("00:00:00:00:00:03,clear,"));
+    QVERIFY(!written.contains("00:00:00:00:00:01"));
+    QVERIFY(!written.contains("00:00:00:00:00:02"));
+}
+
+// Placed at the estimate, an access point without one is written as
+// Strongest writes it, and the converter says so after the save.
+void TestConvert::estimateNotes_data()
+{
+    QTest::addColumn<QString>("points");
+    QTest::addColumn<QByteArray>("err");
+    const QByteArray one = "1 access point without an estimate is written as Strongest writes it\n";
+    QTest::newRow("estimated") << QStringLiteral("estimated") << one;
+    QTest::newRow("strongest: nothing to tell") << QStringLiteral("strongest") << QByteArray();
+    QTest::newRow("estimated, with the list") << QStringLiteral("estimated --list") << QByteArray();
+}
+
+void TestConvert::estimateNotes()
+{
+    QFETCH(QString, points);
+    QFETCH(QByteArray, err);
+    QTemporaryDir dir;
+    // "none" has no signal reading (WiGLE's RSSI 0); "some" has three.
+    const QByteArray survey =
+        "WigleWifi-1.6,appRelease=2.70,model=x,release=14,device=x,display=x,board=x,brand=x,star=Sol,body=3,"
+        "subBody=0\n"
+        "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,AltitudeMeters,"
+        "AccuracyMeters,RCOIs,MfgrId,Type\n"
+        "00:00:00:00:00:01,none,[ESS],2024-05-01 10:00:01,6,2437,0,47.5,-91,0,5,,,WIFI\n"
+        "00:00:00:00:00:02,some,[ESS],2024-05-01 10:00:02,6,2437,-60,47.501,-91,0,5,,,WIFI\n"
+        "00:00:00:00:00:02,some,[ESS],2024-05-01 10:00:03,6,2437,-62,47.5011,-91,0,5,,,WIFI\n"
+        "00:00:00:00:00:02,some,[ESS],2024-05-01 10:00:04,6,2437,-64,47.5012,-91,0,5,,,WIFI\n";
+    QStringList arguments = points.split(' ');
+    arguments.prepend("--points");
+    const bool listOnly = arguments.contains("--list");
+    arguments << "--format" << "geojson" << "-";
+    if (!listOnly)
+        arguments << dir.filePath("out.geojson");
+    const Run run = Convert(arguments, survey);
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.exitCode, 0);
+    if (!listOnly) {
+        const QByteArray written = ReadFile(dir.filePath("out.geojson"));
+        // Where Strongest puts it: where it was seen.
+        QVERIFY(written.contains("{\"type\":\"Point\",\"coordinates\":[-91,47.5]}"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConvert)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dialog_service.h"
+#include "excluded_area.h"
 #include "map_export.h"
 #include "map_survey.h"
 #include "open_survey.h"
@@ -390,6 +391,47 @@ private slots:
             // GPX writes 180 as -180, the same meridian.
             QVERIFY(std::abs(drawn[i].second - written[i].second) < 1e-9 ||
                     std::abs(std::abs(drawn[i].second) - 180) < 1e-9);
+        }
+    }
+
+    // An access point whose estimate lies in an excluded area, or whose 95 %
+    // region reaches into one, is no item: nothing of it is drawn, under any
+    // selection, and no place drawn lies in an area.
+    void mapDrawsNothingPlacedInAreas_data()
+    {
+        QTest::addColumn<int>("index");  // in the table of point selections
+        const auto selections = PointSelections();
+        for (std::size_t i = 0; i < selections.size(); ++i)
+            QTest::newRow(std::string(selections[i].Caption).c_str()) << static_cast<int>(i);
+    }
+
+    void mapDrawsNothingPlacedInAreas()
+    {
+        QFETCH(int, index);
+        const PointSelection selection = PointSelections()[static_cast<std::size_t>(index)].Selection;
+        ReadResult read = ReadWholeFile(BRISOLDE_TEST_DATA "/survey/placed-in-areas.csv");
+        QCOMPARE(read.Status, ReadStatus::Ok);
+        std::vector<SurveyInput> inputs;
+        inputs.push_back({"placed-in-areas.csv", std::move(read.Bytes)});
+        // Around "inside" and 1 m from the centre of "reach"; "clear" is 290 m from its area.
+        const std::vector<ExcludedArea> areas{{"", 47.5, -91, 30}, {"", 47.5100914, -90.999944, 10},
+                                              {"", 47.522698, -91, 10}};
+        LoadOptions options;
+        options.Exclusions.Areas = areas;
+        SurveyData survey;
+        SelectorList list;
+        QCOMPARE(OpenSurveys(survey, list, std::move(inputs), selection, options).Status, OpenStatus::Opened);
+        const SelectorRows rows = DescribeSelectorItems(survey, list);
+        const MapAccessPoints points = ItemPlaces(survey, list, rows, selection);
+        QCOMPARE(points.Labels, std::vector<QString>{QStringLiteral("clear 00:00:00:00:00:03")});
+        QCOMPARE(points.Places.size(), std::size_t(selection == PointSelection::All ? 16 : 1));
+        const std::vector<GeoPoint> observations = ValidPositions(RecordPositions(survey));
+        QCOMPARE(observations.size(), std::size_t(16));
+        for (const MapPlace& place : points.Places) {
+            QCOMPARE(place.Id, 0);
+            for (const ExcludedArea& area : areas)
+                QVERIFY(SphereDistance(area.Latitude, area.Longitude, place.Position.Latitude, place.Position.Longitude)
+                        > area.Radius + place.RadiusMetres);
         }
     }
 };

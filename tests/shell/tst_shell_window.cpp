@@ -1516,6 +1516,47 @@ private slots:
         QCOMPARE(reddishNearTheCentre(), 0);
     }
 
+    // An access point that its estimate places in an area is left out and
+    // counted in the summary; a save placed at the estimate tells what it
+    // wrote as Strongest writes it.
+    void placedInAreasToldInTheSummary()
+    {
+        std::vector<ExcludedArea> areas{{"", 47.5, -91, 30}, {"", 47.5100914, -90.999944, 10}, {"", 47.522698, -91, 10}};
+        dialogs_->OnModal = [&areas](QDialog& shown) {
+            auto& dialog = dynamic_cast<TExcludedAreasDialog&>(shown);
+            dialog.SetExclusions(areas, {});
+            dialog.accept();
+        };
+        Child<QAction>(*form_, "FileExcludedAreas1")->trigger();
+        OpenAll({QStringLiteral(BRISOLDE_TEST_DATA "/survey/placed-in-areas.csv")});
+        QCOMPARE(SummaryText(), QStringLiteral("16 observations, 1 access point; 2 access points placed in excluded "
+                                               "areas left out; 1 of 1 ticked"));
+        Child<QButtonGroup>(*form_, "PointSelButtons")->button(4)->click();
+        ChooseOutputFormat(*form_, 5);
+        QVERIFY(Save(work_->filePath("placed.geojson")).contains("00:00:00:00:00:03"));
+        QCOMPARE(form_->SavedMessage(), QStringLiteral("Saved 1 access point to placed.geojson"));
+
+        // "none" has no signal reading (WiGLE's RSSI 0).
+        const QString notes = work_->filePath("notes.csv");
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("WigleWifi-1.6,appRelease=2.70,model=x,release=14,device=x,display=x,board=x,brand=x,star=Sol,"
+                   "body=3,subBody=0\n"
+                   "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,AltitudeMeters,"
+                   "AccuracyMeters,RCOIs,MfgrId,Type\n"
+                   "00:00:00:00:00:01,none,[ESS],2024-05-01 10:00:01,6,2437,0,47.5,-91,0,5,,,WIFI\n"
+                   "00:00:00:00:00:02,some,[ESS],2024-05-01 10:00:02,6,2437,-60,47.501,-91,0,5,,,WIFI\n");
+        file.close();
+        areas.clear();
+        Child<QAction>(*form_, "FileExcludedAreas1")->trigger();
+        dialogs_->OnModal = nullptr;
+        OpenAll({notes});
+        QCOMPARE(SummaryText(), QStringLiteral("2 observations, 2 access points; 2 of 2 ticked"));
+        Save(work_->filePath("notes.geojson"));
+        QCOMPARE(form_->SavedMessage(), QStringLiteral("Saved 2 access points to notes.geojson; 1 access point "
+                                                       "without an estimate is written as Strongest writes it"));
+    }
+
     // After a multi-file open the saved bytes are the core's for the same
     // files and ticks, and the converter's given the same surveys.
     void saveAfterSeveralFiles_data()

@@ -17,6 +17,7 @@
 
 #include "capability_table.h"
 #include "keyed_sort.h"
+#include "leave_out_placed.h"
 #include "open_survey.h"
 #include "parallel_read.h"
 #include "point_order.h"
@@ -450,6 +451,53 @@ void KeyedOrder()
     }
 }
 
+// Leaving out the access points that their estimates place in areas: on
+// several threads, each taking whole runs, what one thread leaves out.
+void PlacedInAreasOnThreads()
+{
+    Random r(5);
+    std::vector<TSurveyPoint> table;
+    std::vector<ExcludedArea> areas;
+    for (int ap = 0; ap < 300; ++ap) {
+        const double latitude = 47.5 + 0.001 * r.Below(1000);
+        const double longitude = -91 + 0.001 * r.Below(1000);
+        const unsigned observations = 1 + r.Below(12);
+        for (unsigned k = 0; k < observations; ++k) {
+            TSurveyPoint p{};
+            std::snprintf(p.MAC, sizeof p.MAC, "00:00:00:00:%02X:%02X", static_cast<unsigned>(ap / 256) & 0xFFu,
+                          static_cast<unsigned>(ap % 256) & 0xFFu);
+            std::snprintf(p.Latitude, sizeof p.Latitude, "%.7f", latitude + 0.0001 * (static_cast<double>(r.Below(9)) - 4));
+            std::snprintf(p.Longitude, sizeof p.Longitude, "%.7f",
+                          longitude + 0.0001 * (static_cast<double>(r.Below(9)) - 4));
+            p.Signal = 60 + static_cast<std::int32_t>(r.Below(40));
+            p.Sequence = static_cast<std::uint32_t>(table.size());
+            table.push_back(p);
+        }
+        if (r.OneIn(3))
+            areas.push_back({"", latitude, longitude, 5.0 + r.Below(50)});
+    }
+    const auto survey = [&](SurveyData& out) {
+        out.PointTable = LargeArray<TSurveyPoint>(table.size());
+        out.SlotCount = table.size();
+        std::copy(table.begin(), table.end(), out.PointTable.get());
+        out.PointCount = static_cast<std::int32_t>(table.size());
+    };
+    SurveyData one;
+    survey(one);
+    LeaveOutPlacedInAreas(one, areas, 1);
+    Check(one.Summary.PlacedInAreaLeftOut > 0 && one.Summary.PlacedInAreaLeftOut < 300,
+          "some left out: " + std::to_string(one.Summary.PlacedInAreaLeftOut), "placed in areas");
+    for (const unsigned threads : {2u, 3u, 8u}) {
+        SurveyData many;
+        survey(many);
+        LeaveOutPlacedInAreas(many, areas, threads, 1);
+        bool same = many.PointCount == one.PointCount && many.Summary.PlacedInAreaLeftOut == one.Summary.PlacedInAreaLeftOut;
+        for (std::int32_t i = 0; same && i < one.PointCount; ++i)
+            same = SameRecord(one.PointTable[i], many.PointTable[i]);
+        Check(same, std::to_string(threads) + " threads", "placed in areas");
+    }
+}
+
 }  // namespace
 
 int main()
@@ -459,6 +507,7 @@ int main()
     WigleDatabaseInParts();
     SeveralFiles();
     KeyedOrder();
+    PlacedInAreasOnThreads();
     if (failures) {
         std::fprintf(stderr, "%d checks failed\n", failures);
         return 1;

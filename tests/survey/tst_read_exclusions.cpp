@@ -404,20 +404,25 @@ void TestReadExclusions::observationAtTheEdge_data()
     QTest::addColumn<QByteArray>("longitude");
     QTest::addColumn<ExcludedArea>("area");
     QTest::addColumn<bool>("keepNoFix");
-    QTest::addColumn<int>("leftOut");
+    QTest::addColumn<int>("leftOut");        // observations in the area
+    QTest::addColumn<int>("placedLeftOut");  // access points placed in it
     const double edge = SphereDistance(47.5, -91, 47.5009, -91);
     QTest::newRow("on the edge") << QByteArray("47.5009") << QByteArray("-91") << ExcludedArea{"", 47.5, -91, edge}
-                                 << false << 1;
+                                 << false << 1 << 0;
+    // Read, but placed where it was seen: within the centimetre that
+    // writing the place may move it, so not shown.
     QTest::newRow("just beyond the edge") << QByteArray("47.5009") << QByteArray("-91")
-                                          << ExcludedArea{"", 47.5, -91, std::nextafter(edge, 0.0)} << false << 0;
+                                          << ExcludedArea{"", 47.5, -91, std::nextafter(edge, 0.0)} << false << 0 << 1;
+    QTest::newRow("5 cm beyond the edge") << QByteArray("47.5009") << QByteArray("-91")
+                                          << ExcludedArea{"", 47.5, -91, edge - 0.05} << false << 0 << 0;
     QTest::newRow("many digits, on the edge")
         << QByteArray("47.500900000000000") << QByteArray("-91.00000000000000") << ExcludedArea{"", 47.5, -91, edge}
-        << false << 1;
+        << false << 1 << 0;
     QTest::newRow("no fix at 0,0 in an area there") << QByteArray("0.0") << QByteArray("0.0")
-                                                    << ExcludedArea{"", 0, 0, 1000} << true << 0;
+                                                    << ExcludedArea{"", 0, 0, 1000} << true << 0 << 0;
     QTest::newRow("beyond 90 degrees, kept as no fix") << QByteArray("90.0000001") << QByteArray("10")
-                                                       << ExcludedArea{"", 90, 0, 1000} << true << 0;
-    QTest::newRow("at the pole") << QByteArray("90") << QByteArray("10") << ExcludedArea{"", 90, 0, 1} << false << 1;
+                                                       << ExcludedArea{"", 90, 0, 1000} << true << 0 << 0;
+    QTest::newRow("at the pole") << QByteArray("90") << QByteArray("10") << ExcludedArea{"", 90, 0, 1} << false << 1 << 0;
 }
 
 void TestReadExclusions::observationAtTheEdge()
@@ -427,12 +432,14 @@ void TestReadExclusions::observationAtTheEdge()
     QFETCH(ExcludedArea, area);
     QFETCH(bool, keepNoFix);
     QFETCH(int, leftOut);
+    QFETCH(int, placedLeftOut);
     LoadOptions options;
     options.KeepNoFix = keepNoFix;
     options.Exclusions.Areas = {area};
     const auto opened = Open(kWigleHead + Row("00:00:00:00:00:01", "a", 1, -40, latitude, longitude), options);
     QCOMPARE(int(opened->Survey.Summary.AreaLeftOut), leftOut);
-    QCOMPARE(int(opened->List.size()), 1 - leftOut);
+    QCOMPARE(int(opened->Survey.Summary.PlacedInAreaLeftOut), placedLeftOut);
+    QCOMPARE(int(opened->List.size()), 1 - leftOut - placedLeftOut);
 }
 
 QTEST_APPLESS_MAIN(TestReadExclusions)
