@@ -7,7 +7,7 @@
 // does "default", the first start's reading (networks marked _nomap left
 // out, nothing else).
 //
-//   brisolde-bench-exclusions SURVEY [REPEATS] [both|none|default|with|away]
+//   brisolde-bench-exclusions SURVEY [REPEATS] [both|none|default|with|away|many]
 
 #include <algorithm>
 #include <cstdio>
@@ -38,6 +38,21 @@ ReadExclusions TenAreasTwentyPatterns(double southward)
                                 "MySpectrumWiFi*", "Verizon-*", "home-?????", "*camper*", "Office*Printer",
                                 "*car*", "TP-Link_????"})
         exclusions.SsidPatterns.push_back(pattern);
+    return exclusions;
+}
+
+// Many small circles over the surveys' box, as a list of every home in a
+// town would be.
+ReadExclusions ManyAreas(int count)
+{
+    ReadExclusions exclusions;
+    std::uint64_t state = 12345;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;
+    };
+    for (int i = 0; i < count; ++i)
+        exclusions.Areas.push_back({"", 47.4 + 0.4 * next(), -91.1 + 0.3 * next(), 5.0 + 45 * next()});
     return exclusions;
 }
 
@@ -73,7 +88,7 @@ Times TimedOpen(const char* path, const ReadExclusions& exclusions, SurveySummar
 int main(int argc, char* argv[])
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s SURVEY [REPEATS] [both|none|default|with|away]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SURVEY [REPEATS] [both|none|default|with|away|many]\n", argv[0]);
         return 2;
     }
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 5;
@@ -90,7 +105,8 @@ int main(int argc, char* argv[])
     std::vector<Case> cases{{"none", "without exclusions", none},
                             {"default", "the default (_nomap left out)", ReadExclusions()},
                             {"with", "10 areas in the drive, 20 patterns", TenAreasTwentyPatterns(0)},
-                            {"away", "10 areas a degree away, 20 patterns", TenAreasTwentyPatterns(1)}};
+                            {"away", "10 areas a degree away, 20 patterns", TenAreasTwentyPatterns(1)},
+                            {"many", "100,000 small areas over the drive", ManyAreas(100000)}};
     for (int r = 0; r < repeats; ++r)
         for (Case& c : cases)
             if (mode == "both" || mode == c.Name)

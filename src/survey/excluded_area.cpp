@@ -15,6 +15,8 @@ namespace {
 
 constexpr double kSphereRadius = 6371008.8;
 constexpr double kRadiansPerDegree = std::numbers::pi / 180;
+// Boxes in a leaf of the tree of areas.
+constexpr std::uint32_t kLeafBoxes = 4;
 
 std::string_view Trimmed(std::string_view text)
 {
@@ -159,6 +161,25 @@ AreaSet::AreaSet(const std::vector<ExcludedArea>& areas)
         }
         areas_.push_back(prepared);
         bands_.push_back({area.Latitude - band - 1e-6, area.Latitude + band + 1e-6});
+        const auto index = static_cast<std::uint32_t>(areas_.size() - 1);
+        const double reach = prepared.LongitudeReach + 1e-6;
+        if (reach >= 180) {
+            boxes_.push_back({south, north, -180, 180, index});
+        } else {
+            const double west = prepared.Longitude - reach;
+            const double east = prepared.Longitude + reach;
+            boxes_.push_back({south, north, std::max(west, -180.0), std::min(east, 180.0), index});
+            if (west < -180)
+                boxes_.push_back({south, north, west + 360, 180, index});
+            if (east > 180)
+                boxes_.push_back({south, north, -180, east - 360, index});
+        }
+    }
+    if (!boxes_.empty()) {
+        nodes_.reserve(2 * boxes_.size() / kLeafBoxes + 2);
+        nodes_.emplace_back();
+        const Node root = nodes_[Build(0, static_cast<std::uint32_t>(boxes_.size()))];
+        nodes_[0] = root;
     }
     std::sort(bands_.begin(), bands_.end(), [](const Band& a, const Band& b) { return a.South < b.South; });
     std::size_t joined = 0;
@@ -169,6 +190,67 @@ AreaSet::AreaSet(const std::vector<ExcludedArea>& areas)
             bands_[joined++] = band;
     }
     bands_.resize(joined);
+}
+
+std::uint32_t AreaSet::Build(std::uint32_t first, std::uint32_t count)
+{
+    Node node{boxes_[first].South, boxes_[first].North, boxes_[first].West, boxes_[first].East, first, count};
+    for (std::uint32_t i = first + 1; i < first + count; ++i) {
+        node.South = std::min(node.South, boxes_[i].South);
+        node.North = std::max(node.North, boxes_[i].North);
+        node.West = std::min(node.West, boxes_[i].West);
+        node.East = std::max(node.East, boxes_[i].East);
+    }
+    const auto index = static_cast<std::uint32_t>(nodes_.size());
+    nodes_.push_back(node);
+    if (count <= kLeafBoxes)
+        return index;
+    // Split at the median of the boxes' centres along the longer side.
+    const bool byLatitude = node.North - node.South >= node.East - node.West;
+    const auto begin = boxes_.begin() + first;
+    const auto middle = begin + count / 2;
+    std::nth_element(begin, middle, begin + count, [byLatitude](const Box& a, const Box& b) {
+        return byLatitude ? a.South + a.North < b.South + b.North : a.West + a.East < b.West + b.East;
+    });
+    // The two children side by side, so that a node names them by one index.
+    const auto children = static_cast<std::uint32_t>(nodes_.size());
+    nodes_.emplace_back();
+    nodes_.emplace_back();
+    const Node left = nodes_[Build(first, count / 2)];
+    const Node right = nodes_[Build(first + count / 2, count - count / 2)];
+    nodes_[children] = left;
+    nodes_[children + 1] = right;
+    nodes_[index].First = children;
+    nodes_[index].Count = 0;
+    return index;
+}
+
+template <typename Visit>
+bool AreaSet::ForEachNear(double latitude, double longitude, Visit visit) const
+{
+    if (nodes_.empty())
+        return false;
+    // Deep enough for any tree of 2^32 boxes.
+    std::uint32_t stack[64];
+    std::size_t depth = 0;
+    stack[depth++] = 0;
+    while (depth > 0) {
+        const Node& node = nodes_[stack[--depth]];
+        if (latitude < node.South || latitude > node.North || longitude < node.West || longitude > node.East)
+            continue;
+        if (node.Count == 0) {
+            stack[depth++] = node.First;
+            stack[depth++] = node.First + 1;
+            continue;
+        }
+        for (std::uint32_t i = node.First; i < node.First + node.Count; ++i) {
+            const Box& box = boxes_[i];
+            if (latitude >= box.South && latitude <= box.North && longitude >= box.West && longitude <= box.East
+                && visit(areas_[box.Area]))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool AreaSet::NearSomeArea(double latitude) const
@@ -184,39 +266,35 @@ bool AreaSet::NearSomeArea(double latitude) const
 
 bool AreaSet::Contains(double latitude, double longitude) const
 {
-    for (const Prepared& area : areas_) {
-        if (latitude < area.SouthBound || latitude > area.NorthBound)
-            continue;
-        if (SphereDistance(area.Latitude, area.Longitude, latitude, longitude) <= area.Radius)
-            return true;
-    }
-    return false;
+    double east = longitude;
+    east = east > 180 ? east - 360 : east < -180 ? east + 360 : east;
+    return ForEachNear(latitude, east, [&](const Prepared& area) {
+        return SphereDistance(area.Latitude, area.Longitude, latitude, longitude) <= area.Radius;
+    });
 }
 
 AreaPlace AreaSet::Place(double latitude, double longitude) const
 {
     // SphereDistance's haversine compared with the radius's, without the
     // arcsine; the point's cosine is found once, for the first area near.
-    const double spareDegrees = kPlaceTolerance / kSphereRadius / kRadiansPerDegree;
     double cosine = 2;  // none yet
     AreaPlace place = AreaPlace::Outside;
-    for (const Prepared& area : areas_) {
-        if (latitude < area.SouthBound - spareDegrees || latitude > area.NorthBound + spareDegrees)
-            continue;
-        double east = longitude - area.Longitude;
-        east = east > 180 ? east - 360 : east < -180 ? east + 360 : east;
-        if (std::fabs(east) > area.LongitudeReach)
-            continue;
+    double wrapped = longitude;
+    wrapped = wrapped > 180 ? wrapped - 360 : wrapped < -180 ? wrapped + 360 : wrapped;
+    ForEachNear(latitude, wrapped, [&](const Prepared& area) {
         if (cosine > 1)
             cosine = std::cos(latitude * kRadiansPerDegree);
         const double sinHalfPhi = std::sin((latitude - area.Latitude) * kRadiansPerDegree / 2);
         const double sinHalfLambda = std::sin((longitude - area.Longitude) * kRadiansPerDegree / 2);
         const double haversine = sinHalfPhi * sinHalfPhi + area.Cosine * cosine * sinHalfLambda * sinHalfLambda;
-        if (haversine <= area.InsideHaversine)
-            return AreaPlace::Inside;
+        if (haversine <= area.InsideHaversine) {
+            place = AreaPlace::Inside;
+            return true;
+        }
         if (haversine <= area.NearHaversine)
             place = AreaPlace::Near;
-    }
+        return false;
+    });
     return place;
 }
 

@@ -62,7 +62,10 @@ enum class AreaPlace : unsigned char { Outside, Inside, Near };
 
 // Tells whether a position lies in any of a set of areas. The bands of
 // latitudes the areas span are looked up before any trigonometry, so that
-// observations far from every area cost a few comparisons.
+// observations far from every area cost a few comparisons; near some, a
+// tree of the areas' boxes of latitude and longitude finds the few that may
+// hold the position, so that a position costs about the logarithm of the
+// number of areas, not the number.
 class AreaSet {
 public:
     explicit AreaSet(const std::vector<ExcludedArea>& areas);
@@ -91,8 +94,27 @@ private:
     struct Band {
         double South, North;
     };
+    // A box of degrees that holds every position near an area (within its
+    // radius and kPlaceTolerance); one across the antimeridian is two.
+    struct Box {
+        double South, North, West, East;
+        std::uint32_t Area;
+    };
+    // A node of the tree of boxes: the box around its children's, and
+    // either two children or (a leaf) a run of boxes_.
+    struct Node {
+        double South, North, West, East;
+        std::uint32_t First, Count;  // a leaf's run; Count 0: children at First and First + 1
+    };
+    std::uint32_t Build(std::uint32_t first, std::uint32_t count);
+    // Calls `visit` with each area whose box holds the position, until it returns true.
+    template <typename Visit>
+    bool ForEachNear(double latitude, double longitude, Visit visit) const;
+
     std::vector<Prepared> areas_;
     std::vector<Band> bands_;  // the areas' bands and their spare, joined where they meet, south first
+    std::vector<Box> boxes_;
+    std::vector<Node> nodes_;  // the root first
 };
 
 }  // namespace brisolde

@@ -77,6 +77,8 @@ class TestReadExclusions : public QObject {
 private slots:
     void areaContains_data();
     void areaContains();
+    void areaIndexFindsWhatEveryAreaFinds_data();
+    void areaIndexFindsWhatEveryAreaFinds();
     void distanceEqualToTheRadiusIsInside_data();
     void distanceEqualToTheRadiusIsInside();
     void approximateDegrees_data();
@@ -134,6 +136,75 @@ void TestReadExclusions::areaContains()
     // The rough decision, where it makes one, agrees.
     const AreaPlace place = areas.Place(latitude, longitude);
     QVERIFY(place == AreaPlace::Near || (place == AreaPlace::Inside) == inside);
+}
+
+void TestReadExclusions::areaIndexFindsWhatEveryAreaFinds_data()
+{
+    QTest::addColumn<int>("areas");
+    QTest::addColumn<double>("south");
+    QTest::addColumn<double>("north");
+    QTest::addColumn<double>("west");
+    QTest::addColumn<double>("east");
+    QTest::addColumn<double>("largestRadius");
+
+    QTest::newRow("many small areas in a town") << 5000 << 47.4 << 47.8 << -91.1 << -90.8 << 60.0;
+    QTest::newRow("large areas across the antimeridian") << 300 << -20.0 << 20.0 << 178.0 << 182.0 << 100000.0;
+    QTest::newRow("areas reaching the poles") << 300 << 88.0 << 90.0 << -180.0 << 180.0 << 100000.0;
+    QTest::newRow("areas of every size") << 2000 << -60.0 << 60.0 << -180.0 << 180.0 << 100000.0;
+}
+
+// The tree of areas finds for any position what a look at every area finds:
+// the same answer, inside, near or outside.
+void TestReadExclusions::areaIndexFindsWhatEveryAreaFinds()
+{
+    QFETCH(int, areas);
+    QFETCH(double, south);
+    QFETCH(double, north);
+    QFETCH(double, west);
+    QFETCH(double, east);
+    QFETCH(double, largestRadius);
+
+    std::uint64_t state = 99;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;
+    };
+    const auto longitude = [&](double value) { return value >= 180 ? value - 360 : value; };
+    std::vector<ExcludedArea> list;
+    for (int i = 0; i < areas; ++i)
+        list.push_back({"", south + (north - south) * next(), longitude(west + (east - west) * next()),
+                        1.0 + (largestRadius - 1.0) * next() * next()});
+    const AreaSet set(list);
+    std::vector<std::unique_ptr<AreaSet>> each;
+    for (const ExcludedArea& area : list)
+        each.push_back(std::make_unique<AreaSet>(std::vector<ExcludedArea>{area}));
+    int inside = 0;
+    for (int i = 0; i < 20000; ++i) {
+        // Half the positions close to an area's edge.
+        double latitude = south + (north - south) * next();
+        double lon = longitude(west + (east - west) * next());
+        if (i % 2) {
+            const ExcludedArea& area = list[static_cast<std::size_t>(i / 2) % list.size()];
+            const double bearing = 2 * M_PI * next();
+            const double metres = area.Radius * (0.999 + 0.002 * next());
+            latitude = std::clamp(area.Latitude + metres * std::cos(bearing) / 111195.0, -90.0, 90.0);
+            lon = area.Longitude
+                  + metres * std::sin(bearing) / (111195.0 * std::max(1e-3, std::cos(area.Latitude * M_PI / 180)));
+            lon = lon > 180 ? lon - 360 : lon < -180 ? lon + 360 : lon;
+        }
+        bool contains = false;
+        AreaPlace place = AreaPlace::Outside;
+        for (const auto& one : each) {
+            contains = contains || one->Contains(latitude, lon);
+            const AreaPlace p = one->Place(latitude, lon);
+            if (p == AreaPlace::Inside || (p == AreaPlace::Near && place == AreaPlace::Outside))
+                place = p;
+        }
+        inside += contains;
+        QCOMPARE(set.Contains(latitude, lon), contains);
+        QCOMPARE(int(set.Place(latitude, lon)), int(place));
+    }
+    QVERIFY(inside > 100);
 }
 
 void TestReadExclusions::distanceEqualToTheRadiusIsInside_data()
