@@ -187,7 +187,10 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
             ++summary.NoFixLeftOut;
             continue;
         }
-        const std::int64_t second = sqlite3_column_int64(s, 3);
+        // A time that is not a whole number of seconds (a text, a real) is
+        // unknown: the row is kept without it, and folded with no other.
+        const bool timed = sqlite3_column_type(s, 3) == SQLITE_INTEGER;
+        const std::int64_t second = timed ? sqlite3_column_int64(s, 3) : 0;
         const int dbm = sqlite3_column_int(s, 6);  // 0: no reading
         SetSignalFromDbm(point, dbm == 0 ? kNoReadingDbm : dbm);
         point.Measured = dbm == 0 ? 0 : kMeasuredSignal;  // the log has no noise
@@ -195,7 +198,7 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
         // One observation per access point and second: the strongest packet.
         TSurveyPoint* target = nullptr;
         auto& seconds = device.Seconds;
-        if (!context.EveryPacket) {
+        if (!context.EveryPacket && timed) {
             auto at = seconds.end();
             if (seconds.empty() || seconds.back().first >= second)
                 at = std::lower_bound(seconds.begin(), seconds.end(), std::make_pair(second, std::size_t(0)));
@@ -222,7 +225,12 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
         }
         std::memcpy(point.SSID, device.Ssid, sizeof point.SSID);
         std::memcpy(point.MAC, device.Mac, sizeof point.MAC);
-        WriteUtcTime(second, point.Date, point.Time);
+        if (timed) {
+            WriteUtcTime(second, point.Date, point.Time);
+        } else {
+            point.Date = 0;
+            std::memset(point.Time, 0, sizeof point.Time);
+        }
         point.Security = device.Security;
         point.Flags = device.Security == SecurityClass::Open || device.Security == SecurityClass::Unknown ? 0 : kWepFlag;
         point.ChannelBits = 0;

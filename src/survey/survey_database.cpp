@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -211,9 +212,11 @@ bool AnyOf(const std::set<std::string>& others, std::initializer_list<const char
 int KismetLogVersion(sqlite3* db)
 {
     SqlStatement statement(db, "SELECT db_version, db_module FROM KISMET");
-    const int version = statement.NextRow() && ColumnText(statement.get(), 1) == "kismetlog"
-                            ? sqlite3_column_int(statement.get(), 0)
-                            : 0;
+    // Read whole: a number beyond the 32 bits is no older layout cut short.
+    const std::int64_t number = statement.NextRow() && ColumnText(statement.get(), 1) == "kismetlog"
+                                    ? sqlite3_column_int64(statement.get(), 0)
+                                    : 0;
+    const int version = number <= 0 ? 0 : number > INT_MAX ? INT_MAX : static_cast<int>(number);
     if (version > 0
         && !(HasColumns(db, "packets", {"ts_sec", "phyname", "sourcemac", "lat", "lon", "signal", "frequency"})
              && HasColumns(db, "devices", {"phyname", "devmac", "device"})))

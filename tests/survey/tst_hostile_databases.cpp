@@ -112,6 +112,8 @@ class TestHostileDatabases : public QObject {
 private slots:
     void tablesThatAreNotTables_data();
     void tablesThatAreNotTables();
+    void numbersTakenAsTheyAre_data();
+    void numbersTakenAsTheyAre();
     void guardStopsWhatMakesNoRows();
     void cancelledRead();
     void walFileWhileItsWriterWrites();
@@ -162,6 +164,51 @@ void TestHostileDatabases::tablesThatAreNotTables()
     QCOMPARE(QByteArray::fromStdString(opened.Result.Message),
              "Cannot open file " + QByteArray::fromStdString(path) + ": its tables are views or queries that do not end");
     QCOMPARE(opened.Survey.PointCount, 0);
+}
+
+void TestHostileDatabases::numbersTakenAsTheyAre_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArrayList>("records");  // latitude, longitude, date and time of each
+
+    const QByteArrayList asWritten{"1.5 2.5 20231114 22:13:20", "1.5 2.5 20231114 22:13:21"};
+    QTest::newRow("as written") << QString() << asWritten;
+    // Cut to 32 bits it would be 4, whose positions are hundred-thousandths.
+    QTest::newRow("a version past 32 bits") << "UPDATE KISMET SET db_version = 4294967300" << asWritten;
+    QTest::newRow("a time that is a text")
+        << "UPDATE packets SET ts_sec = 'noon' WHERE ts_sec = 1700000000"
+        << QByteArrayList{"1.5 2.5 0 ", "1.5 2.5 20231114 22:13:21"};
+    QTest::newRow("a time that is not whole")
+        << "UPDATE packets SET ts_sec = 1700000001.5 WHERE ts_sec = 1700000001"
+        << QByteArrayList{"1.5 2.5 20231114 22:13:20", "1.5 2.5 0 "};
+}
+
+// Numbers of a log are taken for what they are: a version read whole, a
+// time that is not a whole number of seconds unknown, its row kept.
+void TestHostileDatabases::numbersTakenAsTheyAre()
+{
+    QFETCH(QString, change);
+    QFETCH(QByteArrayList, records);
+
+    QTemporaryDir dir;
+    const std::string path = Path(dir, "log.kismet");
+    QVERIFY(MakeLog(path));
+    if (!change.isEmpty()) {
+        fixtures::Db db(path);
+        QVERIFY(db.Exec(change.toStdString()));
+    }
+    Opened opened;
+    OpenFiles(opened, {path});
+    QCOMPARE(QByteArray::fromStdString(opened.Result.Message), QByteArray());
+    QByteArrayList read;
+    for (std::int32_t i = 0; i < opened.Survey.PointCount; ++i) {
+        const TSurveyPoint& point = opened.Survey.PointTable.get()[i];
+        read << QByteArray(point.Latitude) + ' ' + point.Longitude + ' ' + QByteArray::number(point.Date) + ' '
+                    + point.Time;
+    }
+    std::sort(read.begin(), read.end());
+    std::sort(records.begin(), records.end());
+    QCOMPARE(read, records);
 }
 
 // A statement that makes no row within its budget of steps is stopped; one
