@@ -306,3 +306,18 @@ std::string BadAreaMessage(std::string_view given)
 }
 
 }  // namespace brisolde
+
+namespace brisolde {
+
+std::string IgnoredAreasMessage(const std::vector<std::string>& texts)
+{
+    std::string message = texts.size() == 1 ? "This excluded area in the settings cannot be read and is not used; it "
+                                              "is kept in the settings as it is: "
+                                            : "These excluded areas in the settings cannot be read and are not "
+                                              "used; they are kept in the settings as they are: ";
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        message += (i ? "; " : "") + texts[i];
+    return message;
+}
+
+}  // namespace brisolde

@@ -95,6 +95,10 @@ std::string SavedMessage(const MapFileResult& result, const std::string& fileNam
 // The caption of the box that tells of a survey's problem: "Problem!".
 std::string_view ProblemCaption();
 
+// "These excluded areas in the settings cannot be read and are not used; they
+// are kept in the settings as they are: TEXT; TEXT", each as it stands.
+std::string IgnoredAreasMessage(const std::vector<std::string>& texts);
+
 // Asked before an empty map file is saved.
 std::string_view NothingTickedQuestion();
 

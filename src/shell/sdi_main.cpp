@@ -536,6 +536,13 @@ void TSDIAppForm::FormCreate()
     ShowOptions(values.Options);
     RecentSurveys = values.RecentSurveys;
     FillRecentMenu();
+    ignoredAreas_ = values.IgnoredAreas;
+    if (!ignoredAreas_.isEmpty()) {
+        std::vector<std::string> texts;
+        for (const QString& text : ignoredAreas_)
+            texts.push_back(text.toStdString());
+        dialogs_.ShowMessage(this, FromUtf8(IgnoredAreasMessage(texts)), FromUtf8(ProblemCaption()));
+    }
 
     ui.ViewMap1->setChecked(values.ShowMap);
     ViewMap1Execute(values.ShowMap);
@@ -580,6 +587,7 @@ void TSDIAppForm::FormClose()
     values.SaveToDirectory = SaveDirectory;
     values.Options = CurrentOptions();
     values.RecentSurveys = RecentSurveys;
+    values.IgnoredAreas = ignoredAreas_;
     values.ShowMap = ui.ViewMap1->isChecked();
     // A hidden map has no width of its own: the one it had is kept.
     values.MapSplitter = ui.MapPane->isHidden() ? mapSplitterSizes_ : ui.MapSplitter->sizes();

@@ -214,6 +214,7 @@ private:
 
     // The sets of survey files opened last, the latest first (File > Recent surveys).
     QList<QStringList> RecentSurveys;
+    QStringList ignoredAreas_;  // of the settings: not used, kept as they were
 
     DialogService& dialogs_;
     SelectorFilter* selectorFilter_ = nullptr;  // what ui.SelectorBox shows of SelectorItems

@@ -155,35 +155,66 @@ std::optional<QString> ReadText(const QSettings& store, const QString& name)
     return value.toString();
 }
 
-// The excluded areas, each as the text "lat,lon,radius_m[,name]" that the
-// converter's areas files hold, and the SSID patterns, as UTF-8 bytes. An
-// entry that does not read as an area is dropped.
-void ReadExclusionLists(QSettings& store, ReadExclusions& exclusions)
+// A text of the store as it stands: a value written by hand with commas
+// and no quotes reads as a list of texts, which is one text again.
+std::optional<QString> ReadTextAsWritten(QSettings& store, const QString& name)
 {
-    const int areas = store.beginReadArray(kExcludedAreasKey);
+    if (!store.contains(name))
+        return std::nullopt;
+    const QVariant value = store.value(name);
+    if (value.typeId() == QMetaType::QString)
+        return value.toString();
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+// How many entries of an array are read: what it says, up to `most`.
+int ArrayEntriesRead(QSettings& store, const QString& key, int most)
+{
+    return std::clamp(store.beginReadArray(key), 0, most);
+}
+
+// The excluded areas, each as the text "lat,lon,radius_m[,name]" that the
+// converter's areas files hold, and the SSID patterns, as UTF-8 bytes; each
+// array read for at most kExclusionEntriesKept entries. An entry that does
+// not read as an area (or is no pattern) goes to `values` as it stands.
+void ReadExclusionLists(QSettings& store, ReadExclusions& exclusions, StoredSettings& values)
+{
+    const int areas = ArrayEntriesRead(store, kExcludedAreasKey, kExclusionEntriesKept);
     for (int i = 0; i < areas; ++i) {
         store.setArrayIndex(i);
-        if (const std::optional<QString> text = ReadText(store, kAreaKey))
-            if (std::optional<ExcludedArea> area = ParseArea(text->toStdString()))
-                exclusions.Areas.push_back(std::move(*area));
+        const std::optional<QString> text = ReadTextAsWritten(store, kAreaKey);
+        if (!text)
+            continue;
+        if (std::optional<ExcludedArea> area = ParseArea(text->toStdString()))
+            exclusions.Areas.push_back(std::move(*area));
+        else
+            values.IgnoredAreas.append(*text);
     }
     store.endArray();
-    const int patterns = store.beginReadArray(kExcludedSsidsKey);
+    const int patterns = ArrayEntriesRead(store, kExcludedSsidsKey, kExclusionEntriesKept);
     for (int i = 0; i < patterns; ++i) {
         store.setArrayIndex(i);
-        if (const std::optional<QString> pattern = ReadText(store, kPatternKey); pattern && !pattern->isEmpty())
+        const std::optional<QString> pattern = ReadTextAsWritten(store, kPatternKey);
+        if (pattern && !pattern->isEmpty())
             exclusions.SsidPatterns.push_back(pattern->toStdString());
     }
     store.endArray();
 }
 
-void WriteExclusionLists(QSettings& store, const ReadExclusions& exclusions)
+void WriteExclusionLists(QSettings& store, const ReadExclusions& exclusions, const StoredSettings& values)
 {
     store.remove(kExcludedAreasKey);
-    store.beginWriteArray(kExcludedAreasKey, static_cast<int>(exclusions.Areas.size()));
-    for (std::size_t i = 0; i < exclusions.Areas.size(); ++i) {
-        store.setArrayIndex(static_cast<int>(i));
-        store.setValue(kAreaKey, QString::fromStdString(AreaText(exclusions.Areas[i])));
+    store.beginWriteArray(kExcludedAreasKey, static_cast<int>(exclusions.Areas.size() + values.IgnoredAreas.size()));
+    int index = 0;
+    for (const ExcludedArea& area : exclusions.Areas) {
+        store.setArrayIndex(index++);
+        store.setValue(kAreaKey, QString::fromStdString(AreaText(area)));
+    }
+    for (const QString& text : values.IgnoredAreas) {
+        store.setArrayIndex(index++);
+        store.setValue(kAreaKey, text);
     }
     store.endArray();
     store.remove(kExcludedSsidsKey);
@@ -279,8 +310,8 @@ StoredSettings LoadSettings(const QString& defaultFolder)
             option.Take(values.Options, *stored);
     }
 
-    const int recent = store.beginReadArray(kRecentSurveysKey);
-    for (int i = 0; i < recent && values.RecentSurveys.size() < kRecentSurveysKept; ++i) {
+    const int recent = ArrayEntriesRead(store, kRecentSurveysKey, kRecentSurveysKept);
+    for (int i = 0; i < recent; ++i) {
         store.setArrayIndex(i);
         const QStringList files = store.value(kFilesKey).toStringList();
         if (!files.isEmpty())
@@ -288,7 +319,7 @@ StoredSettings LoadSettings(const QString& defaultFolder)
     }
     store.endArray();
 
-    ReadExclusionLists(store, values.Options.Load.Exclusions);
+    ReadExclusionLists(store, values.Options.Load.Exclusions, values);
 
     values.ShowMap = ReadFlag(store, kShowMapKey).value_or(true);
     values.MapSplitter = ReadSplitterSizes(ReadText(store, kMapSplitterKey).value_or(QString()));
@@ -329,7 +360,7 @@ bool StoreSettings(const StoredSettings& values, QString* storeName)
         store.setValue(kFilesKey, values.RecentSurveys.at(i));
     }
     store.endArray();
-    WriteExclusionLists(store, values.Options.Load.Exclusions);
+    WriteExclusionLists(store, values.Options.Load.Exclusions, values);
     store.setValue(kShowMapKey, values.ShowMap ? 1 : 0);
     QStringList sizes;
     for (const int size : values.MapSplitter)

@@ -34,6 +34,11 @@ struct StoredSettings {
     // kRecentSurveysKept of them (the array "RecentSurveys").
     QList<QStringList> RecentSurveys;
 
+    // Entries of the array "ExcludedAreas" that are not an area, as they
+    // stand: not used, but written back as they were, so that a value
+    // mistyped by hand is not lost.
+    QStringList IgnoredAreas;
+
     bool ShowMap = true;
     QList<int> MapSplitter;  // the widths of the list and the map; empty when not stored
     QString MapTileUrl;      // empty: no base map
@@ -41,6 +46,8 @@ struct StoredSettings {
 };
 
 inline constexpr int kRecentSurveysKept = 8;
+// The most excluded areas, and the most SSID patterns, the store is read for.
+inline constexpr int kExclusionEntriesKept = 10000;
 
 // `recent` with `files` in front, an equal set further down dropped, and no
 // more than kRecentSurveysKept sets.

@@ -425,6 +425,67 @@ private slots:
         QVERIFY(shownPatterns == patterns);
     }
 
+    void handWrittenExclusionLists_data()
+    {
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<int>("areas");              // read and used
+        QTest::addColumn<QStringList>("ignored");    // said once, and kept as they were
+
+        QTest::newRow("sizes far beyond what is kept")
+            << QVariantMap{{"ExcludedAreas/size", 2147483647}, {"ExcludedAreas/1/Area", "47.5,-91,100"},
+                           {"ExcludedSsids/size", 2147483647}, {"RecentSurveys/size", 2147483647}}
+            << 1 << QStringList();
+        QTest::newRow("an area out of range among valid ones")
+            << QVariantMap{{"ExcludedAreas/size", 3}, {"ExcludedAreas/1/Area", "47.5,-91,100"},
+                           {"ExcludedAreas/2/Area", "95,10,100,North of the pole"},
+                           {"ExcludedAreas/3/Area", "47.6,-91,150"}}
+            << 2 << QStringList{"95,10,100,North of the pole"};
+        // Written by hand in the file without quotes, a text with commas
+        // reads as a list of texts.
+        QTest::newRow("an area written without quotes")
+            << QVariantMap{{"ExcludedAreas/size", 1},
+                           {"ExcludedAreas/1/Area", QStringList{"47.5", "-91", "100", "Home"}}}
+            << 1 << QStringList();
+    }
+
+    void handWrittenExclusionLists()
+    {
+        QFETCH(QVariantMap, stored);
+        QFETCH(int, areas);
+        QFETCH(QStringList, ignored);
+
+        Store(stored);
+        dialogs_.Messages.clear();
+        std::vector<ExcludedArea> shown;
+        {
+            auto form = Start();
+            dialogs_.OnModal = [&](QDialog& dialog) {
+                shown = dynamic_cast<TExcludedAreasDialog&>(dialog).Areas();
+                dialog.reject();
+            };
+            Child<QAction>(*form, "FileExcludedAreas1")->trigger();
+            dialogs_.OnModal = nullptr;
+            form->close();
+        }
+        QCOMPARE(int(shown.size()), areas);
+        if (ignored.isEmpty()) {
+            QCOMPARE(dialogs_.Messages.size(), 0);
+        } else {
+            QCOMPARE(dialogs_.Messages.size(), 1);
+            QVERIFY2(dialogs_.Messages.front().Text.endsWith(ignored.join(QStringLiteral("; "))),
+                     qPrintable(dialogs_.Messages.front().Text));
+        }
+        // The next start finds them again: what was not used was not lost.
+        QStringList kept;
+        const QVariantMap after = Stored();
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            if (it.key().startsWith(QStringLiteral("ExcludedAreas/")) && !it.key().endsWith(QStringLiteral("size"))
+                && ignored.contains(it.value().toString()))
+                kept << it.value().toString();
+        QCOMPARE(kept, ignored);
+        QCOMPARE(after.value(QStringLiteral("ExcludedAreas/size")).toInt(), areas + int(ignored.size()));
+    }
+
     void surveyWithoutExtendedFieldsStoresBoxesOff()
     {
         {
