@@ -2,6 +2,11 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <array>
 
 #include "web_mercator.h"
 
@@ -31,7 +36,90 @@ private:
     const std::atomic<bool>& stop_;
 };
 
+quint32 BigEndian32At(const unsigned char* data)
+{
+    return qFromBigEndian<quint32>(data);
+}
+
+// The bytes a PNG's rows take once inflated, filter bytes with them; 0 for
+// a header that makes no sense.
+qint64 PngRowBytes(quint32 width, quint32 height, int bitDepth, int colourType, bool interlaced)
+{
+    int channels = 0;
+    switch (colourType) {
+    case 0: channels = 1; break;  // grey
+    case 2: channels = 3; break;  // RGB
+    case 3: channels = 1; break;  // palette
+    case 4: channels = 2; break;  // grey and alpha
+    case 6: channels = 4; break;  // RGBA
+    default: return 0;
+    }
+    if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8 && bitDepth != 16)
+        return 0;
+    const qint64 bitsPerPixel = qint64(channels) * bitDepth;
+    const auto rows = [&](qint64 columns, qint64 lines) {
+        return columns == 0 || lines == 0 ? 0 : lines * (1 + (columns * bitsPerPixel + 7) / 8);
+    };
+    if (!interlaced)
+        return rows(width, height);
+    // Adam7: each pass's first column and row and its steps.
+    static constexpr std::array<std::array<int, 4>, 7> kPasses{{
+        {0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
+    qint64 total = 0;
+    for (const auto& [x0, y0, dx, dy] : kPasses)
+        total += rows((qint64(width) - x0 + dx - 1) / dx, (qint64(height) - y0 + dy - 1) / dy);
+    return total;
+}
+
 }  // namespace
+
+bool PngInflatesPastItsRows(const QByteArray& bytes)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+    if (size < 33 || !bytes.startsWith(QByteArray::fromRawData(kSignature, 8)))
+        return false;
+    qint64 rowBytes = -1;
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    std::array<unsigned char, 1 << 16> scratch;
+    qint64 inflated = 0;
+    bool past = false;
+    bool ended = false;
+    for (qsizetype at = 8; at + 12 <= size && !past && !ended;) {
+        const qint64 length = BigEndian32At(data + at);
+        if (length > size - at - 12)
+            break;
+        const unsigned char* type = data + at + 4;
+        const unsigned char* chunk = data + at + 8;
+        if (std::equal(type, type + 4, "IHDR") && length >= 13) {
+            rowBytes = PngRowBytes(BigEndian32At(chunk), BigEndian32At(chunk + 4), chunk[8], chunk[9], chunk[12] == 1);
+        } else if (std::equal(type, type + 4, "IDAT") && rowBytes > 0) {
+            stream.next_in = const_cast<Bytef*>(chunk);
+            stream.avail_in = static_cast<uInt>(length);
+            while (stream.avail_in > 0 && !past) {
+                stream.next_out = scratch.data();
+                stream.avail_out = static_cast<uInt>(scratch.size());
+                const int result = inflate(&stream, Z_NO_FLUSH);
+                inflated += qint64(scratch.size() - stream.avail_out);
+                past = inflated > rowBytes;
+                if (result == Z_STREAM_END) {
+                    ended = true;
+                    break;
+                }
+                if (result != Z_OK)
+                    break;  // not for this check to judge: the decoder refuses it
+            }
+        } else if (std::equal(type, type + 4, "IEND")) {
+            break;
+        }
+        at += 12 + length;
+    }
+    inflateEnd(&stream);
+    return past;
+}
 
 int JpegScanCount(const QByteArray& bytes)
 {
@@ -78,8 +166,7 @@ int JpegScanCount(const QByteArray& bytes)
 
 QImage DecodeTile(const QByteArray& bytes, const std::atomic<bool>& stop)
 {
-    const int scans = JpegScanCount(bytes);
-    if (scans > kMostJpegScans)
+    if (JpegScanCount(bytes) > kMostJpegScans || PngInflatesPastItsRows(bytes))
         return {};
     StoppableBuffer buffer(stop);
     buffer.setData(bytes);

@@ -22,6 +22,11 @@ inline constexpr int kMostJpegScans = 64;
 // by the image's own size, checked before any pixel is decoded.
 QImage DecodeTile(const QByteArray& bytes, const std::atomic<bool>& stop);
 
+// Whether a PNG's image data inflates to more than its rows hold (a
+// "bomb": little to send, much to inflate), found by inflating no more than
+// the rows hold. False for bytes that are no PNG.
+bool PngInflatesPastItsRows(const QByteArray& bytes);
+
 // The scans of a JPEG stream, counted from its markers without decoding;
 // -1 when the bytes are no JPEG.
 int JpegScanCount(const QByteArray& bytes);

@@ -5,8 +5,7 @@ namespace brisolde {
 QIODevice* TileDiskCache::prepare(const QNetworkCacheMetaData& metaData)
 {
     // A new reply for a URL replaces what an earlier one left held.
-    if (held_.contains(metaData.url()))
-        remove(metaData.url());
+    Cancel(metaData.url());
     QIODevice* device = QNetworkDiskCache::prepare(metaData);
     if (device)
         writing_.insert(device, metaData.url());
@@ -31,19 +30,23 @@ void TileDiskCache::Keep(const QUrl& url)
         QNetworkDiskCache::insert(device);
 }
 
+void TileDiskCache::Cancel(const QUrl& url)
+{
+    // The base's remove() cancels an insertion before it looks on disk.
+    if (held_.remove(url))
+        QNetworkDiskCache::remove(url);
+}
+
 void TileDiskCache::Discard(const QUrl& url)
 {
-    remove(url);
+    Cancel(url);
+    QNetworkDiskCache::remove(url);
 }
 
 bool TileDiskCache::remove(const QUrl& url)
 {
     Forget(url);
-    // Also cancels an insertion prepared and not yet inserted.
-    bool removed = false;
-    while (QNetworkDiskCache::remove(url))
-        removed = true;
-    return removed;
+    return QNetworkDiskCache::remove(url);
 }
 
 void TileDiskCache::clear()

@@ -28,18 +28,24 @@ std::optional<qint64> RetryAfterMs(const QByteArray& value, const QDateTime& now
             return longestMs;
         return std::min(text.toLongLong() * 1000, longestMs);
     }
-    // The three forms of an HTTP date, the first the one servers send now.
+    // The three forms of an HTTP date, the first the one servers send now,
+    // read without their day's name: it adds nothing, and a two-digit year
+    // would be checked against it as of the 1900s.
     static constexpr const char* kDateForms[] = {
-        "ddd, dd MMM yyyy HH:mm:ss 'GMT'",
-        "dddd, dd-MMM-yy HH:mm:ss 'GMT'",
-        "ddd MMM d HH:mm:ss yyyy",
+        "dd MMM yyyy HH:mm:ss 'GMT'",
+        "dd-MMM-yy HH:mm:ss 'GMT'",
+        "MMM d HH:mm:ss yyyy",
     };
-    const QString dateText = QString::fromLatin1(text).simplified();
+    QString dateText = QString::fromLatin1(text).simplified();
+    const qsizetype nameEnd = dateText.indexOf(QLatin1Char(' '));
+    if (nameEnd < 0)
+        return std::nullopt;
+    dateText = dateText.mid(nameEnd + 1);
     for (const char* form : kDateForms) {
-        QDateTime when = QLocale::c().toDateTime(dateText, QLatin1String(form));
-        if (!when.isValid())
+        const QDateTime read = QLocale::c().toDateTime(dateText, QLatin1String(form));
+        if (!read.isValid())
             continue;
-        when.setTimeZone(QTimeZone::utc());
+        QDateTime when(read.date(), read.time(), QTimeZone::utc());
         if (when.date().year() < 1970)  // a two-digit year of the old form
             when = when.addYears(100);
         return std::clamp(now.msecsTo(when), qint64(0), longestMs);

@@ -162,19 +162,19 @@ void TileSource::StartRequests()
             hostPausedUntil_.erase(paused);
         }
         wanted_.pop_front();
-        QNetworkRequest request(url);
-        request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent());
-        request.setTransferTimeout(limits_.IdleTimeoutMs);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-        request.setMaximumRedirectsAllowed(kMostTileRedirects);
-        QNetworkReply* reply = network_->get(request);
-        inFlight_.insert(reply, Fetch{key, {}});
-        WatchReply(reply, url);
+        Request(key, url, 0, clock_.elapsed());
     }
 }
 
-void TileSource::WatchReply(QNetworkReply* reply, const QUrl& url)
+void TileSource::Request(TileKey key, const QUrl& url, int redirects, qint64 startedAt)
 {
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent());
+    request.setTransferTimeout(limits_.IdleTimeoutMs);
+    // Redirects are judged here, one by one.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = network_->get(request);
+    inFlight_.insert(reply, Fetch{key, {}, redirects, startedAt});
     reply->setReadBufferSize(kReadBufferBytes);
     const qint64 largest = limits_.LargestTileBytes;
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, largest] {
@@ -182,18 +182,12 @@ void TileSource::WatchReply(QNetworkReply* reply, const QUrl& url)
         if (length.isValid() && length.toLongLong() > largest)
             reply->abort();
     });
-    connect(reply, &QNetworkReply::redirected, reply, [reply, from = url](const QUrl& to) mutable {
-        if (!TileRedirectAllowed(from, to)) {
-            reply->abort();
-            return;
-        }
-        from = to;
-        emit reply->redirectAllowed();
-    });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { TakeBytes(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { TakeReply(reply); });
-    // The idle timeout restarts with every byte; this one does not.
-    QTimer::singleShot(limits_.DeadlineMs, reply, [reply] { reply->abort(); });
+    // The idle timeout restarts with every byte; this one counts from the
+    // tile's first request, redirects and all.
+    const qint64 left = std::max<qint64>(0, startedAt + limits_.DeadlineMs - clock_.elapsed());
+    QTimer::singleShot(static_cast<int>(left), reply, [reply] { reply->abort(); });
 }
 
 void TileSource::TakeBytes(QNetworkReply* reply)
@@ -212,32 +206,45 @@ void TileSource::TakeReply(QNetworkReply* reply)
     const auto found = inFlight_.find(reply);
     if (found == inFlight_.end())
         return;
-    const TileKey key = found->Key;
-    QByteArray body = std::move(found->Body);
+    const Fetch fetch = std::move(*found);
+    const TileKey key = fetch.Key;
+    QByteArray body = fetch.Body;
     inFlight_.erase(found);
     // The next request goes out once this one's connection is free again,
     // so that it takes that connection rather than opening another.
     QMetaObject::invokeMethod(this, &TileSource::StartRequests, Qt::QueuedConnection);
 
-    const QUrl url = TileUrl(key);
+    // Its bytes are cached under the URL that gave them, after any redirects.
+    const QUrl url = reply->url();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (AsksToWait(status)) {
         const std::optional<qint64> wait = RetryAfterMs(reply->rawHeader("Retry-After"),
                                                         QDateTime::currentDateTimeUtc(), limits_.LongestServerWaitMs);
-        PauseHost(url.host(), wait.value_or(limits_.FailedTileWaitMs));
-        cache_->Discard(url);
+        PauseHost(TileUrl(key).host(), wait.value_or(limits_.FailedTileWaitMs));
+        cache_->Cancel(url);
         wanted_.push_front(key);
-        ReportFailure(url.host());
+        ReportFailure(TileUrl(key).host());
+        return;
+    }
+    const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (target.isValid() && reply->error() == QNetworkReply::NoError) {
+        const QUrl to = url.resolved(target.toUrl());
+        if (fetch.Redirects < kMostTileRedirects && TileRedirectAllowed(url, to)) {
+            Request(key, to, fetch.Redirects + 1, fetch.StartedAt);
+            return;
+        }
+        cache_->Cancel(url);
+        NoteFailure(key);
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        cache_->Discard(url);
+        cache_->Cancel(url);
         NoteFailure(key);
         return;
     }
     body += reply->readAll();
     if (body.size() > limits_.LargestTileBytes) {
-        cache_->Discard(url);
+        cache_->Cancel(url);
         NoteFailure(key);
         return;
     }

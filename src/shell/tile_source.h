@@ -97,10 +97,12 @@ private:
     struct Fetch {
         TileKey Key;
         QByteArray Body;
+        int Redirects = 0;   // followed so far
+        qint64 StartedAt = 0;  // the tile's first request, on clock_
     };
 
     void StartRequests();
-    void WatchReply(QNetworkReply* reply, const QUrl& url);
+    void Request(TileKey key, const QUrl& url, int redirects, qint64 startedAt);
     void TakeBytes(QNetworkReply* reply);
     void TakeReply(QNetworkReply* reply);
     void Decode(TileKey key, const QUrl& url, const QByteArray& bytes);
