@@ -166,16 +166,17 @@ int JpegScanCount(const QByteArray& bytes)
 
 QImage DecodeTile(const QByteArray& bytes, const std::atomic<bool>& stop)
 {
-    if (JpegScanCount(bytes) > kMostJpegScans || PngInflatesPastItsRows(bytes))
-        return {};
     StoppableBuffer buffer(stop);
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return {};
     QImageReader reader(&buffer);
     reader.setAllocationLimit(kDecodeAllocationMegabytes);
+    // The size first: the checks after it cost in proportion to it.
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > kLargestTileSide || size.height() > kLargestTileSide)
+        return {};
+    if (JpegScanCount(bytes) > kMostJpegScans || PngInflatesPastItsRows(bytes))
         return {};
     QImage image = reader.read();
     if (image.isNull() || stop.load())

@@ -230,6 +230,7 @@ void TileSource::TakeReply(QNetworkReply* reply)
     if (target.isValid() && reply->error() == QNetworkReply::NoError) {
         const QUrl to = url.resolved(target.toUrl());
         if (fetch.Redirects < kMostTileRedirects && TileRedirectAllowed(url, to)) {
+            cache_->Keep(url);  // a redirect the server lets be cached is judged again when it comes from there
             Request(key, to, fetch.Redirects + 1, fetch.StartedAt);
             return;
         }
