@@ -2,12 +2,15 @@
 
 // A tile server of the tests' own on 127.0.0.1 that answers every request
 // in one of the ways a hostile or broken server would, and notes when each
-// request came and when each connection closed.
+// request came and when each connection closed. Over TLS when given a
+// certificate and its key.
 
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QList>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -22,6 +25,7 @@ enum class HostileReply {
     OneByteAtATime,        // 200, a length of 100,000 told, a byte every DribbleMs
     RedirectLoop,          // 302 to the same path again, for ever
     RedirectToOtherHost,   // 302 to the same path on localhost
+    RedirectTo,            // 302 to RedirectTarget and the same path
     RedirectTwiceThenBody, // 302, 302 on the same host, then as Body
     TooManyRequestsOnce,   // 429 with RetryAfter to the first request, then as Body
 };
@@ -31,6 +35,7 @@ public:
     HostileReply Reply = HostileReply::Body;
     QByteArray Body;
     QByteArray RetryAfter;
+    QByteArray RedirectTarget;  // "http://127.0.0.1:8080"
     int DribbleMs = 100;
 
     struct Request {
@@ -43,18 +48,27 @@ public:
     qint64 RefusedAtMs = -1;  // when the 429 was sent
     int OpenConnections = 0;
 
-    HostileTileServer()
+    explicit HostileTileServer(const QSslConfiguration& tls = {})
     {
         clock_.start();
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection())
+        if (!tls.localCertificate().isNull()) {
+            auto* server = new QSslServer;
+            server->setSslConfiguration(tls);
+            server_.reset(server);
+            scheme_ = "https";
+        } else {
+            server_ = std::make_unique<QTcpServer>();
+        }
+        QObject::connect(server_.get(), &QTcpServer::pendingConnectionAvailable, server_.get(), [this] {
+            while (QTcpSocket* socket = server_->nextPendingConnection())
                 Serve(socket);
         });
     }
 
-    bool Listen() { return server_.listen(QHostAddress::LocalHost); }
+    bool Listen() { return server_->listen(QHostAddress::LocalHost); }
     qint64 Now() const { return clock_.elapsed(); }
-    QString UrlTemplate() const { return QStringLiteral("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(server_.serverPort()); }
+    QByteArray Origin() const { return scheme_ + "://127.0.0.1:" + QByteArray::number(server_->serverPort()); }
+    QString UrlTemplate() const { return QString::fromLatin1(Origin()) + QStringLiteral("/{z}/{x}/{y}.png"); }
 
     static QByteArray PngTile()
     {
@@ -135,7 +149,10 @@ private:
             SendRedirect(socket, plainPath + "?again=" + QByteArray::number(Requests.size()));
             return;
         case HostileReply::RedirectToOtherHost:
-            SendRedirect(socket, "http://localhost:" + QByteArray::number(server_.serverPort()) + plainPath);
+            SendRedirect(socket, scheme_ + "://localhost:" + QByteArray::number(server_->serverPort()) + plainPath);
+            return;
+        case HostileReply::RedirectTo:
+            SendRedirect(socket, RedirectTarget + plainPath);
             return;
         case HostileReply::RedirectTwiceThenBody:
             if (path.endsWith("?hop=2"))
@@ -154,7 +171,8 @@ private:
         }
     }
 
-    QTcpServer server_;
+    std::unique_ptr<QTcpServer> server_;
+    QByteArray scheme_ = "http";
     QElapsedTimer clock_;
 };
 

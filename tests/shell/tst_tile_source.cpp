@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QNetworkProxy>
 #include <QSignalSpy>
+#include <QSslKey>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +98,19 @@ qint64 PeakMegabytes()
     return 0;
 }
 
+// A certificate for 127.0.0.1 made for these tests, trusted by them alone.
+QSslConfiguration TestServerTls()
+{
+    QFile certificate(QStringLiteral(BRISOLDE_TEST_DATA "/tiles/test-server.crt"));
+    QFile key(QStringLiteral(BRISOLDE_TEST_DATA "/tiles/test-server.key"));
+    if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+        return {};
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(certificate.readAll()));
+    tls.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+    return tls;
+}
+
 QImage Grey(int side)
 {
     QImage image(side, side, QImage::Format_RGB32);
@@ -116,6 +130,11 @@ private slots:
         QNetworkProxyFactory::setUseSystemConfiguration(false);
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
         QStandardPaths::setTestModeEnabled(true);
+        const QSslConfiguration tls = TestServerTls();
+        QVERIFY(!tls.localCertificate().isNull() && !tls.privateKey().isNull());
+        QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+        trusting.addCaCertificate(tls.localCertificate());
+        QSslConfiguration::setDefaultConfiguration(trusting);
     }
 
     void hostileServers_data()
@@ -191,6 +210,42 @@ private slots:
         QVERIFY2(server.BytesSent < (32 << 20), qPrintable(QString::number(server.BytesSent)));
         const qint64 peak = PeakMegabytes();
         QVERIFY2(peak < kMostMegabytes, qPrintable(QString::number(peak)));
+    }
+
+    // A tile asked for over HTTPS is never fetched over HTTP: a redirect
+    // down to it is not followed, one to HTTPS on the same host is.
+    void httpsRedirects_data()
+    {
+        QTest::addColumn<bool>("downToHttp");
+        QTest::newRow("to http on the same host") << true;
+        QTest::newRow("to https on the same host") << false;
+    }
+
+    void httpsRedirects()
+    {
+        QFETCH(bool, downToHttp);
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS here");
+        HostileTileServer target(downToHttp ? QSslConfiguration() : TestServerTls());
+        target.Body = HostileTileServer::PngTile();
+        QVERIFY(target.Listen());
+        HostileTileServer server(TestServerTls());
+        server.Reply = HostileReply::RedirectTo;
+        server.RedirectTarget = target.Origin();
+        QVERIFY(server.Listen());
+        QVERIFY(server.UrlTemplate().startsWith(QStringLiteral("https://127.0.0.1:")));
+        QTemporaryDir cache;
+        TileSource source(cache.path());
+        source.SetLimits(TestLimits());
+        QVERIFY(source.SetUrlTemplate(server.UrlTemplate()));
+        QSignalSpy arrived(&source, &TileSource::TileArrived);
+        QSignalSpy failed(&source, &TileSource::LoadFailed);
+        source.Want({kKey});
+        QTRY_VERIFY_WITH_TIMEOUT(arrived.count() + failed.count() > 0, kOutcomeWithinMs);
+        QCOMPARE(server.Requests.size(), 1);
+        QCOMPARE(target.Requests.size(), downToHttp ? 0 : 1);
+        QCOMPARE(arrived.count(), downToHttp ? 0 : 1);
+        QCOMPARE(CachedFiles(cache.path()), downToHttp ? 0 : 1);
     }
 
     // The source goes (the window closes) while a tile still streams in or
