@@ -17,11 +17,14 @@
 
 #include <memory>
 
+#include "hostile_tiles.h"
+
 namespace maptest {
 
 enum class HostileReply {
     Body,                  // 200 with Body, its length told
-    EndlessChunkedBody,    // 200, chunked, never ending
+    EndlessChunkedBody,    // 200, chunked, never ending, as fast as it is taken
+    EndlessGzipBody,       // the same gzip-encoded: a megabyte of zeros in each kilobyte
     OneByteAtATime,        // 200, a length of 100,000 told, a byte every DribbleMs
     RedirectLoop,          // 302 to the same path again, for ever
     RedirectToOtherHost,   // 302 to the same path on localhost
@@ -127,11 +130,17 @@ private:
         case HostileReply::Body:
             SendBody(socket);
             return;
-        case HostileReply::EndlessChunkedBody: {
-            Send(socket, "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nTransfer-Encoding: chunked\r\n\r\n");
-            const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n";
+        case HostileReply::EndlessChunkedBody:
+        case HostileReply::EndlessGzipBody: {
+            const bool gzip = Reply == HostileReply::EndlessGzipBody;
+            Send(socket, QByteArray("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nTransfer-Encoding: chunked\r\n") +
+                             (gzip ? "Content-Encoding: gzip\r\n" : "") + "\r\n");
+            const QByteArray data = gzip ? ZeroMegabyteDeflated() : QByteArray(1 << 16, 'x');
+            const QByteArray chunk = QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+            if (gzip)  // gzip's header: deflate, no name, no time
+                Send(socket, "a\r\n" + QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + "\r\n");
             const auto more = [this, socket, chunk] {
-                while (socket->bytesToWrite() < 4 * chunk.size())
+                while (socket->bytesToWrite() < (1 << 20))
                     Send(socket, chunk);
             };
             QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);

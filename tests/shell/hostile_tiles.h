@@ -31,10 +31,9 @@ inline QByteArray PngChunk(const char* type, const QByteArray& data)
     return BigEndian32(static_cast<quint32>(data.size())) + typed + BigEndian32(crc);
 }
 
-// A zlib stream of `megabytes` MB of zero bytes, made fast: one megabyte
-// deflated and flushed in full (so that it refers to nothing before it),
-// its bytes repeated, and the check value of that many zeros worked out.
-inline QByteArray ZerosDeflated(int megabytes)
+// One megabyte of zero bytes raw-deflated and flushed in full, so that it
+// refers to nothing before it and may be sent again and again.
+inline QByteArray ZeroMegabyteDeflated()
 {
     z_stream stream{};
     if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -49,6 +48,16 @@ inline QByteArray ZerosDeflated(int megabytes)
     piece.truncate(piece.size() - stream.avail_out);
     deflateEnd(&stream);
     if (result != Z_OK || stream.avail_in != 0)
+        return {};
+    return piece;
+}
+
+// A zlib stream of `megabytes` MB of zero bytes, made fast: the megabyte
+// above repeated, and the check value of that many zeros worked out.
+inline QByteArray ZerosDeflated(int megabytes)
+{
+    const QByteArray piece = ZeroMegabyteDeflated();
+    if (piece.isEmpty())
         return {};
     QByteArray out("\x78\xda", 2);
     out.reserve(2 + piece.size() * megabytes + 6);

@@ -151,6 +151,8 @@ private slots:
         QTest::newRow("a progressive JPEG of 10 scans")
             << HostileReply::Body << maptest::ProgressiveJpeg(Grey(256)) << true << 1 << false << 0;
         QTest::newRow("an endless chunked body") << HostileReply::EndlessChunkedBody << QByteArray() << false << 1 << true << 0;
+        QTest::newRow("an endless gzip body, a megabyte of zeros a kilobyte")
+            << HostileReply::EndlessGzipBody << QByteArray() << false << 1 << true << 0;
         QTest::newRow("a byte at a time") << HostileReply::OneByteAtATime << QByteArray() << false << 1 << true
                                           << kDeadlineMs - 100;
         QTest::newRow("a redirect loop") << HostileReply::RedirectLoop << QByteArray() << false << 4 << false << 0;
