@@ -41,7 +41,8 @@ struct TileLimits {
     int IdleTimeoutMs = 20000;              // no byte for this long ends a request
     int DeadlineMs = 30000;                 // from the request to the last byte
     qint64 LongestServerWaitMs = 600000;    // the most of a Retry-After that is honoured
-    qint64 FailedTileWaitMs = 60000;        // a failed tile is not asked for sooner
+    qint64 FailedTileWaitMs = 60000;        // a failed tile is not asked for sooner, nor a server
+                                            // that asked to wait without saying how long
 };
 
 // OpenStreetMap's standard tiles and the credit they ask for.

@@ -294,8 +294,9 @@ private slots:
         QTest::addColumn<qint64>("latestMs");
 
         QTest::newRow("in seconds") << QByteArray("1") << 0 << qint64(600000) << qint64(950) << qint64(5000);
-        // The date is in whole seconds: the wait is between 2 and 3 s.
-        QTest::newRow("an HTTP date") << QByteArray() << 3 << qint64(600000) << qint64(1900) << qint64(6000);
+        // The date is in whole seconds: the wait is between 2 and 3 s, less the
+        // time the answer takes.
+        QTest::newRow("an HTTP date") << QByteArray() << 3 << qint64(600000) << qint64(1500) << qint64(6000);
         QTest::newRow("past the longest wait") << QByteArray("99999") << 0 << qint64(1500) << qint64(1450) << qint64(6000);
     }
 
