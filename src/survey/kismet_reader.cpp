@@ -171,9 +171,7 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
             continue;
         }
         const std::int64_t second = sqlite3_column_int64(s, 3);
-        const int dbm = sqlite3_column_int(s, 6);  // 0: no reading
-        SetSignalFromDbm(point, dbm == 0 ? kNoReadingDbm : dbm);
-        point.Measured = dbm == 0 ? 0 : kMeasuredSignal;  // the log has no noise
+        SetSignalFromDbm(point, IntegerColumn(s, 6));  // 0: no reading; the log has no noise
 
         // One observation per access point and second: the strongest packet.
         TSurveyPoint* target = nullptr;
@@ -184,7 +182,7 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
                 at = std::lower_bound(seconds.begin(), seconds.end(), std::make_pair(second, std::size_t(0)));
             if (at != seconds.end() && at->first == second) {
                 ++summary.FoldedPackets;
-                if (point.Signal <= records[at->second].Signal)
+                if (SignalRank(point) <= SignalRank(records[at->second]))
                     continue;
                 target = &records[at->second];
             } else {
