@@ -168,6 +168,8 @@ private slots:
     void listAndMinimumDbm();
     void writers_data();
     void writers();
+    void writtenBytes_data();
+    void writtenBytes();
 };
 
 void TestSignalReadings::theRule_data()
@@ -431,6 +433,61 @@ void TestSignalReadings::writers()
     } else {
         QVERIFY(!file.contains(",51.5,"));
     }
+}
+
+void TestSignalReadings::writtenBytes_data()
+{
+    QTest::addColumn<Value>("lead");
+    QTest::addColumn<OutputFormat>("format");
+    QTest::addColumn<QByteArray>("expected");  // WiGLE CSV: after its version line
+
+    const QByteArray old = "51.5,-0.12, net,12,2,4\r\n"
+                           "51.501,-0.121, net,12,1,1\r\n";
+    const QByteArray geojson =
+        "{\"type\":\"FeatureCollection\",\"features\":[\n"
+        "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[-0.12,51.5]},\"properties\":{"
+        "\"name\":\"net\",\"ssid\":\"net\",\"mac\":\"AA:BB:CC:00:00:01\",\"channel\":6,\"security\":\"WPA2\","
+        "\"time\":\"2024-05-01T09:15:00Z\"}},\n"
+        "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[-0.121,51.501]},\"properties\":{"
+        "\"name\":\"net\",\"ssid\":\"net\",\"mac\":\"AA:BB:CC:00:00:01\",\"channel\":6,\"security\":\"WPA2\","
+        "\"signal_dbm\":-120,\"time\":\"2024-05-01T09:15:10Z\"}}\n"
+        "]}\n";
+    const QByteArray wigle = "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,"
+                             "AltitudeMeters,AccuracyMeters,RCOIs,MfgrId,Type\n"
+                             "AA:BB:CC:00:00:01,net,[WPA2-PSK-CCMP][ESS],2024-05-01 09:15:10,6,2437,-120,51.501,-0.121,"
+                             "0,0,,,WIFI\n";
+    for (const Value& lead : {Value{"0"}, Value{"20"}, Value{"9223372036854775807"}}) {
+        const std::string name = "RSSI " + lead.Text;
+        // The colour and size codes of a record without a reading are those
+        // of the noise floor it is given, never a strong signal's.
+        QTest::newRow((name + ", Old Street Atlas").c_str()) << lead << OutputFormat::OldAtlas << old;
+        QTest::newRow((name + ", GeoJSON").c_str()) << lead << OutputFormat::GeoJson << geojson;
+        QTest::newRow((name + ", WiGLE CSV").c_str()) << lead << OutputFormat::WigleCsv << wigle;
+    }
+}
+
+// The whole file, for a WiGLE CSV survey with every observation written.
+void TestSignalReadings::writtenBytes()
+{
+    QFETCH(Value, lead);
+    QFETCH(OutputFormat, format);
+    QFETCH(QByteArray, expected);
+
+    QTemporaryDir dir;
+    const std::string path = MakeSurvey(dir, Kind::WigleCsv, lead, Value{"-120"});
+    QVERIFY(!path.empty());
+    Opened opened;
+    Open(opened, path);
+    QCOMPARE(opened.Error, QByteArray());
+    ExportOptions options;
+    options.OutputFormat = format;
+    options.PointSelection = PointSelection::All;
+    QByteArray file = QByteArray::fromStdString(BuildMapFile(opened.Survey, opened.List, options));
+    if (format == OutputFormat::WigleCsv) {
+        QVERIFY(file.startsWith("WigleWifi-1.6,"));
+        file = file.mid(file.indexOf('\n') + 1);
+    }
+    QCOMPARE(file, expected);
 }
 
 QTEST_GUILESS_MAIN(TestSignalReadings)
