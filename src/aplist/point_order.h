@@ -14,7 +14,8 @@ SortMode SortModeFor(PointSelection selection);
 // third key: Date and then Time ascending (the time as bytes), Signal and SNR
 // descending (by SignalRank and SnrRank: records without a reading last), so
 // that the first record of a group is the earliest, the strongest or the best
-// one; records equal in these keys keep the order of their lines (Sequence). Negative when `a` belongs before `b`.
+// one; records equal in these keys keep the order of their lines (Sequence).
+// Negative when `a` belongs before `b`.
 int ComparePoints(const TSurveyPoint& a, const TSurveyPoint& b, SortMode mode);
 
 // Sorts the first `count` records of `table` in place.

@@ -77,9 +77,10 @@ static_assert(sizeof(TSurveyPoint) == 160, "a survey record is 160 bytes");
 inline constexpr std::uint32_t kWepFlag = 0x10;
 
 // Bits of TSurveyPoint::Measured. A value without its bit was not measured:
-// the scanner writes 0 where it has no reading, the surveys in dBm carry a
-// signal only where it is a reading (IsSignalReadingDbm) and never a noise. Such a value still takes part in the signal codes as
-// it stands, but is never shown, and ranks below every measured one.
+// the scanner writes 0 where it has no reading, and the surveys in dBm carry
+// a signal only where it is a reading (IsSignalReadingDbm) and never a noise.
+// Such a value still takes part in the signal codes as it stands, but is
+// never shown, and ranks below every measured one.
 inline constexpr std::uint8_t kMeasuredSignal = 0x1;
 inline constexpr std::uint8_t kMeasuredNoise = 0x2;
 inline constexpr std::uint8_t kMeasuredSnr = 0x4;
