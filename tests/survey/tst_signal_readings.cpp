@@ -379,23 +379,21 @@ void TestSignalReadings::writers_data()
     QTest::addColumn<Value>("lead");
     QTest::addColumn<OutputFormat>("format");
     QTest::addColumn<QByteArray>("shown");  // how the reading is written
-    QTest::addColumn<int>("times");         // how often a signal is written, once per placemark
 
     const struct {
         OutputFormat Format;
         const char* Name;
         const char* Shown;
-        int Times;
-    } formats[] = {{OutputFormat::Kml, "KML", "<Data name=\"signal_dbm\"><value>-120</value>", 1},
-                   {OutputFormat::Kml, "KML description", "Signal: -120 dBm", 1},
-                   {OutputFormat::Gpx, "GPX", "Signal: -120 dBm", 1},
-                   {OutputFormat::GeoJson, "GeoJSON", "\"signal_dbm\":-120", 1},
-                   {OutputFormat::WigleCsv, "WiGLE CSV", ",-120,51.501,", 1}};
+    } formats[] = {{OutputFormat::Kml, "KML", "<Data name=\"signal_dbm\"><value>-120</value>"},
+                   {OutputFormat::Kml, "KML description", "Signal: -120 dBm"},
+                   {OutputFormat::Gpx, "GPX", "Signal: -120 dBm"},
+                   {OutputFormat::GeoJson, "GeoJSON", "\"signal_dbm\":-120"},
+                   {OutputFormat::WigleCsv, "WiGLE CSV", ",-120,51.501,"}};
     for (const Kind kind : kKinds)
         for (const Value& lead : {Value{"0"}, Value{"20"}})
             for (const auto& f : formats)
                 QTest::newRow((std::string(KindName(kind)) + ", " + lead.Text + ", " + f.Name).c_str())
-                    << kind << lead << f.Format << QByteArray(f.Shown) << f.Times;
+                    << kind << lead << f.Format << QByteArray(f.Shown);
 }
 
 // With every observation written, the record without a reading is written
@@ -407,7 +405,6 @@ void TestSignalReadings::writers()
     QFETCH(Value, lead);
     QFETCH(OutputFormat, format);
     QFETCH(QByteArray, shown);
-    QFETCH(int, times);
 
     QTemporaryDir dir;
     const std::string path = MakeSurvey(dir, kind, lead, Value{"-120"});
@@ -424,11 +421,11 @@ void TestSignalReadings::writers()
     const bool wigle = format == OutputFormat::WigleCsv;
     QCOMPARE(result.ObservationsWritten, qint64(wigle ? 1 : 2));
     QCOMPARE(result.LeftOutWithoutTimeOrSignal, qint64(wigle ? 1 : 0));
-    QCOMPARE(Count(file, shown), times);
+    QCOMPARE(Count(file, shown), 1);
     // No other signal anywhere: the lead record's position is written without one.
     if (!wigle) {
-        QCOMPARE(Count(file, "signal_dbm"), format == OutputFormat::Gpx ? 0 : times);
-        QCOMPARE(Count(file, " dBm"), format == OutputFormat::GeoJson ? 0 : times);
+        QCOMPARE(Count(file, "signal_dbm"), format == OutputFormat::Gpx ? 0 : 1);
+        QCOMPARE(Count(file, " dBm"), format == OutputFormat::GeoJson ? 0 : 1);
         QVERIFY(file.contains(kLeadLatitude));
     } else {
         QVERIFY(!file.contains(",51.5,"));
