@@ -242,10 +242,10 @@ bool NumberRecords(const TSurveyPoint* table, std::size_t first, std::size_t las
             std::uint64_t third = 0;
             switch (mode) {
             case SortMode::Signal:
-                third = static_cast<std::uint64_t>(std::int64_t(INT32_MAX) - p.Signal);
+                third = static_cast<std::uint64_t>(std::int64_t(INT32_MAX) - SignalRank(p));
                 break;
             case SortMode::SNR:
-                third = static_cast<std::uint64_t>(std::int64_t(INT32_MAX) - p.SNR);
+                third = static_cast<std::uint64_t>(std::int64_t(INT32_MAX) - SnrRank(p));
                 break;
             case SortMode::Time: {
                 if (p.Date != lastDate || std::memcmp(p.Time, lastTime, sizeof lastTime) != 0) {

@@ -105,10 +105,10 @@ int ComparePoints(const TSurveyPoint& a, const TSurveyPoint& b, SortMode mode)
     int c = 0;
     switch (mode) {
     case SortMode::Signal:
-        c = Descending(a.Signal, b.Signal);
+        c = Descending(SignalRank(a), SignalRank(b));
         break;
     case SortMode::SNR:
-        c = Descending(a.SNR, b.SNR);
+        c = Descending(SnrRank(a), SnrRank(b));
         break;
     case SortMode::Time:
         c = CompareWhen(a, b);

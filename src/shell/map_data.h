@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "survey_point.h"
@@ -17,7 +18,7 @@ struct MapPlace {
     int Id = -1;  // which access point: clicks and the ring go by it
     SecurityClass Security = SecurityClass::Unknown;
     std::uint8_t SizeCode = 0;  // 0 (weakest) to 4, the signal's size code: larger draws larger
-    std::int32_t SignalDbm = 0;
+    std::optional<std::int32_t> SignalDbm;  // none without a signal reading
     float RadiusMetres = 0;  // how far off the position may be; 0 when that is not known
 };
 

@@ -222,8 +222,9 @@ ReadOutcome ReadAirodumpLog(std::string_view text, const ReadContext& context)
             std::memcpy(point.Time, time.data(), time.size());
         else
             point.Date = 0;
-        SetSignalFromDbm(point, dbm == -1 ? kNoReadingDbm : dbm);
-        point.Measured = dbm == -1 ? 0 : kMeasuredSignal;  // the log has no noise
+        // -1 is the log's own word for no reading, as 0 is before the first
+        // beacon; the log has no noise.
+        SetSignalFromDbm(point, dbm == -1 ? std::nullopt : std::optional<std::int64_t>(dbm));
         SetSecurity(point, SecurityFromWords(tail[Security]));
         point.ChannelBits = 0;
         point.Channel = 0;  // the log names no channel, frequency or altitude

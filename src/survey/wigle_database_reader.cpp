@@ -144,8 +144,7 @@ void ReadLocationRows(SqlStatement& statement, const Networks& networks, const R
         }
         std::memcpy(point.SSID, network.Ssid, sizeof point.SSID);
         WriteRowTime(sqlite3_column_int64(s, 5) / 1000, point, time);
-        SetSignalFromDbm(point, sqlite3_column_int64(s, 2));
-        point.Measured = kMeasuredSignal;  // the level is the RSSI; the app has no noise
+        SetSignalFromDbm(point, IntegerColumn(s, 2));  // the level is the RSSI; the app has no noise
         point.Security = network.Security;
         point.Flags = network.Security == SecurityClass::Open ? 0 : kWepFlag;
         point.ChannelBits = 0;

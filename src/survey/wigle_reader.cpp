@@ -452,9 +452,9 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
         std::memset(point.Time, 0, sizeof point.Time);
         if (!ReadWhen(FieldOf(fields, columns.FirstSeen), point.Date, point.Time))
             std::memset(point.Time, 0, sizeof point.Time);
-        SetSignalFromDbm(point, rssi);
         // The file measures the signal (where it has the column) and never the noise.
-        point.Measured = columns.Rssi >= 0 && static_cast<std::size_t>(columns.Rssi) < fields.size() ? kMeasuredSignal : 0;
+        const bool hasRssi = columns.Rssi >= 0 && static_cast<std::size_t>(columns.Rssi) < fields.size();
+        SetSignalFromDbm(point, hasRssi ? std::optional<std::int64_t>(rssi) : std::nullopt);
         const AuthModeMemo::Known& authMode = authModes.Find(FieldOf(fields, columns.AuthMode));
         point.Security = authMode.Class;
         point.Capabilities = authMode.Number;

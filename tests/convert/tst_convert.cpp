@@ -311,6 +311,8 @@ private slots:
     void badUsage();
     void filtersUntick_data();
     void filtersUntick();
+    void minimumDbmGoesByReadings_data();
+    void minimumDbmGoesByReadings();
     void badFilterValues_data();
     void badFilterValues();
     void fileNamesAreBytes();
@@ -853,6 +855,49 @@ void TestConvert::filtersUntick()
     }
     got.sort();
     QCOMPARE(got, written);
+}
+
+// A WiGLE survey: "zero" heard with RSSI 0 (no reading) and at -120 dBm,
+// "positive" only with a positive RSSI, "real" at -60 dBm. --min-dbm goes by
+// the readings alone, and Strongest writes the reading.
+void TestConvert::minimumDbmGoesByReadings_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("written");
+
+    const QByteArray zero = "51.501,-0.121, zero,12,0,1\r\n";
+    const QByteArray positive = "51.6,-0.13, positive,12,0,1\r\n";
+    const QByteArray real = "51.7,-0.14, real,12,0,1\r\n";
+    QTest::newRow("no filter") << QStringList{} << positive + real + zero;
+    QTest::newRow("--min-dbm -200: every access point with a reading") << QStringList{"--min-dbm", "-200"}
+                                                                       << real + zero;
+    QTest::newRow("--min-dbm -120") << QStringList{"--min-dbm", "-120"} << real + zero;
+    QTest::newRow("--min-dbm -119") << QStringList{"--min-dbm", "-119"} << real;
+    QTest::newRow("--min-dbm 0") << QStringList{"--min-dbm", "0"} << QByteArray();
+}
+
+void TestConvert::minimumDbmGoesByReadings()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, written);
+
+    QTemporaryDir dir;
+    const QString survey = dir.filePath("readings.csv");
+    QFile file(survey);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("WigleWifi-1.4,appRelease=2.26\n"
+               "MAC,SSID,AuthMode,FirstSeen,Channel,RSSI,CurrentLatitude,CurrentLongitude,AltitudeMeters,"
+               "AccuracyMeters,Type\n"
+               "aa:00:00:00:00:01,zero,[ESS],2024-05-01 09:15:00,6,0,51.5,-0.12,0,0,WIFI\n"
+               "aa:00:00:00:00:01,zero,[ESS],2024-05-01 09:15:10,6,-120,51.501,-0.121,0,0,WIFI\n"
+               "aa:00:00:00:00:02,positive,[ESS],2024-05-01 09:15:20,6,20,51.6,-0.13,0,0,WIFI\n"
+               "aa:00:00:00:00:03,real,[ESS],2024-05-01 09:15:30,6,-60,51.7,-0.14,0,0,WIFI\n");
+    file.close();
+    const QString output = dir.filePath("out.txt");
+    const Run run = Convert(options + QStringList{"--points", "strongest", survey, output});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(ReadFile(output), written);
 }
 
 void TestConvert::badFilterValues_data()

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "map_style.h"
 #include "map_view.h"
@@ -68,13 +69,13 @@ struct TestAccessPoint {
     int SizeCode = 0;
     bool Ticked = true;
     QString Label;
-    std::int32_t SignalDbm = 0;
+    std::optional<std::int32_t> SignalDbm;  // none: no signal reading
     float RadiusMetres = 0;
 };
 
 TestAccessPoint AccessPoint(GeoPoint where, int id, SecurityClass security = SecurityClass::Open, int sizeCode = 0)
 {
-    return {where, id, security, sizeCode, true, QStringLiteral("ap %1").arg(id)};
+    return {where, id, security, sizeCode, true, QStringLiteral("ap %1").arg(id), std::nullopt, 0};
 }
 
 MapAccessPoints Points(const std::vector<TestAccessPoint>& list)
@@ -477,6 +478,12 @@ private slots:
         hostile.Label = QStringLiteral("<b>bold</b> & <img src=x>");
         map.view->SetAccessPoints(Points({point, hostile}));
         QCOMPARE(map.view->ToolTipAt(kPlacePixel), QStringLiteral("alpha 00:0a:00:00:00:01\nWPA2, -52 dBm"));
+        // Without a signal reading no signal is named.
+        point.SignalDbm.reset();
+        map.view->SetAccessPoints(Points({point, hostile}));
+        QCOMPARE(map.view->ToolTipAt(kPlacePixel), QStringLiteral("alpha 00:0a:00:00:00:01\nWPA2"));
+        point.SignalDbm = -52;
+        map.view->SetAccessPoints(Points({point, hostile}));
         QCOMPARE(map.view->ToolTipAt(kPlacePixel + QPoint(0, DotRadius(2) + 1)), QString());
 
         // The survey's names are shown as text, never read as markup.

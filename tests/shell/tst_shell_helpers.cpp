@@ -434,6 +434,53 @@ private slots:
                         > area.Radius + place.RadiusMetres);
         }
     }
+
+    // The map shows a signal only where the observation drawn has a reading:
+    // a WiGLE file's RSSI 0 and a positive RSSI are none, and no selection
+    // draws them over the access point's one reading.
+    void mapSignalsOnlyWhereRead_data()
+    {
+        QTest::addColumn<int>("selection");
+        QTest::addColumn<QString>("places");  // latitude:dBm by latitude, "-" for no signal
+
+        QTest::newRow("All") << int(PointSelection::All) << QStringLiteral("51.5:- 51.501:-120 52:-");
+        QTest::newRow("First") << int(PointSelection::First) << QStringLiteral("51.5:- 52:-");
+        QTest::newRow("Strongest") << int(PointSelection::Strongest) << QStringLiteral("51.501:-120 52:-");
+        QTest::newRow("Best SNR") << int(PointSelection::BestSnr) << QStringLiteral("51.501:-120 52:-");
+        QTest::newRow("Estimated, no reading that counts") << int(PointSelection::Estimated)
+                                                           << QStringLiteral("51.501:-120 52:-");
+    }
+
+    void mapSignalsOnlyWhereRead()
+    {
+        QFETCH(int, selection);
+        QFETCH(QString, places);
+
+        const QByteArray csv = "WigleWifi-1.4,appRelease=2.26\n"
+                               "MAC,SSID,AuthMode,FirstSeen,Channel,RSSI,CurrentLatitude,CurrentLongitude,"
+                               "AltitudeMeters,AccuracyMeters,Type\n"
+                               "aa:00:00:00:00:01,one,[ESS],2024-05-01 09:15:00,6,0,51.5,-0.12,0,0,WIFI\n"
+                               "aa:00:00:00:00:01,one,[ESS],2024-05-01 09:15:10,6,-120,51.501,-0.121,0,0,WIFI\n"
+                               "aa:00:00:00:00:02,two,[ESS],2024-05-01 09:15:20,6,20,52,-0.12,0,0,WIFI\n";
+        std::vector<SurveyInput> inputs;
+        inputs.push_back({"wigle.csv", ByteBuffer(std::string_view(csv.constData(), static_cast<std::size_t>(csv.size())))});
+        SurveyData survey;
+        SelectorList list;
+        QCOMPARE(OpenSurveys(survey, list, std::move(inputs), PointSelection::All, LoadOptions()).Status,
+                 OpenStatus::Opened);
+        const MapAccessPoints points =
+            ItemPlaces(survey, list, DescribeSelectorItems(survey, list), static_cast<PointSelection>(selection));
+        std::vector<std::pair<double, QString>> drawn;
+        for (const MapPlace& place : points.Places)
+            drawn.emplace_back(place.Position.Latitude,
+                               QString::number(place.Position.Latitude) + ':'
+                                   + (place.SignalDbm ? QString::number(*place.SignalDbm) : QStringLiteral("-")));
+        std::sort(drawn.begin(), drawn.end());
+        QStringList texts;
+        for (const auto& [latitude, text] : drawn)
+            texts << text;
+        QCOMPARE(texts.join(' '), places);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestShellHelpers)

@@ -421,6 +421,8 @@ void KeyedOrder()
             p.Date = dates[r.Below(std::size(dates))];
             p.Signal = values[r.Below(std::size(values))];
             p.SNR = values[r.Below(std::size(values))];
+            // Signal, noise and SNR each measured or not: those without rank last.
+            p.Measured = static_cast<std::uint8_t>(r.Below(8));
             p.Sequence = static_cast<std::uint32_t>(r.Below(100000));  // not in table order
             table[i] = p;
         }

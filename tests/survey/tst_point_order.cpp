@@ -69,6 +69,13 @@ void TestPointOrder::compare_data()
     QTest::newRow("extreme values do not overflow")
         << QByteArray("a") << QByteArray("m") << QByteArray("1") << INT32_MIN << QByteArray("a") << QByteArray("m")
         << QByteArray("1") << INT32_MAX << s << 1;
+    // The scanner's 0 is no reading: any measured value ranks above it.
+    QTest::newRow("a signal over none, even a weaker one")
+        << QByteArray("a") << QByteArray("m") << QByteArray("1") << -3 << QByteArray("a") << QByteArray("m")
+        << QByteArray("1") << 0 << s << -1;
+    QTest::newRow("an SNR over none, even a lower one")
+        << QByteArray("a") << QByteArray("m") << QByteArray("1") << 0 << QByteArray("a") << QByteArray("m")
+        << QByteArray("1") << INT32_MIN << n << 1;
     QTest::newRow("tie") << QByteArray("a") << QByteArray("m") << QByteArray("1") << 5 << QByteArray("A")
                          << QByteArray("M") << QByteArray("9") << 5 << s << 0;
 }
