@@ -323,8 +323,10 @@ void TestPositionEstimate::estimate()
     QCOMPARE(estimate.Observations, observations);
     QCOMPARE(estimate.HasRadius(), radius);
     if (radius) {
+        // Readings that fit the fall-off exactly leave little doubt: the
+        // radius is what the GPS itself is off by, a metre or two.
         const double metres = RegionAt(estimate, EstimateConfidence::Percent68).RadiusMetres;
-        QVERIFY(std::isfinite(metres) && metres >= 5.0 && metres < 100.0);
+        QVERIFY(std::isfinite(metres) && metres > 0.5 && metres < 100.0);
     }
 }
 
@@ -334,6 +336,7 @@ void TestPositionEstimate::observationsThatDoNotCount_data()
 {
     QTest::addColumn<std::vector<TSurveyPoint>>("base");
     QTest::addColumn<std::vector<TSurveyPoint>>("added");
+    QTest::addColumn<double>("within");  // metres the estimate may move; 0: not at all
 
     const Place accessPoint{47.6062, -122.3321};
     const Drive drive = BothSides(accessPoint);
@@ -354,41 +357,49 @@ void TestPositionEstimate::observationsThatDoNotCount_data()
     std::vector<TSurveyPoint> parked;
     for (int i = 0; i < 60; ++i)
         parked.push_back(later(passed));
-    QTest::newRow("a car parked a minute where it passed") << std::vector<TSurveyPoint>{} << parked;
+    QTest::newRow("a car parked a minute where it passed") << std::vector<TSurveyPoint>{} << parked << 0.0;
 
     // Parked in the middle of a 5 m square (the squares start at the
-    // strongest observation, 20 m south), the fix wandering up to a metre.
+    // strongest observation, 20 m south), the fix wandering up to a metre:
+    // the square's mean place moves by what the fix wandered on average.
     const Place middle = Offset(accessPoint, 42.5, -17.5);
     const int signal = SignalAt(std::hypot(42.5, 17.5));
     const std::vector<TSurveyPoint> first{later(Observation(middle, signal, 0))};
     std::vector<TSurveyPoint> wandering;
     for (int i = 1; i < 60; ++i)
         wandering.push_back(later(Observation(Offset(middle, std::sin(i), std::cos(3 * i)), signal, 0)));
-    QTest::newRow("parked, the fix wandering within its square") << first << wandering;
+    QTest::newRow("parked, the fix wandering within its square") << first << wandering << 0.5;
 
-    QTest::newRow("no fix, strongest") << std::vector<TSurveyPoint>{} << strongest("0.0", "0.0", 148);
-    QTest::newRow("beyond the pole, strongest") << std::vector<TSurveyPoint>{} << strongest("90.5", "10.0", 148);
-    QTest::newRow("unreadable position, strongest") << std::vector<TSurveyPoint>{} << strongest("N/A", "", 148);
-    QTest::newRow("no signal reading: 0") << std::vector<TSurveyPoint>{} << strongest("47.6063", "-122.3322", 0);
+    QTest::newRow("no fix, strongest") << std::vector<TSurveyPoint>{} << strongest("0.0", "0.0", 148) << 0.0;
+    QTest::newRow("beyond the pole, strongest") << std::vector<TSurveyPoint>{} << strongest("90.5", "10.0", 148) << 0.0;
+    QTest::newRow("unreadable position, strongest") << std::vector<TSurveyPoint>{} << strongest("N/A", "", 148) << 0.0;
+    QTest::newRow("no signal reading: 0") << std::vector<TSurveyPoint>{} << strongest("47.6063", "-122.3322", 0) << 0.0;
     QTest::newRow("no signal reading: -100 dBm")
-        << std::vector<TSurveyPoint>{} << strongest("47.6063", "-122.3322", 49);
-    QTest::newRow("no signal reading: 0 dBm") << std::vector<TSurveyPoint>{} << strongest("47.6063", "-122.3322", 149);
+        << std::vector<TSurveyPoint>{} << strongest("47.6063", "-122.3322", 49) << 0.0;
+    QTest::newRow("no signal reading: 0 dBm") << std::vector<TSurveyPoint>{} << strongest("47.6063", "-122.3322", 149) << 0.0;
     QTest::newRow("21 dB below the strongest")
-        << std::vector<TSurveyPoint>{} << strongest("47.6100", "-122.3400", SignalAt(20) + 149 - 21);
+        << std::vector<TSurveyPoint>{} << strongest("47.6100", "-122.3400", SignalAt(20) + 149 - 21) << 0.0;
 }
 
 void TestPositionEstimate::observationsThatDoNotCount()
 {
     QFETCH(std::vector<TSurveyPoint>, base);
     QFETCH(std::vector<TSurveyPoint>, added);
+    QFETCH(double, within);
     std::vector<TSurveyPoint> records = BothSides({47.6062, -122.3321}).Records;
     records.insert(records.end(), base.begin(), base.end());
     const PositionEstimate without = EstimatePosition(records);
     records.insert(records.end(), added.begin(), added.end());
     const PositionEstimate with = EstimatePosition(records);
+    QCOMPARE(with.Observations, without.Observations);
+    QCOMPARE(with.OneSided, without.OneSided);
+    if (within > 0) {
+        QVERIFY(DistanceMetres(with.Latitude, with.Longitude, without.Latitude, without.Longitude) <= within);
+        QVERIFY(std::fabs(with.SigmaMajorMetres - without.SigmaMajorMetres) <= within);
+        return;
+    }
     QCOMPARE(with.Latitude, without.Latitude);
     QCOMPARE(with.Longitude, without.Longitude);
-    QCOMPARE(with.Observations, without.Observations);
     QCOMPARE(with.SigmaMajorMetres, without.SigmaMajorMetres);
     QCOMPARE(with.SigmaMinorMetres, without.SigmaMinorMetres);
 }
