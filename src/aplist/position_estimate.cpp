@@ -309,22 +309,112 @@ double LevelShare(EstimateConfidence confidence)
 }
 
 // The share of a normal distribution in the plane, centred on the origin
-// with standard deviations `major` and `minor` along its axes, that lies
-// within `radius` of the origin. In polar coordinates the radial integral
-// is closed, and the angular one is periodic and smooth, where the
-// trapezoid rule converges fast.
-double ShareWithin(double radius, double major, double minor)
+// with standard deviations 1 and `minor` (at most 1) along its axes, that
+// lies within `radius` of the origin: over the minor axis's value z, the
+// share of the major one within sqrt(radius^2 - (minor z)^2). Where the
+// circle ends within the distribution's reach the substitution z =
+// (radius / minor) sin t makes the integrand smooth; beyond 8 standard
+// deviations nothing is left to count. Simpson's rule over kShareSteps.
+double ShareWithin(double radius, double minor)
 {
-    constexpr int kSteps = 64;
+    constexpr int kShareSteps = 96;
+    constexpr double kReach = 8.0;
+    const double reach = radius / minor;
+    const auto majorShare = [&](double z) {
+        const double left = radius * radius - minor * minor * z * z;
+        return left > 0 ? std::erf(std::sqrt(left / 2)) : 0.0;
+    };
+    const auto density = [](double z) { return std::exp(-z * z / 2) / std::sqrt(2 * std::numbers::pi); };
     double sum = 0;
-    for (int i = 0; i < kSteps; ++i) {
-        const double angle = 2.0 * std::numbers::pi * (i + 0.5) / kSteps;
-        const double c = std::cos(angle);
-        const double s = std::sin(angle);
-        const double q = c * c / (major * major) + s * s / (minor * minor);
-        sum += -std::expm1(-radius * radius * q / 2.0) / q;
+    if (reach < kReach) {
+        const double h = std::numbers::pi / kShareSteps;
+        for (int i = 0; i <= kShareSteps; ++i) {
+            const double t = -std::numbers::pi / 2 + h * i;
+            const double z = reach * std::sin(t);
+            const double f = majorShare(z) * density(z) * reach * std::cos(t);
+            sum += (i == 0 || i == kShareSteps ? 1 : i % 2 ? 4 : 2) * f;
+        }
+        return sum * h / 3;
     }
-    return sum / kSteps / (major * minor);
+    const double h = 2 * kReach / kShareSteps;
+    for (int i = 0; i <= kShareSteps; ++i) {
+        const double z = -kReach + h * i;
+        sum += (i == 0 || i == kShareSteps ? 1 : i % 2 ? 4 : 2) * majorShare(z) * density(z);
+    }
+    return sum * h / 3;
+}
+
+// The radius, in major standard deviations, of the circle that holds
+// `share` of a normal distribution in the plane whose axes are 1 and
+// `ratio` (0 to 1): between the ellipse's semi-axes.
+double SolveCircleRadius(double share, double ratio)
+{
+    const double scale = CircleScale(share);
+    const double minor = std::max(ratio, 1e-6);
+    // The Illinois variant of regula falsi: a handful of steps.
+    double low = minor * scale;
+    double high = scale;
+    double lowShare = ShareWithin(low, minor) - share;
+    double highShare = ShareWithin(high, minor) - share;
+    if (!(lowShare < 0))
+        return low;
+    if (!(highShare > 0))
+        return high;
+    int kept = 0;
+    double middle = (low + high) / 2;
+    for (int i = 0; i < 40 && high - low > 1e-10 * high; ++i) {
+        middle = (low * highShare - high * lowShare) / (highShare - lowShare);
+        const double middleShare = ShareWithin(middle, minor) - share;
+        if (middleShare == 0)
+            return middle;
+        if (middleShare < 0) {
+            low = middle;
+            lowShare = middleShare;
+            highShare = kept == -1 ? highShare / 2 : highShare;
+            kept = -1;
+        } else {
+            high = middle;
+            highShare = middleShare;
+            lowShare = kept == 1 ? lowShare / 2 : lowShare;
+            kept = 1;
+        }
+        if (std::fabs(middleShare) < 1e-12)
+            break;
+    }
+    return middle;
+}
+
+// The same from a table of kRatioSteps + 1 ratios, made once for each
+// level: writing and drawing call it for every access point. Cubic
+// interpolation between the entries keeps it to a millionth.
+constexpr int kRatioSteps = 128;
+using RadiusTable = std::array<double, kRatioSteps + 3>;  // one more entry each side
+
+RadiusTable MakeRadiusTable(double share)
+{
+    RadiusTable table{};
+    for (int i = 0; i <= kRatioSteps; ++i)
+        table[static_cast<std::size_t>(i + 1)] = SolveCircleRadius(share, static_cast<double>(i) / kRatioSteps);
+    // Beyond the ends, continued straight.
+    table[0] = 2 * table[1] - table[2];
+    table[kRatioSteps + 2] = 2 * table[kRatioSteps + 1] - table[kRatioSteps];
+    return table;
+}
+
+double CircleRadius(EstimateConfidence confidence, double ratio)
+{
+    static const RadiusTable k68 = MakeRadiusTable(LevelShare(EstimateConfidence::Percent68));
+    static const RadiusTable k95 = MakeRadiusTable(LevelShare(EstimateConfidence::Percent95));
+    const RadiusTable& table = confidence == EstimateConfidence::Percent95 ? k95 : k68;
+    const double at = std::clamp(ratio, 0.0, 1.0) * kRatioSteps;
+    const int i = std::min(static_cast<int>(at), kRatioSteps - 1);
+    const double t = at - i;
+    // Catmull-Rom through the entries i - 1 to i + 2 (shifted by one).
+    const double p0 = table[static_cast<std::size_t>(i)];
+    const double p1 = table[static_cast<std::size_t>(i + 1)];
+    const double p2 = table[static_cast<std::size_t>(i + 2)];
+    const double p3 = table[static_cast<std::size_t>(i + 3)];
+    return p1 + 0.5 * t * (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
 }
 
 }  // namespace
@@ -349,18 +439,7 @@ EstimateRegion RegionAt(const PositionEstimate& estimate, EstimateConfidence con
     region.SemiMinorMetres = minor * scale;
     region.BearingDegrees = estimate.BearingDegrees;
     region.Elliptic = major >= kEllipticAxisRatio * minor;
-    if (major == minor) {
-        region.RadiusMetres = major * scale;
-        return region;
-    }
-    // The circle's radius lies between the ellipse's two semi-axes.
-    double low = minor * scale;
-    double high = major * scale;
-    for (int i = 0; i < 60 && high - low > 1e-9 * high; ++i) {
-        const double middle = (low + high) / 2;
-        (ShareWithin(middle, major, minor) < share ? low : high) = middle;
-    }
-    region.RadiusMetres = (low + high) / 2;
+    region.RadiusMetres = major * CircleRadius(confidence, minor / major);
     return region;
 }
 
