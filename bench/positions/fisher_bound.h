@@ -17,10 +17,11 @@ namespace positions {
 // likelihood of a reading below the hearing threshold (a Tobit model). The
 // GPS error adds to the shadowing the variance it makes through the signal's
 // slope, and the whole-dBm readings their rounding; the scenario's share of
-// missed readings is known. Where the shadowing is fixed in space, each place
-// weighs as much less as the shadowing it shares with the places near it
-// (the sum of its correlations with them). Infinity where the information
-// does not fix the place.
+// missed readings is known. Where the shadowing is fixed in space, the
+// readings are taken together with the covariance the shared shadowing
+// gives them, each weighted by what its censoring leaves of its information
+// (see CorrelatedInformation). Infinity where the information does not fix
+// the place.
 double PositionBound(const AccessPoint& ap, const Scenario& scenario, const std::vector<GroundPoint>& route);
 
 }  // namespace positions
