@@ -44,19 +44,6 @@ double NormalBelow(double z)
     return 0.5 * std::erfc(-z / std::numbers::sqrt2);
 }
 
-// The Fisher information of one place about the mean reading there, times
-// the variance, for z = (threshold - mean) / sigma: the reading is heard
-// with probability (1 - missed)(1 - Phi(z)), and when it is not, only that
-// is known.
-double CensoredInformation(double z, double missed)
-{
-    const double below = NormalBelow(z);
-    const double density = NormalDensity(z);
-    const double heard = (1.0 - missed) * ((1.0 - below) + z * density);
-    const double notHeard = missed + (1.0 - missed) * below;
-    const double censored = notHeard > 1e-300 ? (1.0 - missed) * density * (1.0 - missed) * density / notHeard : 0.0;
-    return heard + censored;
-}
 
 // The sum of the diagonal of the top-left 2 x 2 block of the inverse; false
 // when the matrix is singular.
@@ -149,6 +136,16 @@ bool CorrelatedInformation(const std::vector<Place>& places, double sigmaDb, Mat
 }
 
 }  // namespace
+
+double CensoredInformation(double z, double missed)
+{
+    const double below = NormalBelow(z);
+    const double density = NormalDensity(z);
+    const double heard = (1.0 - missed) * ((1.0 - below) + z * density);
+    const double notHeard = missed + (1.0 - missed) * below;
+    const double censored = notHeard > 1e-300 ? (1.0 - missed) * density * (1.0 - missed) * density / notHeard : 0.0;
+    return heard + censored;
+}
 
 double PositionBound(const AccessPoint& ap, const Scenario& scenario, const std::vector<GroundPoint>& route)
 {

@@ -24,4 +24,10 @@ namespace positions {
 // the place.
 double PositionBound(const AccessPoint& ap, const Scenario& scenario, const std::vector<GroundPoint>& route);
 
+// The Fisher information a reading carries about its mean, times its
+// variance, for z = (threshold - mean) / sigma, when a share `missed` of the
+// readings are missed at random: 1 for a reading always heard, 0 for one
+// never heard. When a reading is not heard, only that is known.
+double CensoredInformation(double z, double missed);
+
 }  // namespace positions

@@ -45,10 +45,11 @@ brisolde::ExcludedArea RandomArea(const SimulatedSurvey& survey, std::mt19937_64
     return area;
 }
 
-// Counts the "lon,lat[,alt]" tuples of every coordinates element, and those
-// inside the areas, the rings' apart from the points'.
-void CountCoordinates(std::string_view kml, const brisolde::AreaSet& areas, PrivacyCount& count)
+}  // namespace
+
+void CountInside(std::string_view kml, const std::vector<brisolde::ExcludedArea>& excluded, PrivacyCount& count)
 {
+    const brisolde::AreaSet areas(excluded);
     const std::size_t ringsFrom = kml.find(kAreasFolder);
     constexpr std::string_view kOpen = "<coordinates>";
     constexpr std::string_view kClose = "</coordinates>";
@@ -79,8 +80,6 @@ void CountCoordinates(std::string_view kml, const brisolde::AreaSet& areas, Priv
         at = end;
     }
 }
-
-}  // namespace
 
 void PrivacyCount::Add(const PrivacyCount& other)
 {
@@ -124,7 +123,7 @@ PrivacyCount CheckPrivacy(const SimulatedSurvey& survey, const std::string& surv
             ++count.FailedRuns;
             continue;
         }
-        CountCoordinates(kml, brisolde::AreaSet(options.Exclusions.Areas), count);
+        CountInside(kml, options.Exclusions.Areas, count);
     }
     return count;
 }

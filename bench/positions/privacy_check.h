@@ -4,6 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "excluded_area.h"
 
 #include "simulated_survey.h"
 
@@ -29,5 +33,10 @@ struct PrivacyCount {
 // that lie inside the area.
 PrivacyCount CheckPrivacy(const SimulatedSurvey& survey, const std::string& surveyText, std::int32_t areas,
                           std::uint64_t seed);
+
+// Adds to `count` the "lon,lat[,alt]" tuples of every coordinates element of
+// the KML and those inside an area: the rings' (after the folder "Estimated
+// areas" begins) apart from the points'.
+void CountInside(std::string_view kml, const std::vector<brisolde::ExcludedArea>& areas, PrivacyCount& count);
 
 }  // namespace positions

@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "estimate_checks.h"
 #include "fisher_bound.h"
 #include "placements.h"
 #include "position_estimate.h"
@@ -185,62 +186,6 @@ bool ParseOptions(int argc, char* argv[], Options& options)
     return !options.Seeds.empty();
 }
 
-// The estimate as the program writes it: the place with 7 decimals, the
-// regions' sizes in whole metres and bearings in whole degrees, the marks.
-std::string WrittenText(const brisolde::PositionEstimate& e)
-{
-    char text[256];
-    if (e.Moving()) {
-        std::snprintf(text, sizeof text, "moving %d %.0f", e.Places, e.SpanMetres);
-        return text;
-    }
-    if (!e.Exists())
-        return "none";
-    int size = std::snprintf(text, sizeof text, "%.7f %.7f %d%s", e.Latitude, e.Longitude, e.Observations,
-                             e.OneSided ? " one-sided" : "");
-    if (e.HasRadius()) {
-        for (const brisolde::EstimateConfidence level :
-             {brisolde::EstimateConfidence::Percent68, brisolde::EstimateConfidence::Percent95}) {
-            const brisolde::EstimateRegion r = brisolde::RegionAt(e, level);
-            size += std::snprintf(text + size, sizeof text - static_cast<std::size_t>(size), " %.0f %.0f %.0f %.0f%s",
-                                  r.RadiusMetres, r.SemiMajorMetres, r.SemiMinorMetres, r.BearingDegrees,
-                                  r.Elliptic ? "e" : "");
-        }
-    }
-    return text;
-}
-
-// Access points whose estimates are written otherwise in `b` than in `a`.
-std::size_t Differences(const Placements& a, const Placements& b)
-{
-    std::size_t differences = 0;
-    for (const auto& [mac, placed] : a) {
-        const auto other = b.find(mac);
-        if (other == b.end() || WrittenText(placed.Estimate) != WrittenText(other->second.Estimate))
-            ++differences;
-    }
-    return differences + (b.size() > a.size() ? b.size() - a.size() : 0);
-}
-
-// Whether the access point lies in the region: the ellipse where it is
-// drawn, else the circle.
-bool InsideRegion(const AccessPoint& ap, const brisolde::PositionEstimate& e, brisolde::EstimateConfidence level)
-{
-    const brisolde::EstimateRegion region = brisolde::RegionAt(e, level);
-    if (!region.Elliptic)
-        return brisolde::DistanceMetres(ap.Latitude, ap.Longitude, e.Latitude, e.Longitude) <= region.RadiusMetres;
-    const brisolde::LocalPlane plane(e.Latitude, e.Longitude);
-    double east = 0;
-    double north = 0;
-    plane.ToPlane(ap.Latitude, ap.Longitude, east, north);
-    const double bearing = region.BearingDegrees * 3.141592653589793 / 180.0;
-    const double along = east * std::sin(bearing) + north * std::cos(bearing);
-    const double across = east * std::cos(bearing) - north * std::sin(bearing);
-    const double a = along / region.SemiMajorMetres;
-    const double b = across / region.SemiMinorMetres;
-    return a * a + b * b <= 1.0;
-}
-
 // The converter's selections on the survey written to a file; a line for
 // each access point it places elsewhere than the core.
 void CompareWithConverter(const std::string& converter, const std::string& survey, const std::string& gpx,
@@ -292,7 +237,7 @@ public:
         const Placements& estimates = placements[static_cast<std::size_t>(Method::Estimated)];
         for (std::size_t k = 1; k < byKind.size(); ++k) {
             result_.KindDifferences[k] = byKind[k].empty() ? estimates.size()
-                                                           : Differences(estimates, byKind[k][static_cast<std::size_t>(Method::Estimated)]);
+                                                           : WrittenDifferently(estimates, byKind[k][static_cast<std::size_t>(Method::Estimated)]);
         }
         result_.KindsCompared = estimates.size();
 
@@ -392,8 +337,8 @@ private:
             if (e.HasRadius()) {
                 ++result_.Inside68.Of;
                 ++result_.Inside95.Of;
-                result_.Inside68.Inside += InsideRegion(ap, e, brisolde::EstimateConfidence::Percent68) ? 1 : 0;
-                result_.Inside95.Inside += InsideRegion(ap, e, brisolde::EstimateConfidence::Percent95) ? 1 : 0;
+                result_.Inside68.Inside += InsideRegion(ap.Latitude, ap.Longitude, e, brisolde::EstimateConfidence::Percent68) ? 1 : 0;
+                result_.Inside95.Inside += InsideRegion(ap.Latitude, ap.Longitude, e, brisolde::EstimateConfidence::Percent95) ? 1 : 0;
             }
         }
     }
@@ -434,8 +379,8 @@ private:
             return p[static_cast<std::size_t>(Method::Estimated)];
         };
         result_.OrderCompared += estimated(inOrder).size();
-        result_.ShuffledDifferences += Differences(estimated(inOrder), estimated(shuffled));
-        result_.FileOrderDifferences += Differences(estimated(partsInOrder), estimated(partsOtherwise));
+        result_.ShuffledDifferences += WrittenDifferently(estimated(inOrder), estimated(shuffled));
+        result_.FileOrderDifferences += WrittenDifferently(estimated(partsInOrder), estimated(partsOtherwise));
     }
 
     // Each access point with a jumped observation, against its estimate

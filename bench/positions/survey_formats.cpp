@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kStartSecond = 8 * 3600;
 // 2024-05-01 08:00:00 UTC.
-constexpr long long kStartUnixSeconds = 1714550400LL + kStartSecond;
+constexpr long long kStartUnixSeconds = 1714521600LL + kStartSecond;
 
 void AppendFormat(std::string& out, const char* format, auto... values)
 {
