@@ -4,7 +4,10 @@
 // scenario, the share of access points inside the estimate's 68 % and 95 %
 // regions, and each target of the estimate, met or not.
 //
-//   brisolde-simulate-positions [--seeds 1,2,3] [--per-seed] [--threads N] [--converter PATH]
+//   brisolde-simulate-positions [--seeds 1,2,3] [--only TEXT] [--per-seed] [--threads N] [--converter PATH]
+//
+// --only runs the scenarios whose names hold TEXT (the excluded areas shared
+// among them); --threads (4 by default) only changes how long it takes.
 //
 // Each survey is written as the scanner's text export, WiGLE CSV,
 // airodump-ng's log and a Kismet log and read back through the readers the
@@ -155,6 +158,7 @@ struct Options {
     bool PerSeed = false;
     unsigned Threads = 4;
     std::string Converter;
+    std::string Only;
 };
 
 bool ParseOptions(int argc, char* argv[], Options& options)
@@ -177,6 +181,8 @@ bool ParseOptions(int argc, char* argv[], Options& options)
             if (threads < 1 || threads > 64)
                 return false;
             options.Threads = static_cast<unsigned>(threads);
+        } else if (argument == "--only" && i + 1 < argc) {
+            options.Only = argv[++i];
         } else if (argument == "--converter" && i + 1 < argc) {
             options.Converter = argv[++i];
         } else {
@@ -577,19 +583,27 @@ int main(int argc, char* argv[])
 {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: brisolde-simulate-positions [--seeds 1,2,3] [--per-seed] [--threads N] "
-                             "[--converter PATH]\n");
+        std::fprintf(stderr, "usage: brisolde-simulate-positions [--seeds 1,2,3] [--only TEXT] [--per-seed] "
+                             "[--threads N] [--converter PATH]\n");
+        return 2;
+    }
+    std::vector<std::size_t> chosen;
+    for (std::size_t s = 0; s < Scenarios().size(); ++s)
+        if (std::strstr(Scenarios()[s].Name, options.Only.c_str()))
+            chosen.push_back(s);
+    if (chosen.empty()) {
+        std::fprintf(stderr, "no scenario's name holds \"%s\"\n", options.Only.c_str());
         return 2;
     }
     // Every survey gets its share of the excluded areas.
-    const std::size_t scenarios = Scenarios().size();
+    const std::size_t scenarios = chosen.size();
     std::vector<Task> tasks;
     const std::size_t surveys = scenarios * options.Seeds.size();
-    for (std::size_t s = 0; s < scenarios; ++s)
-        for (std::size_t k = 0; k < options.Seeds.size(); ++k) {
+    for (const std::size_t s : chosen)
+        for (const std::uint64_t seed : options.Seeds) {
             const std::size_t i = tasks.size();
             const auto share = static_cast<std::int32_t>(kPrivacyAreas * (i + 1) / surveys - kPrivacyAreas * i / surveys);
-            tasks.push_back({s, options.Seeds[k], share});
+            tasks.push_back({s, seed, share});
         }
     const std::vector<Result> perSurvey = RunTasks(tasks, options);
 
@@ -610,7 +624,7 @@ int main(int argc, char* argv[])
     }
     std::vector<Result> results(scenarios);
     for (std::size_t s = 0; s < scenarios; ++s) {
-        results[s].Of = &Scenarios()[s];
+        results[s].Of = &Scenarios()[chosen[s]];
         for (std::size_t k = 0; k < options.Seeds.size(); ++k)
             results[s].Add(perSurvey[s * options.Seeds.size() + k]);
         results[s].Finish();
