@@ -19,6 +19,19 @@ constexpr double kSmallestArea = 20.0;
 constexpr double kLargestArea = 300.0;
 constexpr double kAroundAccessPoint = 50.0;  // an area's centre at most this far from the access point
 
+class KmlSink : public brisolde::ByteSink {
+public:
+    explicit KmlSink(std::string& text) : text_(text) {}
+    bool Put(std::string_view bytes) override
+    {
+        text_.append(bytes);
+        return true;
+    }
+
+private:
+    std::string& text_;
+};
+
 brisolde::ExcludedArea RandomArea(const SimulatedSurvey& survey, std::mt19937_64& random)
 {
     std::uniform_real_distribution<double> share(0.0, 1.0);
@@ -117,8 +130,10 @@ PrivacyCount CheckPrivacy(const SimulatedSurvey& survey, const std::string& surv
         brisolde::ExportOptions exportOptions;
         exportOptions.OutputFormat = brisolde::OutputFormat::Kml;
         exportOptions.PointSelection = brisolde::PointSelection::Estimated;
-        brisolde::MapFileResult result;
-        const std::string kml = brisolde::BuildMapFile(data, list, exportOptions, &result);
+        // On this thread alone: the surveys are run side by side already.
+        std::string kml;
+        KmlSink sink(kml);
+        const brisolde::MapFileResult result = brisolde::WriteMapFile(data, list, exportOptions, sink, 1);
         if (result.SinkFailed || kml.empty()) {
             ++count.FailedRuns;
             continue;

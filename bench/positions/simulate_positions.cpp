@@ -105,6 +105,7 @@ struct Result {
     std::size_t ShuffledDifferences = 0;
     std::size_t FileOrderDifferences = 0;
     std::size_t OrderCompared = 0;
+    std::size_t FileOrderCompared = 0;
     // GPS jumps: access points with a jumped observation and a radius without it.
     std::size_t JumpedAccessPoints = 0;
     std::size_t MovedBeyondRadius = 0;
@@ -134,6 +135,7 @@ struct Result {
         ShuffledDifferences += r.ShuffledDifferences;
         FileOrderDifferences += r.FileOrderDifferences;
         OrderCompared += r.OrderCompared;
+        FileOrderCompared += r.FileOrderCompared;
         JumpedAccessPoints += r.JumpedAccessPoints;
         MovedBeyondRadius += r.MovedBeyondRadius;
         LargestJumpShift = std::max(LargestJumpShift, r.LargestJumpShift);
@@ -350,7 +352,8 @@ private:
     }
 
     // The WiGLE CSV with its rows shuffled, against the rows in time order;
-    // the survey cut into three files by time, given in two orders.
+    // the survey cut into three files by time, given in each other order
+    // against the order of time.
     void CheckOrder(const SimulatedSurvey& survey)
     {
         CsvParts parts = WigleCsvParts(survey, survey.Observations);
@@ -370,23 +373,31 @@ private:
         }
         const std::vector<Placements> inOrder = ReadFiles({Path("survey.csv")});
         const std::vector<Placements> partsInOrder = ReadFiles(thirds);
-        const std::vector<Placements> partsOtherwise = ReadFiles({thirds[2], thirds[0], thirds[1]});
+        const auto estimated = [](const std::vector<Placements>& p) -> const Placements& {
+            return p[static_cast<std::size_t>(Method::Estimated)];
+        };
+        std::vector<std::string> order = thirds;
+        while (!partsInOrder.empty() && std::next_permutation(order.begin(), order.end())) {
+            const std::vector<Placements> otherwise = ReadFiles(order);
+            if (otherwise.empty()) {
+                Problem("the parts did not read");
+                return;
+            }
+            result_.FileOrderCompared += estimated(partsInOrder).size();
+            result_.FileOrderDifferences += WrittenDifferently(estimated(partsInOrder), estimated(otherwise));
+        }
         std::seed_seq seeds{static_cast<std::uint32_t>(seed_), 0x0DE5u};
         std::mt19937_64 random(seeds);
         std::shuffle(parts.Rows.begin(), parts.Rows.end(), random);
         std::vector<Placements> shuffled;
         if (WriteTextFile(Path("shuffled.csv"), text(0, rows)))
             shuffled = ReadFiles({Path("shuffled.csv")});
-        if (inOrder.empty() || partsInOrder.empty() || partsOtherwise.empty() || shuffled.empty()) {
+        if (inOrder.empty() || partsInOrder.empty() || shuffled.empty()) {
             Problem("the order's surveys did not read");
             return;
         }
-        const auto estimated = [](const std::vector<Placements>& p) -> const Placements& {
-            return p[static_cast<std::size_t>(Method::Estimated)];
-        };
         result_.OrderCompared += estimated(inOrder).size();
         result_.ShuffledDifferences += WrittenDifferently(estimated(inOrder), estimated(shuffled));
-        result_.FileOrderDifferences += WrittenDifferently(estimated(partsInOrder), estimated(partsOtherwise));
     }
 
     // Each access point with a jumped observation, against its estimate
@@ -546,13 +557,17 @@ bool CheckTargets(const std::vector<Result>& results, bool comparedWithConverter
     std::size_t shuffled = 0;
     std::size_t files = 0;
     std::size_t compared = 0;
+    std::size_t filesCompared = 0;
     for (const Result& r : results) {
         shuffled += r.ShuffledDifferences;
         files += r.FileOrderDifferences;
         compared += r.OrderCompared;
+        filesCompared += r.FileOrderCompared;
     }
-    check(shuffled == 0, "rows shuffled: %zu of %zu estimates written otherwise", shuffled, compared);
-    check(files == 0, "three files in another order: %zu of %zu estimates written otherwise", files, compared);
+    check(compared > 0 && shuffled == 0, "rows shuffled: %zu of %zu estimates written otherwise", shuffled, compared);
+    check(filesCompared > 0 && files == 0,
+          "three files in each other order: %zu of %zu estimates written otherwise than in the order of time", files,
+          filesCompared);
 
     std::printf("\nCost: measured by bench/convert.sh, not here.\n");
 
