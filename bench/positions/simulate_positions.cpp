@@ -356,43 +356,43 @@ private:
     // against the order of time.
     void CheckOrder(const SimulatedSurvey& survey)
     {
-        CsvParts parts = WigleCsvParts(survey, survey.Observations);
+        CsvRows csv = WigleCsvRows(survey, survey.Observations);
         const auto text = [&](std::size_t begin, std::size_t end) {
-            std::string out = parts.Head;
+            std::string out = csv.Head;
             for (std::size_t i = begin; i < end; ++i)
-                out += parts.Rows[i];
+                out += csv.Rows[i];
             return out;
         };
-        const std::size_t rows = parts.Rows.size();
+        const std::size_t rows = csv.Rows.size();
         std::vector<std::string> thirds;
         for (int i = 0; i < 3; ++i) {
             thirds.push_back(Path("part" + std::to_string(i) + ".csv"));
             if (!WriteTextFile(thirds.back(), text(rows * static_cast<std::size_t>(i) / 3,
                                                    rows * static_cast<std::size_t>(i + 1) / 3)))
-                Problem("a part did not write");
+                Problem("a file cut by time did not write");
         }
         const std::vector<Placements> inOrder = ReadFiles({Path("survey.csv")});
-        const std::vector<Placements> partsInOrder = ReadFiles(thirds);
+        const std::vector<Placements> thirdsInOrder = ReadFiles(thirds);
         const auto estimated = [](const std::vector<Placements>& p) -> const Placements& {
             return p[static_cast<std::size_t>(Method::Estimated)];
         };
         std::vector<std::string> order = thirds;
-        while (!partsInOrder.empty() && std::next_permutation(order.begin(), order.end())) {
+        while (!thirdsInOrder.empty() && std::next_permutation(order.begin(), order.end())) {
             const std::vector<Placements> otherwise = ReadFiles(order);
             if (otherwise.empty()) {
-                Problem("the parts did not read");
+                Problem("the files cut by time did not read");
                 return;
             }
-            result_.FileOrderCompared += estimated(partsInOrder).size();
-            result_.FileOrderDifferences += WrittenDifferently(estimated(partsInOrder), estimated(otherwise));
+            result_.FileOrderCompared += estimated(thirdsInOrder).size();
+            result_.FileOrderDifferences += WrittenDifferently(estimated(thirdsInOrder), estimated(otherwise));
         }
         std::seed_seq seeds{static_cast<std::uint32_t>(seed_), 0x0DE5u};
         std::mt19937_64 random(seeds);
-        std::shuffle(parts.Rows.begin(), parts.Rows.end(), random);
+        std::shuffle(csv.Rows.begin(), csv.Rows.end(), random);
         std::vector<Placements> shuffled;
         if (WriteTextFile(Path("shuffled.csv"), text(0, rows)))
             shuffled = ReadFiles({Path("shuffled.csv")});
-        if (inOrder.empty() || partsInOrder.empty() || shuffled.empty()) {
+        if (inOrder.empty() || thirdsInOrder.empty() || shuffled.empty()) {
             Problem("the order's surveys did not read");
             return;
         }

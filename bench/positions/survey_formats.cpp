@@ -78,14 +78,14 @@ std::string ScannerExport(const SimulatedSurvey& survey, const std::vector<Obser
     return out;
 }
 
-CsvParts WigleCsvParts(const SimulatedSurvey& survey, const std::vector<Observation>& observations)
+CsvRows WigleCsvRows(const SimulatedSurvey& survey, const std::vector<Observation>& observations)
 {
-    CsvParts parts;
-    parts.Head = "WigleWifi-1.6,appRelease=2.70,model=Pixel 7,release=14,device=panther,"
+    CsvRows csv;
+    csv.Head = "WigleWifi-1.6,appRelease=2.70,model=Pixel 7,release=14,device=panther,"
                  "display=UQ1A.240205.004,board=gs201,brand=google,star=Sol,body=3,subBody=0\n"
                  "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,"
                  "AltitudeMeters,AccuracyMeters,RCOIs,MfgrId,Type\n";
-    parts.Rows.reserve(observations.size());
+    csv.Rows.reserve(observations.size());
     for (const Observation& o : observations) {
         const AccessPoint& ap = AccessPointOf(survey, o);
         const int when = kStartSecond + o.Second;
@@ -94,17 +94,17 @@ CsvParts WigleCsvParts(const SimulatedSurvey& survey, const std::vector<Observat
                           "30.0,%.1f,,,WIFI\n",
                      ap.Mac.c_str(), ap.Ssid.c_str(), when / 3600, when / 60 % 60, when % 60, o.Dbm, o.Latitude,
                      o.Longitude, kGpsNoiseMetres);
-        parts.Rows.push_back(std::move(row));
+        csv.Rows.push_back(std::move(row));
     }
-    return parts;
+    return csv;
 }
 
 std::string WigleCsv(const SimulatedSurvey& survey, const std::vector<Observation>& observations)
 {
-    CsvParts parts = WigleCsvParts(survey, observations);
-    std::string out = std::move(parts.Head);
+    CsvRows csv = WigleCsvRows(survey, observations);
+    std::string out = std::move(csv.Head);
     out.reserve(out.size() + observations.size() * 130);
-    for (const std::string& row : parts.Rows)
+    for (const std::string& row : csv.Rows)
         out += row;
     return out;
 }

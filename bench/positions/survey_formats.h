@@ -29,11 +29,11 @@ std::string WigleCsv(const SimulatedSurvey& survey, const std::vector<Observatio
 std::string AirodumpLog(const SimulatedSurvey& survey, const std::vector<Observation>& observations);
 
 // The WiGLE CSV's head (its two first lines) and its rows, one a string.
-struct CsvParts {
+struct CsvRows {
     std::string Head;
     std::vector<std::string> Rows;
 };
-CsvParts WigleCsvParts(const SimulatedSurvey& survey, const std::vector<Observation>& observations);
+CsvRows WigleCsvRows(const SimulatedSurvey& survey, const std::vector<Observation>& observations);
 
 // Kismet's log (.kismet, db_version 10) at `path`, with the tables the
 // program reads: a device record for each access point and a packet for
