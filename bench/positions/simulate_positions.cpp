@@ -570,6 +570,10 @@ bool CheckTargets(const std::vector<Result>& results, bool comparedWithConverter
 
     std::printf("\nCost: measured by bench/convert.sh, not here.\n");
 
+    std::printf("\nMarked seen from one side of the road (for information):\n");
+    for (const Result& r : results)
+        std::printf("         %s: %zu of %zu\n", r.Of->Name, r.OneSided, r.AccessPointsHeard);
+
     std::printf("\nInput kinds (each against the scanner export, to the digits written):\n");
     for (std::size_t k = 1; k < InputKinds().size(); ++k) {
         std::size_t differences = 0;
