@@ -26,6 +26,8 @@ struct EstimateCellSums {
     std::int64_t Y;
     std::int64_t Signal;
     std::int32_t Count;
+    std::int32_t Strongest;
+    std::int32_t Place;
     std::uint64_t Key;
 };
 
@@ -48,10 +50,10 @@ constexpr std::int32_t kWeakestBelowStrongestDb = 20;
 // The readings of one square of this size count as one observation.
 constexpr double kCellMetres = 5.0;
 constexpr double kFixedPerMetre = 256.0;
-// Readings in one square of this size (4 x 4 cells) share their shadowing:
+// Readings in one square of 8 x 8 cells (40 m) share their shadowing:
 // what a place's walls and trees do to the signal stays when the car comes
 // back, so driving there again tells nothing new.
-constexpr int kCellsPerStretchShift = 2;
+constexpr int kCellsPerStretchShift = 3;
 
 // Farther apart than any Wi-Fi range: not the same place. A place needs
 // this many readings; fewer far from the others are a fix that jumped.
@@ -99,14 +101,17 @@ const std::array<Weights, kWeakLevels> kWeakWeights = [] {
 constexpr double kLineMetres = 8.0;
 constexpr int kFitIterations = 12;
 constexpr double kSideStartMetres = 20.0;
-constexpr double kModeShare = 0.9;
+constexpr double kModeShare = 0.8;
+// Along the line the fit of one side is surer than it should be: where the
+// access point is abreast is as uncertain as the shadowing along the road.
+constexpr double kSidedInflation = 1.6;
 
 // The uncertainty the fit finds, made wider by kInflation for what it
 // cannot see (shadowing shared beyond a stretch, the fall-off's own
 // shape), and by what the GPS is off by. Calibrated on simulated surveys
 // (seeds 11 to 13 and 21 to 23) so that the 68 and 95 % regions hold
 // about as many access points as they say.
-constexpr double kInflation = 1.2;
+constexpr double kInflation = 1.25;
 constexpr double kGpsMetres = 1.0;
 
 // A longitude difference or position brought into -180 to below 180 degrees.
@@ -296,6 +301,11 @@ void Axes(const Covariance2& c, double& major, double& minor, double& angle)
     angle = 0.5 * std::atan2(2 * c.XY, c.XX - c.YY);  // from east, counter-clockwise
 }
 
+// The errors of estimates have wider tails than a normal distribution's:
+// the region that holds 95 percent is made this much wider than the normal
+// distribution's, calibrated with the inflation above.
+constexpr double kWiderTails = 1.12;
+
 // The radius, in standard deviations, of the circle that holds `share` of a
 // round normal distribution in the plane.
 double CircleScale(double share)
@@ -430,8 +440,9 @@ EstimateRegion RegionAt(const PositionEstimate& estimate, EstimateConfidence con
     if (!estimate.HasRadius())
         return region;
     const double share = LevelShare(confidence);
-    const double major = estimate.SigmaMajorMetres;
-    const double minor = std::max(estimate.SigmaMinorMetres, major * 1e-6);
+    const double level = confidence == EstimateConfidence::Percent95 ? kWiderTails : 1.0;
+    const double major = level * estimate.SigmaMajorMetres;
+    const double minor = std::max(level * estimate.SigmaMinorMetres, major * 1e-6);
     // The ellipse of a normal distribution in the plane that holds `share`
     // is the one-sigma ellipse scaled as the round one's circle is.
     const double scale = CircleScale(share);
@@ -537,12 +548,13 @@ void PositionEstimator::MakeCells()
             slot = (slot + 1) & mask;
         if (slots_[slot] < 0) {
             slots_[slot] = static_cast<std::int32_t>(sums_.size());
-            sums_.push_back({0, 0, 0, 0, key});
+            sums_.push_back({0, 0, 0, 0, 0, 0, key});
         }
         EstimateCellSums& sums = sums_[static_cast<std::size_t>(slots_[slot])];
         sums.X += std::llround(x * kFixedPerMetre);
         sums.Y += std::llround(y * kFixedPerMetre);
         sums.Signal += reading.Signal;
+        sums.Strongest = std::max(sums.Strongest, reading.Signal);
         ++sums.Count;
     }
     cells_.clear();
@@ -598,8 +610,11 @@ bool PositionEstimator::KeepOnePlace(PositionEstimate& estimate)
         cell.Place = static_cast<std::int32_t>(found);
         last = found;
     }
-    if (places_.size() == 1)
+    if (places_.size() == 1) {
+        for (EstimateCellSums& sums : sums_)
+            sums.Place = 0;
         return true;
+    }
 
     std::int32_t real = 0;
     std::size_t chosen = places_.size();
@@ -641,24 +656,35 @@ bool PositionEstimator::KeepOnePlace(PositionEstimate& estimate)
     if (chosen == places_.size())
         chosen = busiest;
 
-    // The readings of the other places left out; around the strongest one
-    // left when that is not where the squares were laid out from.
-    const auto place = static_cast<std::int32_t>(chosen);
-    bool originKept = false;
+    // The readings of the other places left out.
     for (const EstimateCell& cell : cells_)
-        if (cell.Key == CellKey(0, 0))
-            originKept = cell.Place == place;
-    if (originKept) {
-        cells_.erase(std::remove_if(cells_.begin(), cells_.end(),
-                                    [&](const EstimateCell& cell) { return cell.Place != place; }),
-                     cells_.end());
+        sums_[static_cast<std::size_t>(cell.Sums)].Place = cell.Place == static_cast<std::int32_t>(chosen) ? 0 : 1;
+    return true;
+}
+
+bool PositionEstimator::LeaveOutOthers()
+{
+    // Only the place's readings down to the cut below its strongest count;
+    // the squares laid out again around its strongest.
+    std::int32_t strongest = 0;
+    for (const EstimateCellSums& sums : sums_)
+        if (sums.Place == 0)
+            strongest = std::max(strongest, sums.Strongest);
+    const std::int32_t cut = strongest - kWeakestBelowStrongestDb;
+    const bool others = std::any_of(sums_.begin(), sums_.end(), [](const EstimateCellSums& sums) { return sums.Place != 0; });
+    const bool weak = std::any_of(readings_.begin(), readings_.end(),
+                                  [&](const EstimateReading& reading) { return reading.Signal < cut; });
+    if (!others && !weak)
+        return false;
+    if (!others) {
+        std::erase_if(readings_, [&](const EstimateReading& reading) { return reading.Signal < cut; });
         return true;
     }
     const LocalPlane plane(originLatitude_, originLongitude_);
     const std::size_t mask = slots_.size() - 1;
-    for (EstimateCell& cell : cells_)
-        sums_[static_cast<std::size_t>(cell.Sums)].Count = cell.Place == place ? 1 : 0;
     std::erase_if(readings_, [&](const EstimateReading& reading) {
+        if (reading.Signal < cut)
+            return true;
         double x = 0;
         double y = 0;
         plane.ToPlane(reading.Latitude, reading.Longitude, x, y);
@@ -666,9 +692,8 @@ bool PositionEstimator::KeepOnePlace(PositionEstimate& estimate)
         std::size_t slot = CellSlot(key, mask);
         while (sums_[static_cast<std::size_t>(slots_[slot])].Key != key)
             slot = (slot + 1) & mask;
-        return sums_[static_cast<std::size_t>(slots_[slot])].Count == 0;
+        return sums_[static_cast<std::size_t>(slots_[slot])].Place != 0;
     });
-    MakeCells();
     return true;
 }
 
@@ -745,8 +770,8 @@ void PositionEstimator::Place(PositionEstimate& estimate)
         // the line stay.
         const Covariance2& p = sided.Place;
         const Point along{std::cos(angle), std::sin(angle)};
-        const double alongVariance =
-            along.X * along.X * p.XX + 2 * along.X * along.Y * p.XY + along.Y * along.Y * p.YY;
+        const double alongVariance = kSidedInflation * kSidedInflation * (
+            along.X * along.X * p.XX + 2 * along.X * along.Y * p.XY + along.Y * along.Y * p.YY);
         const double acrossVariance =
             across.X * across.X * p.XX + 2 * across.X * across.Y * p.XY + across.Y * across.Y * p.YY;
         const double sidedOff = (sided.X - centre.X) * across.X + (sided.Y - centre.Y) * across.Y;
@@ -781,34 +806,30 @@ void PositionEstimator::Place(PositionEstimate& estimate)
 
 PositionEstimate PositionEstimator::Estimate(std::span<const TSurveyPoint> observations, bool strongestFirst)
 {
+    // Every reading counts toward the places an access point was heard in;
+    // of the place it is estimated in, those down to the cut below its
+    // strongest.
+    (void)strongestFirst;
     readings_.clear();
-    // Observations below the cut of the strongest seen so far are never
-    // read: the cut only rises. Strongest first, none after the first of
-    // them is above it.
-    std::int32_t strongest = 0;  // below every reading
     for (const TSurveyPoint& point : observations) {
         if (!HasSignalReading(point))
             continue;
-        if (point.Signal < strongest - kWeakestBelowStrongestDb) {
-            if (strongestFirst)
-                break;
-            continue;
-        }
         double latitude = 0;
         double longitude = 0;
         if (!ReadFix(FieldText(point.Latitude), FieldText(point.Longitude), latitude, longitude))
             continue;
         readings_.push_back({latitude, longitude, point.Signal});
-        strongest = std::max(strongest, point.Signal);
     }
     if (readings_.empty())
         return {};
-    std::erase_if(readings_, [&](const EstimateReading& r) { return r.Signal < strongest - kWeakestBelowStrongestDb; });
 
     MakeCells();
     PositionEstimate estimate;
-    if (KeepOnePlace(estimate))
-        Place(estimate);
+    if (!KeepOnePlace(estimate))
+        return estimate;
+    if (LeaveOutOthers())
+        MakeCells();
+    Place(estimate);
     return estimate;
 }
 

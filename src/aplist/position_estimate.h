@@ -115,6 +115,9 @@ private:
     void MakeCells();
     // The readings grouped into places; false when there are several.
     bool KeepOnePlace(PositionEstimate& estimate);
+    // Leaves out the readings of other places and below the cut; false
+    // when none is.
+    bool LeaveOutOthers();
     void Place(PositionEstimate& estimate);
 
     std::vector<EstimateReading> readings_;
