@@ -514,14 +514,9 @@ bool HasSignalReading(const TSurveyPoint& point)
 PositionEstimator::PositionEstimator() : fitter_(std::make_unique<FallOffFitter>()) {}
 PositionEstimator::~PositionEstimator() = default;
 
-PositionEstimate PositionEstimator::Estimate(std::span<const TSurveyPoint> observations)
-{
-    return Estimate(observations, false);
-}
-
 PositionEstimate PositionEstimator::EstimateStrongestFirst(std::span<const TSurveyPoint> observations)
 {
-    return Estimate(observations, true);
+    return Estimate(observations);
 }
 
 void PositionEstimator::MakeCells()
@@ -804,12 +799,11 @@ void PositionEstimator::Place(PositionEstimate& estimate)
     estimate.BearingDegrees = bearing >= 180.0 ? 0.0 : bearing;
 }
 
-PositionEstimate PositionEstimator::Estimate(std::span<const TSurveyPoint> observations, bool strongestFirst)
+PositionEstimate PositionEstimator::Estimate(std::span<const TSurveyPoint> observations)
 {
     // Every reading counts toward the places an access point was heard in;
     // of the place it is estimated in, those down to the cut below its
     // strongest.
-    (void)strongestFirst;
     readings_.clear();
     for (const TSurveyPoint& point : observations) {
         if (!HasSignalReading(point))

@@ -78,7 +78,7 @@ class FallOffFitter;
 // (its run of the table, in any order: the estimate depends only on the
 // observations' own values). Only observations with a GPS fix and a signal
 // reading count, and of those only the ones at most 20 dB below the
-// strongest.
+// strongest of the place the estimate is made in.
 //
 // The readings of each 5 m square are taken together as one observation
 // (their mean place and mean reading), so that a car parked near the access
@@ -104,13 +104,12 @@ public:
 
     PositionEstimate Estimate(std::span<const TSurveyPoint> observations);
 
-    // The same for a run ordered as Strongest orders it (Signal descending),
-    // of which only the observations down to 20 dB below the strongest one
-    // with a fix are read.
+    // The same for a run ordered as Strongest orders it (Signal descending).
+    // Every observation is read: the weaker ones tell of other places the
+    // MAC was heard in.
     PositionEstimate EstimateStrongestFirst(std::span<const TSurveyPoint> observations);
 
 private:
-    PositionEstimate Estimate(std::span<const TSurveyPoint> observations, bool strongestFirst);
     // The squares of the readings, in the plane around the strongest one.
     void MakeCells();
     // The readings grouped into places; false when there are several.
