@@ -198,7 +198,9 @@ void TestPlacedInAreas::placedAreas_data()
     QTest::addColumn<PositionEstimate>("estimate");
     QTest::addColumn<double>("metres");  // from the estimate to the area's centre, north
     QTest::addColumn<bool>("reaches");
-    const double scale95 = std::sqrt(-2 * std::log(0.05));  // a round region's 95 % circle, in sigmas
+    // A round region's 95 % circle in sigmas, as the estimate draws it (its
+    // ellipses scale the same).
+    const double scale95 = RegionAt(Estimate(10, 10, 0), EstimateConfidence::Percent95).RadiusMetres / 10;
     QTest::newRow("without a radius, inside") << Estimate(0, 0, 0, 2) << 9.0 << true;
     QTest::newRow("without a radius, outside") << Estimate(0, 0, 0, 2) << 11.0 << false;
     QTest::newRow("round, the 95 % circle reaches in") << Estimate(10, 10, 0) << 9.9 + 10 * scale95 << true;
