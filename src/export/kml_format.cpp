@@ -51,7 +51,7 @@ constexpr std::array<std::string_view, kDefaultStyleClass + 1> kStyleNames = {
 constexpr std::size_t kPlacemarkSizeHint = 512;
 
 // An access point's estimated area is drawn as a closed ring of this many
-// points around the estimate, hidden at first.
+// points around the estimate (on its circle or its ellipse), hidden at first.
 constexpr int kRingPoints = 36;
 constexpr std::string_view kAreasFolderName = "Estimated areas";
 
@@ -246,16 +246,19 @@ private:
         out.Put("</name>\n");
     }
 
-    // The estimate of the entry at `ordinal` of the walk, if it has one.
+    // The estimate of the entry at `ordinal` of the walk, if it has one or
+    // tells that the access point moved.
     const PositionEstimate* EstimateOf(std::size_t ordinal) const
     {
-        return estimates_ && estimates_[ordinal].Exists() ? &estimates_[ordinal] : nullptr;
+        return estimates_ && (estimates_[ordinal].Exists() || estimates_[ordinal].Moving()) ? &estimates_[ordinal]
+                                                                                             : nullptr;
     }
 
     void WritePlacemark(ChunkWriter& out, const Placed& placed, const PositionEstimate* estimate,
                         std::string_view indent) const
     {
-        const TSurveyPoint point = estimate ? PlacedAtEstimate(Point(placed), *estimate) : Point(placed);
+        const TSurveyPoint point =
+            estimate && estimate->Exists() ? PlacedAtEstimate(Point(placed), *estimate) : Point(placed);
         out.Put(indent);
         out.Put("<Placemark>\n");
         out.Put(indent);
@@ -301,7 +304,9 @@ private:
     }
 
     // After the security folders, a hidden folder with a ring around each
-    // estimate that has a radius, in the colour of its access point.
+    // estimate that has a radius, in the colour of its access point: the
+    // ellipse of the export's level where it is long and thin, else its
+    // circle.
     void WriteAreas(OrderedOutput& out)
     {
         areas_.clear();
@@ -344,7 +349,16 @@ private:
             return circle;
         }();
         const LocalPlane plane(estimate.Latitude, estimate.Longitude);
-        const double radius = RegionAt(estimate, EstimateConfidence::Percent68).RadiusMetres;
+        const EstimateRegion region = RegionAt(estimate, context_.Options.EstimateConfidence);
+        // The circle, or the ellipse: the unit circle's point at bearing t
+        // taken to a cos t along the major axis and b sin t along the minor,
+        // which lies 90 degrees clockwise of it.
+        const double radius = region.RadiusMetres;
+        const double axisBearing = region.BearingDegrees * (std::numbers::pi / 180.0);
+        const double axisEast = std::sin(axisBearing);
+        const double axisNorth = std::cos(axisBearing);
+        const double major = region.SemiMajorMetres;
+        const double minor = region.SemiMinorMetres;
         // The whole ring in one room: a separator and two coordinates of at
         // most 12 characters each per point.
         char* const ring = out.Room((kRingPoints + 1) * 26);
@@ -354,7 +368,14 @@ private:
             const auto& [east, north] = kUnitCircle[static_cast<std::size_t>(i)];
             double latitude = 0;
             double longitude = 0;
-            plane.FromPlane(east * radius, north * radius, latitude, longitude);
+            if (region.Elliptic) {
+                const double along = major * north;
+                const double across = minor * east;
+                plane.FromPlane(along * axisEast + across * axisNorth, along * axisNorth - across * axisEast, latitude,
+                                longitude);
+            } else {
+                plane.FromPlane(east * radius, north * radius, latitude, longitude);
+            }
             if (i > 0)
                 p = Put(p, ' ');
             p = PutSevenDecimals(p, longitude);

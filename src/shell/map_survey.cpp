@@ -45,7 +45,8 @@ std::vector<GeoPoint> ValidPositions(const std::vector<GeoPoint>& positions)
 }
 
 MapAccessPoints ItemPlaces(const SurveyData& survey, const SelectorList& list, const SelectorRows& rows,
-                           PointSelection pointSelection, const std::vector<GeoPoint>* positions)
+                           PointSelection pointSelection, EstimateConfidence confidence,
+                           const std::vector<GeoPoint>* positions)
 {
     MapAccessPoints points;
     const std::size_t items = std::min(list.size(), rows.size());
@@ -97,10 +98,20 @@ MapAccessPoints ItemPlaces(const SurveyData& survey, const SelectorList& list, c
             if (estimate.Exists()) {
                 const TSurveyPoint& observed = table[chosen];
                 const GeoPoint position = PositionOf(PlacedAtEstimate(observed, estimate));
-                if (IsPlace(position))
-                    points.Places.push_back({position, static_cast<int>(i), observed.Security,
-                                             static_cast<std::uint8_t>(SignalClass(observed.Signal)),
-                                             SignalDbm(observed.Signal), static_cast<float>(RegionAt(estimate, EstimateConfidence::Percent68).RadiusMetres)});
+                if (IsPlace(position)) {
+                    MapPlace place{position, static_cast<int>(i), observed.Security,
+                                   static_cast<std::uint8_t>(SignalClass(observed.Signal)), SignalDbm(observed.Signal)};
+                    if (estimate.HasRadius()) {
+                        const EstimateRegion region = RegionAt(estimate, confidence);
+                        place.RadiusMetres = static_cast<float>(region.RadiusMetres);
+                        if (region.Elliptic) {
+                            place.SemiMajorMetres = static_cast<float>(region.SemiMajorMetres);
+                            place.SemiMinorMetres = static_cast<float>(region.SemiMinorMetres);
+                            place.BearingDegrees = static_cast<float>(region.BearingDegrees);
+                        }
+                    }
+                    points.Places.push_back(place);
+                }
                 continue;
             }
         }

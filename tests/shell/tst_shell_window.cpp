@@ -468,12 +468,17 @@ private slots:
         QCOMPARE(Child<QAction>(*form_, "ViewBaseMap1")->text(), QStringLiteral("Base map..."));
 
         const QList<QAction*> tools = Child<QToolBar>(*form_, "ToolBar1")->actions();
-        QCOMPARE(tools.size(), 4);
+        QCOMPARE(tools.size(), 6);
         QCOMPARE(tools.at(0), Child<QAction>(*form_, "FileOpen1"));
         QCOMPARE(tools.at(1), Child<QAction>(*form_, "FileSave1"));
         const QToolBar* toolBar = Child<QToolBar>(*form_, "ToolBar1");
         QCOMPARE(toolBar->widgetForAction(tools.at(2)), Child<QFrame>(*form_, "ToolButton3"));
         QCOMPARE(toolBar->widgetForAction(tools.at(3)), Child<QComboBox>(*form_, "OutputTypeBox"));
+        // The level of the estimated areas, reached by its label's access key.
+        QCOMPARE(toolBar->widgetForAction(tools.at(4)), Child<QLabel>(*form_, "ConfidenceLabel"));
+        QCOMPARE(toolBar->widgetForAction(tools.at(5)), Child<QComboBox>(*form_, "ConfidenceBox"));
+        QCOMPARE(Child<QLabel>(*form_, "ConfidenceLabel")->text(), QStringLiteral("Estimated &areas:"));
+        QCOMPARE(Child<QLabel>(*form_, "ConfidenceLabel")->buddy(), Child<QComboBox>(*form_, "ConfidenceBox"));
         QVERIFY(!Child<QAction>(*form_, "FileOpen1")->icon().isNull());
         QVERIFY(!Child<QAction>(*form_, "FileSave1")->icon().isNull());
         QCOMPARE(Child<QComboBox>(*form_, "OutputTypeBox")->width(), 176);
