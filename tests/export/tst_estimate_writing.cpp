@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -20,6 +22,7 @@
 #include "output_format.h"
 #include "point_details.h"
 #include "position_estimate.h"
+#include "tool_run.h"
 
 using namespace brisolde;
 
@@ -293,6 +296,110 @@ private slots:
             const double t = 2 * std::numbers::pi * static_cast<double>(i) / 36;
             QVERIFY2(std::fabs(along - major * std::cos(t)) < kWrittenMetres, qPrintable(QString::number(i)));
             QVERIFY2(std::fabs(across - minor * std::sin(t)) < kWrittenMetres, qPrintable(QString::number(i)));
+        }
+    }
+
+    // The official schemas take ellipses, flags and moving access points:
+    // OGC KML 2.2, GPX 1.1 and the GeoJSON FeatureCollection JSON Schema.
+    void validAgainstSchemas_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("level");
+        for (const auto& [format, name] : {std::pair{OutputFormat::Kml, "KML"}, std::pair{OutputFormat::Gpx, "GPX"},
+                                           std::pair{OutputFormat::GeoJson, "GeoJSON"}}) {
+            QTest::addRow("%s, 68 %%", name) << static_cast<int>(format) << 0;
+            QTest::addRow("%s, 95 %%", name) << static_cast<int>(format) << 1;
+        }
+    }
+
+    void validAgainstSchemas()
+    {
+        QFETCH(int, format);
+        QFETCH(int, level);
+        const bool json = static_cast<OutputFormat>(format) == OutputFormat::GeoJson;
+        const QString checker =
+            QStandardPaths::findExecutable(json ? QStringLiteral("python3") : QStringLiteral("xmllint"));
+        if (checker.isEmpty())
+            QSKIP(json ? "python3 is not installed" : "xmllint (libxml2-utils) is not installed");
+        if (json && RunTool(checker, {"-c", "import jsonschema"}).ExitCode != 0)
+            QSKIP("python3-jsonschema is not installed");
+        const QString schema = QStringLiteral(BRISOLDE_SHARED_SCHEMAS) +
+                               (json ? "/geojson-FeatureCollection.json"
+                                     : static_cast<OutputFormat>(format) == OutputFormat::Gpx ? "/gpx11.xsd"
+                                                                                              : "/ogckml22.xsd");
+        if (!QFile::exists(schema))
+            QSKIP(qPrintable("the schema " + schema + " is not here"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("map");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray bytes = Write(static_cast<OutputFormat>(format), static_cast<EstimateConfidence>(level));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        const ToolRun run =
+            json ? RunTool(checker, {"-c",
+                                     "import json, sys, jsonschema\n"
+                                     "jsonschema.validate(json.load(open(sys.argv[2], encoding='utf-8')),\n"
+                                     "                    json.load(open(sys.argv[1], encoding='utf-8')))\n",
+                                     schema, path})
+                 : RunTool(checker, {"--noout", "--nonet", "--schema", schema, path});
+        QVERIFY(run.Started);
+        QVERIFY2(run.ExitCode == 0, run.Err.constData());
+    }
+
+    // GDAL reads the four points, the three closed rings, and each field as
+    // often as it is written: the ellipse's only where it is elliptic, the
+    // flags (booleans to GDAL) only where they hold.
+    void gdalReadsThem_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QStringList>("fields");  // "name=count"
+        const QStringList kml{"observations=3", "radius_m=3"};
+        const QStringList json{"observations=3", "radius_m=3",    "semi_major_m=2", "semi_minor_m=2",
+                               "bearing_deg=2",  "one_sided=1",   "moving=1"};
+        QTest::newRow("KML, 68 %") << static_cast<int>(OutputFormat::Kml) << 0 << kml;
+        QTest::newRow("KML, 95 %") << static_cast<int>(OutputFormat::Kml) << 1 << kml;
+        QTest::newRow("GeoJSON, 68 %") << static_cast<int>(OutputFormat::GeoJson) << 0 << json;
+        QTest::newRow("GeoJSON, 95 %") << static_cast<int>(OutputFormat::GeoJson) << 1 << json;
+    }
+
+    void gdalReadsThem()
+    {
+        QFETCH(int, format);
+        QFETCH(int, level);
+        QFETCH(QStringList, fields);
+        const QString ogrinfo = QStandardPaths::findExecutable(QStringLiteral("ogrinfo"));
+        if (ogrinfo.isEmpty())
+            QSKIP("ogrinfo (gdal-bin) is not installed");
+        const bool kml = static_cast<OutputFormat>(format) == OutputFormat::Kml;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kml ? "map.kml" : "map.geojson");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray bytes = Write(static_cast<OutputFormat>(format), static_cast<EstimateConfidence>(level));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        const ToolRun gdal = RunTool(ogrinfo, {"-ro", "-al", "-q", path});
+        QVERIFY(gdal.Started);
+        QVERIFY2(gdal.ExitCode == 0, gdal.Err.constData());
+        const QString out = QString::fromUtf8(gdal.Out);
+        QCOMPARE(out.count(QRegularExpression(QStringLiteral("^  POINT \\("), QRegularExpression::MultilineOption)),
+                 4);
+        static const QRegularExpression ring(QStringLiteral("^  LINESTRING \\((\\S+ \\S+),(.*),(\\S+ \\S+)\\)$"),
+                                             QRegularExpression::MultilineOption);
+        int rings = 0;
+        for (auto it = ring.globalMatch(out); it.hasNext(); ++rings) {
+            const QRegularExpressionMatch m = it.next();
+            QCOMPARE(m.captured(3), m.captured(1));
+            QCOMPARE(m.captured(2).count(QLatin1Char(',')) + 1, 35);
+        }
+        QCOMPARE(rings, kml ? 3 : 0);
+        for (const QString& field : fields) {
+            const QString name = field.section(QLatin1Char('='), 0, 0);
+            const QRegularExpression value(QStringLiteral("^  %1 \\([\\w()]+\\) = (?!\\(null\\)$)").arg(name),
+                                           QRegularExpression::MultilineOption);
+            QVERIFY2(out.count(value) == field.section(QLatin1Char('='), 1).toInt(), qPrintable(field));
         }
     }
 };
