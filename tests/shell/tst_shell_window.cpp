@@ -1087,55 +1087,62 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("color");
         QTest::addColumn<QString>("untick");  // MAC of an access point to leave out
+        QTest::addColumn<int>("confidence");  // the level of the estimated areas
 
         const QString ext = TestSurvey("extended.txt");
         const QString plain = TestSurvey("plain.txt");
         using T = QList<bool>;
-        QTest::newRow("Old, All, first-start options") << ext << 0 << 0 << T{0, 1, 0, 0, 1, 1} << 0 << 1 << "";
+        QTest::newRow("Old, All, first-start options") << ext << 0 << 0 << T{0, 1, 0, 0, 1, 1} << 0 << 1 << "" << 68;
         QTest::newRow("Old, All, fixed size and colour, one left out")
-            << ext << 0 << 0 << T{1, 1, 1, 1, 0, 0} << 3 << 3 << "00:0b:00:00:00:02";
-        QTest::newRow("Old, All, colour code only") << ext << 0 << 0 << T{0, 0, 0, 1, 1, 0} << 5 << 0 << "";
-        QTest::newRow("Old, First") << ext << 0 << 1 << T{1, 1, 0, 1, 1, 1} << 0 << 4 << "";
-        QTest::newRow("Old, Best SNR, size 2") << ext << 0 << 3 << T{0, 1, 1, 0, 1, 0} << 2 << 2 << "";
-        QTest::newRow("New, All, no label") << ext << 1 << 0 << T{0, 0, 0, 0, 1, 1} << 0 << 1 << "";
+            << ext << 0 << 0 << T{1, 1, 1, 1, 0, 0} << 3 << 3 << "00:0b:00:00:00:02" << 68;
+        QTest::newRow("Old, All, colour code only") << ext << 0 << 0 << T{0, 0, 0, 1, 1, 0} << 5 << 0 << "" << 68;
+        QTest::newRow("Old, First") << ext << 0 << 1 << T{1, 1, 0, 1, 1, 1} << 0 << 4 << "" << 68;
+        QTest::newRow("Old, Best SNR, size 2") << ext << 0 << 3 << T{0, 1, 1, 0, 1, 0} << 2 << 2 << "" << 68;
+        QTest::newRow("New, All, no label") << ext << 1 << 0 << T{0, 0, 0, 0, 1, 1} << 0 << 1 << "" << 68;
         QTest::newRow("New, Strongest, every label part and WEP")
-            << ext << 1 << 2 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "00:0a:00:00:00:01";
+            << ext << 1 << 2 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "00:0a:00:00:00:01" << 68;
         QTest::newRow("PCX5, All, one left out") << ext << 2 << 0 << T{0, 1, 1, 1, 1, 1} << 0 << 1
-                                                 << "00:0d:00:00:00:04";
+                                                 << "00:0d:00:00:00:04" << 68;
         QTest::newRow("PCX5, Best SNR, channel without SSID") << ext << 2 << 3 << T{1, 0, 1, 1, 1, 1} << 0 << 1
-                                                              << "";
-        QTest::newRow("Old, no flags and channels") << plain << 0 << 0 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
-        QTest::newRow("PCX5, no flags and channels") << plain << 2 << 1 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
+                                                              << "" << 68;
+        QTest::newRow("Old, no flags and channels") << plain << 0 << 0 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "" << 68;
+        QTest::newRow("PCX5, no flags and channels") << plain << 2 << 1 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "" << 68;
         QTest::newRow("Old, Latin-1 name") << TestSurvey("latin1.txt") << 0 << 0 << T{1, 1, 0, 1, 0, 1} << 0 << 2
-                                           << "";
-        QTest::newRow("New, UTF-8 name") << TestSurvey("utf8.txt") << 1 << 1 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
+                                           << "" << 68;
+        QTest::newRow("New, UTF-8 name") << TestSurvey("utf8.txt") << 1 << 1 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "" << 68;
         QTest::newRow("KML, All, every option, one left out")
-            << ext << 3 << 0 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "00:0d:00:00:00:04";
+            << ext << 3 << 0 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "00:0d:00:00:00:04" << 68;
         QTest::newRow("KML, Strongest, colour code only, Latin-1 name")
-            << TestSurvey("latin1.txt") << 3 << 2 << T{0, 1, 0, 1, 1, 0} << 5 << 3 << "";
+            << TestSurvey("latin1.txt") << 3 << 2 << T{0, 1, 0, 1, 1, 0} << 5 << 3 << "" << 68;
         QTest::newRow("GPX, First, UTF-8 name") << TestSurvey("utf8.txt") << 4 << 1 << T{1, 1, 1, 1, 1, 1} << 0
-                                                << 1 << "";
-        QTest::newRow("GPX, All, no flags and channels") << plain << 4 << 0 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
-        QTest::newRow("Old, the scanner's sample") << kScannerSample << 0 << 0 << T{1, 1, 0, 1, 1, 1} << 0 << 1 << "";
-        QTest::newRow("PCX5, the scanner's sample") << kScannerSample << 2 << 2 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
+                                                << 1 << "" << 68;
+        QTest::newRow("GPX, All, no flags and channels") << plain << 4 << 0 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "" << 68;
+        QTest::newRow("Old, the scanner's sample") << kScannerSample << 0 << 0 << T{1, 1, 0, 1, 1, 1} << 0 << 1 << "" << 68;
+        QTest::newRow("PCX5, the scanner's sample") << kScannerSample << 2 << 2 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "" << 68;
         // Drives past access points: estimates with and without a radius, and
         // one written as Strongest writes it.
         const QString drives = QStringLiteral(BRISOLDE_TEST_DATA "/export/survey-estimated.txt");
-        QTest::newRow("Old, Estimated") << drives << 0 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
+        QTest::newRow("Old, Estimated") << drives << 0 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "" << 68;
         QTest::newRow("New, Estimated, one left out") << drives << 1 << 4 << T{0, 1, 0, 1, 1, 1} << 0 << 1
-                                                      << "00:0d:00:00:00:02";
-        QTest::newRow("PCX5, Estimated") << drives << 2 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
-        QTest::newRow("KML, Estimated, every option") << drives << 3 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
-        QTest::newRow("GPX, Estimated") << drives << 4 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
+                                                      << "00:0d:00:00:00:02" << 68;
+        QTest::newRow("PCX5, Estimated") << drives << 2 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "" << 68;
+        QTest::newRow("KML, Estimated, every option") << drives << 3 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "" << 68;
+        QTest::newRow("GPX, Estimated") << drives << 4 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "" << 68;
         QTest::newRow("GeoJSON, All, one left out, Latin-1 name")
-            << TestSurvey("latin1.txt") << 5 << 0 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "00:0b:00:00:00:02";
-        QTest::newRow("GeoJSON, Estimated") << drives << 5 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
-        QTest::newRow("KMZ, Strongest, every option") << ext << 7 << 2 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
+            << TestSurvey("latin1.txt") << 5 << 0 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "00:0b:00:00:00:02" << 68;
+        QTest::newRow("GeoJSON, Estimated") << drives << 5 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "" << 68;
+        QTest::newRow("KMZ, Strongest, every option") << ext << 7 << 2 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "" << 68;
         QTest::newRow("WiGLE CSV, All, one left out") << ext << 6 << 0 << T{1, 1, 1, 1, 1, 1} << 0 << 1
-                                                      << "00:0d:00:00:00:04";
+                                                      << "00:0d:00:00:00:04" << 68;
         QTest::newRow("WiGLE CSV, First, UTF-8 name") << TestSurvey("utf8.txt") << 6 << 1 << T{0, 1, 0, 0, 1, 1} << 0
-                                                      << 1 << "";
-        QTest::newRow("WiGLE CSV, Estimated") << drives << 6 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
+                                                      << 1 << "" << 68;
+        QTest::newRow("WiGLE CSV, Estimated") << drives << 6 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "" << 68;
+        QTest::newRow("KML, Estimated, 95 %") << drives << 3 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "" << 95;
+        QTest::newRow("GPX, Estimated, 95 %") << drives << 4 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "" << 95;
+        QTest::newRow("GeoJSON, Estimated, 95 %") << drives << 5 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "" << 95;
+        QTest::newRow("KMZ, Estimated, 95 %") << drives << 7 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "" << 95;
+        QTest::newRow("Old, Estimated, 95 % changes nothing") << drives << 0 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1
+                                                              << "" << 95;
     }
 
     void saveWritesWhatTheConverterWrites()
@@ -1147,6 +1154,7 @@ private slots:
         QFETCH(int, size);
         QFETCH(int, color);
         QFETCH(QString, untick);
+        QFETCH(int, confidence);
         if (!QFile::exists(survey))
             QSKIP("the shared fixtures are not there");
 
@@ -1168,6 +1176,14 @@ private slots:
         form_->ColorButton(color)->click();
         ChooseOutputFormat(*form_, format);
         Child<QButtonGroup>(*form_, "PointSelButtons")->button(points)->click();
+        auto* const levelBox = Child<QComboBox>(*form_, "ConfidenceBox");
+        QCOMPARE(levelBox->isEnabled(), points == 4);
+        const int levelIndex = levelBox->findText(QStringLiteral("%1 %").arg(confidence));
+        QVERIFY(levelIndex >= 0);
+        if (levelIndex != levelBox->currentIndex()) {
+            levelBox->setCurrentIndex(levelIndex);
+            emit levelBox->activated(levelIndex);
+        }
         if (!untick.isEmpty()) {
             const int row = RowOfMac(*SelectorItemsOf(*form_), untick);
             QVERIFY(row >= 0);
@@ -1189,7 +1205,8 @@ private slots:
         QCOMPARE(form_->SaveFolder(), work_->path() + QLatin1Char('/'));
 
         QStringList args{"--format", kFormatNames[format], "--points", kPointNames[points], "--size",
-                         QString::number(size), "--color", kColorNames[color]};
+                         QString::number(size), "--color", kColorNames[color], "--confidence",
+                         QString::number(confidence)};
         if (ticks.at(0))
             args << "--channel";
         if (!ticks.at(1))
