@@ -1232,6 +1232,9 @@ private slots:
         QCOMPARE(Save(out), saved);
 
         QCOMPARE(saved, ReadBytes(expectedPath));
+        // The descriptions of KML and GPX name the level chosen.
+        if (points == 4 && (format == 3 || format == 4))
+            QVERIFY(saved.contains(QStringLiteral(" m (%1 %)").arg(confidence).toUtf8()));
     }
 
     // KML and GPX leave out observations whose coordinates are not numbers
