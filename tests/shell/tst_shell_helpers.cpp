@@ -392,6 +392,67 @@ private slots:
                     std::abs(std::abs(drawn[i].second) - 180) < 1e-9);
         }
     }
+
+    // The map's circles and ellipses are the file's, at the level chosen.
+    void mapRegionsAreWhatTheFileWrites_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::newRow("68 %") << static_cast<int>(EstimateConfidence::Percent68);
+        QTest::newRow("95 %") << static_cast<int>(EstimateConfidence::Percent95);
+    }
+
+    void mapRegionsAreWhatTheFileWrites()
+    {
+        QFETCH(int, level);
+        const auto confidence = static_cast<EstimateConfidence>(level);
+        const QString path = QStringLiteral(BRISOLDE_TEST_DATA "/export/survey-estimated.txt");
+        ReadResult read = ReadWholeFile(path.toStdString());
+        QCOMPARE(read.Status, ReadStatus::Ok);
+        std::vector<SurveyInput> inputs;
+        inputs.push_back({path.toStdString(), std::move(read.Bytes)});
+        SurveyData survey;
+        SelectorList list;
+        QCOMPARE(OpenSurveys(survey, list, std::move(inputs), PointSelection::All, LoadOptions()).Status,
+                 OpenStatus::Opened);
+        const SelectorRows rows = DescribeSelectorItems(survey, list);
+        const MapAccessPoints points = ItemPlaces(survey, list, rows, PointSelection::Estimated, confidence);
+
+        ExportOptions geoJson;
+        geoJson.OutputFormat = OutputFormat::GeoJson;
+        geoJson.PointSelection = PointSelection::Estimated;
+        geoJson.EstimateConfidence = confidence;
+        const QString file = QString::fromStdString(BuildMapFile(survey, list, geoJson));
+        // Each feature's position and its figures, by the position's text.
+        static const QRegularExpression feature(
+            QStringLiteral("\\\"coordinates\\\":\\[([^,\\]]+),([^\\]]+)\\]\\},\\\"properties\\\":\\{[^\\n]*?(?:\\\"radius_m\\\":(\\d+))?"
+                           "(?:,\\\"semi_major_m\\\":(\\d+),\\\"semi_minor_m\\\":(\\d+))?\\}\\}"));
+        int radii = 0;
+        for (auto it = feature.globalMatch(file); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            const double longitude = match.captured(1).toDouble();
+            const double latitude = match.captured(2).toDouble();
+            const MapPlace* place = nullptr;
+            for (const MapPlace& drawn : points.Places) {
+                if (std::abs(drawn.Position.Latitude - latitude) < 1e-9 &&
+                    std::abs(drawn.Position.Longitude - longitude) < 1e-9)
+                    place = &drawn;
+            }
+            QVERIFY2(place, qPrintable(match.captured(0)));
+            if (match.captured(3).isEmpty()) {
+                QCOMPARE(place->RadiusMetres, 0.0f);
+                continue;
+            }
+            ++radii;
+            QVERIFY(std::abs(place->RadiusMetres - match.captured(3).toDouble()) <= 0.5);
+            if (match.captured(4).isEmpty()) {
+                QCOMPARE(place->SemiMajorMetres, 0.0f);
+                continue;
+            }
+            QVERIFY(std::abs(place->SemiMajorMetres - match.captured(4).toDouble()) <= 0.5);
+            QVERIFY(std::abs(place->SemiMinorMetres - match.captured(5).toDouble()) <= 0.5);
+        }
+        QVERIFY(radii > 0);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestShellHelpers)
