@@ -214,13 +214,12 @@ PreparedAccessPoints::PreparedAccessPoints(MapAccessPoints accessPoints)
         const MapPlace& place = given[i];
         places_[slot] = place;
         world_[slot] = world[i];
-        const double latitude = place.Position.Latitude;
-        if (place.SemiMajorMetres > 0 && place.SemiMinorMetres > 0) {
-            radii_[slot] = MetresToWorld(place.SemiMajorMetres, latitude);
-            shapes_[slot] = {static_cast<float>(MetresToWorld(place.SemiMinorMetres, latitude)),
-                             static_cast<float>(place.BearingDegrees * (std::numbers::pi / 180.0))};
-        } else if (place.RadiusMetres > 0) {
+        if (place.RadiusMetres > 0) {
+            const double latitude = place.Position.Latitude;
             radii_[slot] = MetresToWorld(place.RadiusMetres, latitude);
+            if (place.SemiMinorMetres > 0)
+                shapes_[slot] = {static_cast<float>(MetresToWorld(place.SemiMinorMetres, latitude)),
+                                 static_cast<float>(place.BearingDegrees * (std::numbers::pi / 180.0))};
         }
     }
 }

@@ -103,9 +103,9 @@ MapAccessPoints ItemPlaces(const SurveyData& survey, const SelectorList& list, c
                                    static_cast<std::uint8_t>(SignalClass(observed.Signal)), SignalDbm(observed.Signal)};
                     if (estimate.HasRadius()) {
                         const EstimateRegion region = RegionAt(estimate, confidence);
-                        place.RadiusMetres = static_cast<float>(region.RadiusMetres);
+                        place.RadiusMetres =
+                            static_cast<float>(region.Elliptic ? region.SemiMajorMetres : region.RadiusMetres);
                         if (region.Elliptic) {
-                            place.SemiMajorMetres = static_cast<float>(region.SemiMajorMetres);
                             place.SemiMinorMetres = static_cast<float>(region.SemiMinorMetres);
                             place.BearingDegrees = static_cast<float>(region.BearingDegrees);
                         }

@@ -70,8 +70,7 @@ struct TestAccessPoint {
     bool Ticked = true;
     QString Label;
     std::int32_t SignalDbm = 0;
-    float RadiusMetres = 0;
-    float SemiMajorMetres = 0;
+    float RadiusMetres = 0;  // with SemiMinorMetres, the ellipse's semi-major axis
     float SemiMinorMetres = 0;
     float BearingDegrees = 0;
 };
@@ -86,8 +85,7 @@ MapAccessPoints Points(const std::vector<TestAccessPoint>& list)
     MapAccessPoints points;
     for (const TestAccessPoint& point : list) {
         points.Places.push_back({point.Position, point.Id, point.Security, static_cast<std::uint8_t>(point.SizeCode),
-                                 point.SignalDbm, point.RadiusMetres, point.SemiMajorMetres, point.SemiMinorMetres,
-                                 point.BearingDegrees});
+                                 point.SignalDbm, point.RadiusMetres, point.SemiMinorMetres, point.BearingDegrees});
         const auto id = static_cast<std::size_t>(point.Id);
         if (points.Labels.size() <= id) {
             points.Labels.resize(id + 1);
@@ -641,8 +639,7 @@ private slots:
         Map map;
         map.view->SetView(14, kViewCentre);
         TestAccessPoint point = AccessPoint(kViewCentre, 1, SecurityClass::WPA2);
-        point.RadiusMetres = 200;
-        point.SemiMajorMetres = 300;
+        point.RadiusMetres = 300;
         point.SemiMinorMetres = 100;
         point.BearingDegrees = static_cast<float>(bearing);
         map.view->SetAccessPoints(Points({point}));
@@ -675,9 +672,9 @@ private slots:
         // which a diagonal run of pixels covers 1 / sqrt(2).
         const double around = 2 * std::numbers::pi * std::sqrt((major * major + minor * minor) / 2);
         QVERIFY2(onEllipse > 0.65 * around, qPrintable(QStringLiteral("%1 of %2").arg(onEllipse).arg(around)));
-        // Not the circle of the radius.
-        const auto far = QPoint(200 + static_cast<int>(std::lround(200 / perPixel * std::cos(angle))),
-                                150 + static_cast<int>(std::lround(200 / perPixel * std::sin(angle))));
+        // Not the circle of the major axis.
+        const auto far = QPoint(200 + static_cast<int>(std::lround(major * std::cos(angle))),
+                                150 + static_cast<int>(std::lround(major * std::sin(angle))));
         QVERIFY(!Bluish(image.pixel(far)));
     }
 

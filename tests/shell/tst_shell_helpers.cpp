@@ -443,12 +443,12 @@ private slots:
                 continue;
             }
             ++radii;
-            QVERIFY(std::abs(place->RadiusMetres - match.captured(3).toDouble()) <= 0.5);
             if (match.captured(4).isEmpty()) {
-                QCOMPARE(place->SemiMajorMetres, 0.0f);
+                QVERIFY(std::abs(place->RadiusMetres - match.captured(3).toDouble()) <= 0.5);
+                QCOMPARE(place->SemiMinorMetres, 0.0f);
                 continue;
             }
-            QVERIFY(std::abs(place->SemiMajorMetres - match.captured(4).toDouble()) <= 0.5);
+            QVERIFY(std::abs(place->RadiusMetres - match.captured(4).toDouble()) <= 0.5);
             QVERIFY(std::abs(place->SemiMinorMetres - match.captured(5).toDouble()) <= 0.5);
         }
         QVERIFY(radii > 0);
