@@ -82,12 +82,36 @@ TSurveyPoint PlacedAtEstimate(const TSurveyPoint& point, const PositionEstimate&
     return placed;
 }
 
+const EstimateRegion& RegionOf(const PositionEstimate& estimate, EstimateConfidence confidence)
+{
+    // An entry's description, fields and ring each ask for the same region,
+    // which for an ellipse is found by bisection: the last one is kept, per
+    // thread, as the writers run on several.
+    struct Kept {
+        double Major = -1;
+        double Minor = -1;
+        double Bearing = -1;
+        EstimateConfidence Confidence = EstimateConfidence::Percent68;
+        EstimateRegion Region;
+    };
+    thread_local Kept kept;
+    if (kept.Major != estimate.SigmaMajorMetres || kept.Minor != estimate.SigmaMinorMetres ||
+        kept.Bearing != estimate.BearingDegrees || kept.Confidence != confidence) {
+        kept.Region = RegionAt(estimate, confidence);
+        kept.Major = estimate.SigmaMajorMetres;
+        kept.Minor = estimate.SigmaMinorMetres;
+        kept.Bearing = estimate.BearingDegrees;
+        kept.Confidence = confidence;
+    }
+    return kept.Region;
+}
+
 WrittenRegion WrittenRegionAt(const PositionEstimate& estimate, EstimateConfidence confidence)
 {
     WrittenRegion written;
     if (!estimate.HasRadius())
         return written;
-    const EstimateRegion region = RegionAt(estimate, confidence);
+    const EstimateRegion& region = RegionOf(estimate, confidence);
     const auto whole = [](double value) {
         return static_cast<std::int32_t>(RoundHalfAwayFromZero(Bounded(value, kLongestWrittenMetres)));
     };

@@ -32,6 +32,11 @@ inline std::int64_t RoundHalfAwayFromZero(double value)
 // Returns the position after them.
 char* PutSevenDecimals(char* p, double degrees);
 
+// RegionAt(estimate, confidence) for an estimate that HasRadius(); the
+// same again for the same uncertainty is not worked out again. Valid until
+// the thread's next call.
+const EstimateRegion& RegionOf(const PositionEstimate& estimate, EstimateConfidence confidence);
+
 // The region around an estimate at a level as the files write it: whole
 // metres and whole degrees, rounded half away from zero. The bearing of the
 // major axis runs from 0 to 179 (an axis at 180 degrees is the one at 0).

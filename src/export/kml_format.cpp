@@ -349,7 +349,7 @@ private:
             return circle;
         }();
         const LocalPlane plane(estimate.Latitude, estimate.Longitude);
-        const EstimateRegion region = RegionAt(estimate, context_.Options.EstimateConfidence);
+        const EstimateRegion region = RegionOf(estimate, context_.Options.EstimateConfidence);
         // The circle, or the ellipse: the unit circle's point at bearing t
         // taken to a cos t along the major axis and b sin t along the minor,
         // which lies 90 degrees clockwise of it.
