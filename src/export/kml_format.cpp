@@ -55,6 +55,15 @@ constexpr std::size_t kPlacemarkSizeHint = 512;
 constexpr int kRingPoints = 36;
 constexpr std::string_view kAreasFolderName = "Estimated areas";
 
+// No ring reaches farther than this from its estimate, so that every point
+// of it is a position (its latitude within a degree of the estimate's); a
+// length that is not a number is 0.
+constexpr double kLongestRingMetres = 100000.0;
+double RingMetres(double metres)
+{
+    return metres > 0 ? (metres < kLongestRingMetres ? metres : kLongestRingMetres) : 0.0;
+}
+
 // An entry of the walk: its position in the table, as -1 - Position when it
 // has no valid position (it is not written, but may still be its access
 // point's strongest observation).
@@ -353,12 +362,13 @@ private:
         // The circle, or the ellipse: the unit circle's point at bearing t
         // taken to a cos t along the major axis and b sin t along the minor,
         // which lies 90 degrees clockwise of it.
-        const double radius = region.RadiusMetres;
-        const double axisBearing = region.BearingDegrees * (std::numbers::pi / 180.0);
+        const double radius = RingMetres(region.RadiusMetres);
+        const double axisBearing = (std::isfinite(region.BearingDegrees) ? region.BearingDegrees : 0.0) *
+                                   (std::numbers::pi / 180.0);
         const double axisEast = std::sin(axisBearing);
         const double axisNorth = std::cos(axisBearing);
-        const double major = region.SemiMajorMetres;
-        const double minor = region.SemiMinorMetres;
+        const double major = RingMetres(region.SemiMajorMetres);
+        const double minor = RingMetres(region.SemiMinorMetres);
         // The whole ring in one room: a separator and two coordinates of at
         // most 12 characters each per point.
         char* const ring = out.Room((kRingPoints + 1) * 26);

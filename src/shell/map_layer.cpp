@@ -214,10 +214,12 @@ PreparedAccessPoints::PreparedAccessPoints(MapAccessPoints accessPoints)
         const MapPlace& place = given[i];
         places_[slot] = place;
         world_[slot] = world[i];
-        if (place.RadiusMetres > 0) {
+        // A radius that is not a finite number is none.
+        if (place.RadiusMetres > 0 && std::isfinite(place.RadiusMetres)) {
             const double latitude = place.Position.Latitude;
             radii_[slot] = MetresToWorld(place.RadiusMetres, latitude);
-            if (place.SemiMinorMetres > 0)
+            if (place.SemiMinorMetres > 0 && place.SemiMinorMetres <= place.RadiusMetres &&
+                std::isfinite(place.BearingDegrees))
                 shapes_[slot] = {static_cast<float>(MetresToWorld(place.SemiMinorMetres, latitude)),
                                  static_cast<float>(place.BearingDegrees * (std::numbers::pi / 180.0))};
         }

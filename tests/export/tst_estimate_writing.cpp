@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -88,10 +89,10 @@ public:
 
 // The file `format` writes for the hand-made estimates at `level`, as the
 // export walks them: each record placed at its estimate where there is one.
-QByteArray Write(OutputFormat format, EstimateConfidence level)
+QByteArray Write(OutputFormat format, EstimateConfidence level, const std::vector<HandMade>& cases = Cases())
 {
     std::vector<TSurveyPoint> records;
-    for (const HandMade& made : Cases()) {
+    for (const HandMade& made : cases) {
         records.push_back(Record({.Latitude = made.Latitude, .Longitude = made.Longitude, .SSID = made.Ssid,
                                   .MAC = made.Mac, .Time = "12:00:00", .Signal = 60, .Date = 20240501,
                                   .Channel = 6, .Security = SecurityClass::WPA2}));
@@ -107,7 +108,7 @@ QByteArray Write(OutputFormat format, EstimateConfidence level)
 
     std::vector<PositionEstimate> estimates;
     for (std::int32_t i = 0; i < survey.PointCount; ++i) {
-        for (const HandMade& made : Cases()) {
+        for (const HandMade& made : cases) {
             if (std::string_view(survey.PointTable[i].MAC) == made.Mac)
                 estimates.push_back(made.Estimate);
         }
@@ -296,6 +297,55 @@ private slots:
             const double t = 2 * std::numbers::pi * static_cast<double>(i) / 36;
             QVERIFY2(std::fabs(along - major * std::cos(t)) < kWrittenMetres, qPrintable(QString::number(i)));
             QVERIFY2(std::fabs(across - minor * std::sin(t)) < kWrittenMetres, qPrintable(QString::number(i)));
+        }
+    }
+
+    // An uncertainty out of all measure still writes positions and figures
+    // within range.
+    void hostileRegions_data()
+    {
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("major");
+        QTest::addColumn<double>("minor");
+        QTest::addColumn<double>("bearing");
+        const double infinite = std::numeric_limits<double>::infinity();
+        QTest::newRow("a circle of 10^12 m") << 47.5 << 1e12 << 1e12 << 0.0;
+        QTest::newRow("an endless ellipse") << 47.5 << infinite << 10.0 << 30.0;
+        QTest::newRow("a bearing that is no number") << 47.5 << 300.0 << 10.0 << std::nan("");
+        QTest::newRow("a wide ellipse by the pole") << 89.9999 << 90000.0 << 10.0 << 45.0;
+        QTest::newRow("a wide circle by the date line") << 0.0 << 60000.0 << 60000.0 << 0.0;
+    }
+
+    void hostileRegions()
+    {
+        QFETCH(double, latitude);
+        QFETCH(double, major);
+        QFETCH(double, minor);
+        QFETCH(double, bearing);
+        std::vector<HandMade> cases(1);
+        cases[0] = {"00:0e:00:00:00:09", "hostile", "47.5000000", "-179.9999000", {}};
+        cases[0].Estimate.Latitude = latitude;
+        cases[0].Estimate.Longitude = -179.9999;
+        cases[0].Estimate.Observations = 5;
+        cases[0].Estimate.SigmaMajorMetres = major;
+        cases[0].Estimate.SigmaMinorMetres = minor;
+        cases[0].Estimate.BearingDegrees = bearing;
+        for (const EstimateConfidence level : {EstimateConfidence::Percent68, EstimateConfidence::Percent95}) {
+            const QByteArray kml = Write(OutputFormat::Kml, level, cases);
+            const QList<QPointF> ring = Rings(kml).value(QStringLiteral("hostile"));
+            QCOMPARE(ring.size(), 37);
+            for (const QPointF& point : ring) {
+                QVERIFY2(std::fabs(point.y()) <= 90 && std::fabs(point.x()) <= 180,
+                         qPrintable(QStringLiteral("%1,%2").arg(point.x()).arg(point.y())));
+            }
+            const QByteArray json = Write(OutputFormat::GeoJson, level, cases);
+            static const QRegularExpression figure(QStringLiteral("\"(radius_m|semi_major_m|semi_minor_m|bearing_deg)\":(-?\\d+)"));
+            int figures = 0;
+            for (auto it = figure.globalMatch(QString::fromUtf8(json)); it.hasNext(); ++figures) {
+                const qlonglong value = it.next().captured(2).toLongLong();
+                QVERIFY(value >= 0 && value <= 20000000);
+            }
+            QVERIFY(figures > 0);
         }
     }
 
