@@ -120,7 +120,8 @@ WrittenRegion WrittenRegionAt(const PositionEstimate& estimate, EstimateConfiden
     if (region.Elliptic) {
         written.SemiMajorMetres = whole(region.SemiMajorMetres);
         written.SemiMinorMetres = whole(region.SemiMinorMetres);
-        written.BearingDegrees = static_cast<std::int32_t>(RoundHalfAwayFromZero(Bounded(region.BearingDegrees, 180.0))) % 180;
+        const std::int64_t bearing = RoundHalfAwayFromZero(Bounded(region.BearingDegrees, 180.0));
+        written.BearingDegrees = static_cast<std::int32_t>(bearing % 180);
     }
     return written;
 }

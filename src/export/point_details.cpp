@@ -71,8 +71,8 @@ std::string_view BaseName(std::string_view path)
 // Room for a label of at most 22 characters ("\nNot placed: heard in "), a
 // number of at most 11 characters and a unit of at most 14 (" places up to ").
 constexpr std::size_t kNumberLineSize = 48;
-// Room for one more number and a short unit after it.
-constexpr std::size_t kNumberSize = 24;
+// Room for the second number of a line and its unit.
+constexpr std::size_t kSecondNumberSize = 24;
 
 void PutNumberLine(ChunkWriter& out, std::string_view label, std::int32_t value, std::string_view unit)
 {
@@ -174,7 +174,7 @@ void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const Expo
         return;
     if (estimate->Moving()) {
         const std::int32_t tenths = SpanTenthsOfKilometre(*estimate);
-        char* p = out.Room(kNumberLineSize + kNumberSize);
+        char* p = out.Room(kNumberLineSize + kSecondNumberSize);
         p = PutInt(Put(p, "\nNot placed: heard in "), estimate->Places);
         p = PutInt(Put(p, " places up to "), tenths / 10);
         p = Put(Put(p, '.'), static_cast<char>('0' + tenths % 10));
