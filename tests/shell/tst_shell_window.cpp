@@ -1904,6 +1904,22 @@ private slots:
         QTest::newRow("on the output type box") << "OutputTypeBox";
     }
 
+    // Alt+A reaches the level of the estimated areas, once it is enabled.
+    void confidenceAccessKey()
+    {
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        QWidget* const list = Child<QWidget>(*form_, "SelectorBox");
+        auto* const box = Child<QComboBox>(*form_, "ConfidenceBox");
+        Child<QButtonGroup>(*form_, "PointSelButtons")->button(4)->click();
+        QVERIFY(box->isEnabled());
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), box);
+        Child<QButtonGroup>(*form_, "PointSelButtons")->button(0)->click();
+        QVERIFY(!box->isEnabled());
+    }
+
     void shortcutsWorkAnywhere()
     {
         QFETCH(QString, focus);
