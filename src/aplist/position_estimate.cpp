@@ -301,10 +301,6 @@ void Axes(const Covariance2& c, double& major, double& minor, double& angle)
     angle = 0.5 * std::atan2(2 * c.XY, c.XX - c.YY);  // from east, counter-clockwise
 }
 
-// The errors of estimates have wider tails than a normal distribution's:
-// the region that holds 95 percent is made this much wider than the normal
-// distribution's, calibrated with the inflation above.
-constexpr double kWiderTails = 1.12;
 
 // The radius, in standard deviations, of the circle that holds `share` of a
 // round normal distribution in the plane.
@@ -416,7 +412,8 @@ double CircleRadius(EstimateConfidence confidence, double ratio)
     static const RadiusTable k68 = MakeRadiusTable(LevelShare(EstimateConfidence::Percent68));
     static const RadiusTable k95 = MakeRadiusTable(LevelShare(EstimateConfidence::Percent95));
     const RadiusTable& table = confidence == EstimateConfidence::Percent95 ? k95 : k68;
-    const double at = std::clamp(ratio, 0.0, 1.0) * kRatioSteps;
+    // A ratio that is no number (an endless ellipse) is taken as round.
+    const double at = (std::isnan(ratio) ? 1.0 : std::clamp(ratio, 0.0, 1.0)) * kRatioSteps;
     const int i = std::min(static_cast<int>(at), kRatioSteps - 1);
     const double t = at - i;
     // Catmull-Rom through the entries i - 1 to i + 2 (shifted by one).
@@ -440,7 +437,7 @@ EstimateRegion RegionAt(const PositionEstimate& estimate, EstimateConfidence con
     if (!estimate.HasRadius())
         return region;
     const double share = LevelShare(confidence);
-    const double level = confidence == EstimateConfidence::Percent95 ? kWiderTails : 1.0;
+    const double level = confidence == EstimateConfidence::Percent95 ? kWiderTails95 : 1.0;
     const double major = level * estimate.SigmaMajorMetres;
     const double minor = std::max(level * estimate.SigmaMinorMetres, major * 1e-6);
     // The ellipse of a normal distribution in the plane that holds `share`

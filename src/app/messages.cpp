@@ -283,6 +283,26 @@ std::string BadMinimumDbmMessage(std::string_view given)
                                      + std::to_string(kHighestMinimumDbm));
 }
 
+std::string BadConfidenceMessage(std::string_view given)
+{
+    return BadOptionValueMessage("--confidence", given, "68 or 95");
+}
+
+std::string ConfidenceCaption(EstimateConfidence confidence)
+{
+    return std::to_string(ConfidencePercent(confidence)) + " %";
+}
+
+std::string_view ConfidenceLabel()
+{
+    return "Estimated &areas:";
+}
+
+std::string_view ConfidenceHint()
+{
+    return "How sure the estimated areas are: 68 % or 95 % of access points lie within them";
+}
+
 std::string PackedDatabaseDamagedMessage(const std::string& path)
 {
     return "Cannot open file " + path + ": the gzip stream is cut or damaged";

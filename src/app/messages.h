@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "map_export.h"
+#include "position_estimate.h"
 #include "read_whole_file.h"
 #include "survey_data.h"
 
@@ -119,6 +120,14 @@ std::string_view SizeRangeMessage();          // "The size must be a number from
 std::string BadSecurityListMessage(std::string_view given);
 std::string BadBandListMessage(std::string_view given);
 std::string BadMinimumDbmMessage(std::string_view given);
+// "Bad value for --confidence: \"GIVEN\" (expected 68 or 95)".
+std::string BadConfidenceMessage(std::string_view given);
+
+// The window's choice of the estimate's level: its items "68 %" and "95 %",
+// its label "Estimated &areas:" and its status hint.
+std::string ConfidenceCaption(EstimateConfidence confidence);
+std::string_view ConfidenceLabel();
+std::string_view ConfidenceHint();
 
 // An areas file's line that is no area: "Bad area in FILE at line N:
 // expected lat,lon,radius_m[,name]" (one-based line).

@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <optional>
+
 #include "messages.h"
 
 namespace brisolde {
@@ -25,6 +27,16 @@ QString NamesInWords(const QStringList& names)
     if (names.size() < 2)
         return names.join(QString());
     return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + names.constLast();
+}
+
+// A level of --confidence as its percentage, in plain digits.
+std::optional<EstimateConfidence> ConfidenceByText(const QString& text)
+{
+    for (const EstimateConfidence level : {EstimateConfidence::Percent68, EstimateConfidence::Percent95}) {
+        if (text == QString::number(ConfidencePercent(level)))
+            return level;
+    }
+    return std::nullopt;
 }
 
 // Qt's usage line names one way to call the program; the list has another.
@@ -113,6 +125,13 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
                                       QStringLiteral("Observations to write: %1.").arg(NamesInWords(points)),
                                       QStringLiteral("selection"),
                                       FromUtf8(FindPointSelection(defaults.Export.PointSelection)->ConverterName));
+    const QCommandLineOption confidence(
+        QStringLiteral("confidence"),
+        QStringLiteral("With estimated points, the share of access points that lie within the written radius and "
+                       "area: %1 or %2 (percent).")
+            .arg(ConfidencePercent(EstimateConfidence::Percent68))
+            .arg(ConfidencePercent(EstimateConfidence::Percent95)),
+        QStringLiteral("PERCENT"), QString::number(ConfidencePercent(defaults.Export.EstimateConfidence)));
     const QCommandLineOption channel(QStringLiteral("channel"), QStringLiteral("Include the channel in labels."));
     const QCommandLineOption mac(QStringLiteral("mac"), QStringLiteral("Include the MAC address in labels."));
     const QCommandLineOption wep(QStringLiteral("wep"), QStringLiteral("Mark WEP access points with their own symbol."));
@@ -164,7 +183,7 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
         QStringLiteral("PATTERN"));
     const QCommandLineOption keepNoMap(QStringLiteral("keep-nomap"),
                                        QStringLiteral("Keep the networks whose SSID ends in _nomap or _optout."));
-    parser.addOptions({list, formatOption, pointSel, channel, mac, wep, noSsid, noColor, noSize, size, color, keepNoFix,
+    parser.addOptions({list, formatOption, pointSel, confidence, channel, mac, wep, noSsid, noColor, noSize, size, color, keepNoFix,
                        everyPacket, exclude, excludeArea, excludeAreas, excludeSsid, keepNoMap, security, band, minDbm});
     parser.addPositionalArgument(QStringLiteral("SURVEY"),
                                  QStringLiteral("Survey file, - for standard input (once at most)."),
@@ -228,6 +247,11 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
         error = FromUtf8(SizeRangeMessage());
         return false;
     }
+    const std::optional<EstimateConfidence> level = ConfidenceByText(parser.value(confidence));
+    if (!level) {
+        error = FromUtf8(BadConfidenceMessage(parser.value(confidence).toStdString()));
+        return false;
+    }
     ExportOptions& o = request.Options.Export;
     o.OutputFormat = *format;
     o.PointSelection = *selection;
@@ -239,6 +263,7 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
     o.SizeCode = !parser.isSet(noSize);
     o.DefaultSize = s;
     o.DefaultColor = *colorIndex;
+    o.EstimateConfidence = *level;
     request.Options.Load.KeepNoFix = parser.isSet(keepNoFix);
     request.Options.Load.EveryPacket = parser.isSet(everyPacket);
     request.ExcludedMacs = parser.values(exclude);

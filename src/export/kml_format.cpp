@@ -51,9 +51,18 @@ constexpr std::array<std::string_view, kDefaultStyleClass + 1> kStyleNames = {
 constexpr std::size_t kPlacemarkSizeHint = 512;
 
 // An access point's estimated area is drawn as a closed ring of this many
-// points around the estimate, hidden at first.
+// points around the estimate (on its circle or its ellipse), hidden at first.
 constexpr int kRingPoints = 36;
 constexpr std::string_view kAreasFolderName = "Estimated areas";
+
+// No ring reaches farther than this from its estimate, so that every point
+// of it is a position (its latitude within a degree of the estimate's); a
+// length that is not a number is 0.
+constexpr double kLongestRingMetres = 100000.0;
+double RingMetres(double metres)
+{
+    return metres > 0 ? (metres < kLongestRingMetres ? metres : kLongestRingMetres) : 0.0;
+}
 
 // An entry of the walk: its position in the table, as -1 - Position when it
 // has no valid position (it is not written, but may still be its access
@@ -246,16 +255,19 @@ private:
         out.Put("</name>\n");
     }
 
-    // The estimate of the entry at `ordinal` of the walk, if it has one.
+    // The estimate of the entry at `ordinal` of the walk, if it has one or
+    // tells that the access point moved.
     const PositionEstimate* EstimateOf(std::size_t ordinal) const
     {
-        return estimates_ && estimates_[ordinal].Exists() ? &estimates_[ordinal] : nullptr;
+        return estimates_ && (estimates_[ordinal].Exists() || estimates_[ordinal].Moving()) ? &estimates_[ordinal]
+                                                                                             : nullptr;
     }
 
     void WritePlacemark(ChunkWriter& out, const Placed& placed, const PositionEstimate* estimate,
                         std::string_view indent) const
     {
-        const TSurveyPoint point = estimate ? PlacedAtEstimate(Point(placed), *estimate) : Point(placed);
+        const TSurveyPoint point =
+            estimate && estimate->Exists() ? PlacedAtEstimate(Point(placed), *estimate) : Point(placed);
         out.Put(indent);
         out.Put("<Placemark>\n");
         out.Put(indent);
@@ -301,7 +313,9 @@ private:
     }
 
     // After the security folders, a hidden folder with a ring around each
-    // estimate that has a radius, in the colour of its access point.
+    // estimate that has a radius, in the colour of its access point: the
+    // ellipse of the export's level where it is long and thin, else its
+    // circle.
     void WriteAreas(OrderedOutput& out)
     {
         areas_.clear();
@@ -344,7 +358,17 @@ private:
             return circle;
         }();
         const LocalPlane plane(estimate.Latitude, estimate.Longitude);
-        const double radius = RegionAt(estimate, EstimateConfidence::Percent68).RadiusMetres;
+        const EstimateRegion region = RegionOf(estimate, context_.Options.EstimateConfidence);
+        // The circle, or the ellipse: the unit circle's point at bearing t
+        // taken to a cos t along the major axis and b sin t along the minor,
+        // which lies 90 degrees clockwise of it.
+        const double radius = RingMetres(region.RadiusMetres);
+        const double axisBearing = (std::isfinite(region.BearingDegrees) ? region.BearingDegrees : 0.0) *
+                                   (std::numbers::pi / 180.0);
+        const double axisEast = std::sin(axisBearing);
+        const double axisNorth = std::cos(axisBearing);
+        const double major = RingMetres(region.SemiMajorMetres);
+        const double minor = RingMetres(region.SemiMinorMetres);
         // The whole ring in one room: a separator and two coordinates of at
         // most 12 characters each per point.
         char* const ring = out.Room((kRingPoints + 1) * 26);
@@ -354,7 +378,14 @@ private:
             const auto& [east, north] = kUnitCircle[static_cast<std::size_t>(i)];
             double latitude = 0;
             double longitude = 0;
-            plane.FromPlane(east * radius, north * radius, latitude, longitude);
+            if (region.Elliptic) {
+                const double along = major * north;
+                const double across = minor * east;
+                plane.FromPlane(along * axisEast + across * axisNorth, along * axisNorth - across * axisEast, latitude,
+                                longitude);
+            } else {
+                plane.FromPlane(east * radius, north * radius, latitude, longitude);
+            }
             if (i > 0)
                 p = Put(p, ' ');
             p = PutSevenDecimals(p, longitude);

@@ -227,6 +227,10 @@ MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const E
                     const TSurveyPoint placed = PlacedAtEstimate(record, estimate);
                     const MapEntry entry{placed, c.Position, c.Item, ordinal++, &estimate};
                     tally.Count(c.Item, writer.WriteEntry(chunk, entry), writer, entry);
+                } else if (estimate.Moving()) {
+                    // Written as it stands, with the estimate that tells why.
+                    const MapEntry entry{record, c.Position, c.Item, ordinal++, &estimate};
+                    tally.Count(c.Item, writer.WriteEntry(chunk, entry), writer, entry);
                 } else {
                     const MapEntry entry{record, c.Position, c.Item, ordinal++};
                     const bool written = writer.WriteEntry(chunk, entry);

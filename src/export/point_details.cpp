@@ -68,9 +68,11 @@ std::string_view BaseName(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// Room for a label of at most 21 characters ("\nEstimated from "), a number
-// of at most 11 characters and a unit of at most 13 (" observations").
+// Room for a label of at most 22 characters ("\nNot placed: heard in "), a
+// number of at most 11 characters and a unit of at most 14 (" places up to ").
 constexpr std::size_t kNumberLineSize = 48;
+// Room for the second number of a line and its unit.
+constexpr std::size_t kSecondNumberSize = 24;
 
 void PutNumberLine(ChunkWriter& out, std::string_view label, std::int32_t value, std::string_view unit)
 {
@@ -168,12 +170,30 @@ void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const Expo
         out.Put("\nFile: ");
         PutXmlText(out, files[point.FileIndex]);
     }
-    if (estimate && estimate->Exists()) {
-        PutNumberLine(out, "\nEstimated from ", estimate->Observations,
-                      estimate->Observations == 1 ? " observation" : " observations");
-        if (estimate->HasRadius())
-            PutNumberLine(out, ", within about ", RadiusWholeMetres(*estimate), " m");
+    if (!estimate)
+        return;
+    if (estimate->Moving()) {
+        const std::int32_t tenths = SpanTenthsOfKilometre(*estimate);
+        char* p = out.Room(kNumberLineSize + kSecondNumberSize);
+        p = PutInt(Put(p, "\nNot placed: heard in "), estimate->Places);
+        p = PutInt(Put(p, " places up to "), tenths / 10);
+        p = Put(Put(p, '.'), static_cast<char>('0' + tenths % 10));
+        out.Commit(Put(p, " km apart"));
+        return;
     }
+    if (!estimate->Exists())
+        return;
+    PutNumberLine(out, "\nEstimated from ", estimate->Observations,
+                  estimate->Observations == 1 ? " observation" : " observations");
+    if (estimate->HasRadius()) {
+        const EstimateConfidence confidence = context.Options.EstimateConfidence;
+        char* p = out.Room(kNumberLineSize);
+        p = PutInt(Put(p, ", within about "), WrittenRegionAt(*estimate, confidence).RadiusMetres);
+        p = PutInt(Put(p, " m ("), ConfidencePercent(confidence));
+        out.Commit(Put(p, " %)"));
+    }
+    if (estimate->OneSided)
+        out.Put(", seen from one side of the road; it may be on the other side");
 }
 
 DetailFields::DetailFields(const TSurveyPoint& point, const ExportContext& context, const PositionEstimate* estimate,
@@ -199,11 +219,27 @@ DetailFields::DetailFields(const TSurveyPoint& point, const ExportContext& conte
     const std::vector<std::string>& files = context.Survey.FileNames;
     if (every && files.size() > 1 && point.FileIndex < files.size())
         AddText("file", files[point.FileIndex], DetailKind::SurveyText);
-    if (estimate && estimate->Exists()) {
-        AddNumber("observations", estimate->Observations);
-        if (estimate->HasRadius())
-            AddNumber("radius_m", RadiusWholeMetres(*estimate));
+    if (!estimate)
+        return;
+    if (estimate->Moving()) {
+        if (every)
+            AddText("moving", "true", DetailKind::Flag);
+        return;
     }
+    if (!estimate->Exists())
+        return;
+    AddNumber("observations", estimate->Observations);
+    if (estimate->HasRadius()) {
+        const WrittenRegion region = WrittenRegionAt(*estimate, context.Options.EstimateConfidence);
+        AddNumber("radius_m", region.RadiusMetres);
+        if (every && region.Elliptic) {
+            AddNumber("semi_major_m", region.SemiMajorMetres);
+            AddNumber("semi_minor_m", region.SemiMinorMetres);
+            AddNumber("bearing_deg", region.BearingDegrees);
+        }
+    }
+    if (every && estimate->OneSided)
+        AddText("one_sided", "true", DetailKind::Flag);
 }
 
 void DetailFields::AddText(std::string_view name, std::string_view text, DetailKind kind)

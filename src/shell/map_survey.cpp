@@ -32,7 +32,7 @@ MapPlace PlaceOf(const TSurveyPoint& observed, const GeoPoint& position, int id,
     MapPlace place{position, id, observed.Security, static_cast<std::uint8_t>(SignalClass(observed.Signal)),
                    std::nullopt, radiusMetres};
     if (HasSignal(observed))
-        place.SignalDbm = SignalDbm(observed.Signal);
+        place.SignalDbm = static_cast<std::int16_t>(std::clamp(SignalDbm(observed.Signal), -32768, 32767));
     return place;
 }
 
@@ -56,7 +56,8 @@ std::vector<GeoPoint> ValidPositions(const std::vector<GeoPoint>& positions)
 }
 
 MapAccessPoints ItemPlaces(const SurveyData& survey, const SelectorList& list, const SelectorRows& rows,
-                           PointSelection pointSelection, const std::vector<GeoPoint>* positions)
+                           PointSelection pointSelection, EstimateConfidence confidence,
+                           const std::vector<GeoPoint>* positions)
 {
     MapAccessPoints points;
     const std::size_t items = std::min(list.size(), rows.size());
@@ -105,10 +106,19 @@ MapAccessPoints ItemPlaces(const SurveyData& survey, const SelectorList& list, c
             if (estimate.Exists()) {
                 const TSurveyPoint& observed = table[chosen];
                 const GeoPoint position = PositionOf(PlacedAtEstimate(observed, estimate));
-                if (IsPlace(position))
-                    points.Places.push_back(PlaceOf(
-                        observed, position, static_cast<int>(i),
-                        static_cast<float>(RegionAt(estimate, EstimateConfidence::Percent68).RadiusMetres)));
+                if (IsPlace(position)) {
+                    MapPlace place = PlaceOf(observed, position, static_cast<int>(i), 0);
+                    if (estimate.HasRadius()) {
+                        const EstimateRegion region = RegionAt(estimate, confidence);
+                        place.RadiusMetres =
+                            static_cast<float>(region.Elliptic ? region.SemiMajorMetres : region.RadiusMetres);
+                        if (region.Elliptic) {
+                            place.SemiMinorMetres = static_cast<float>(region.SemiMinorMetres);
+                            place.BearingDegrees = static_cast<float>(region.BearingDegrees);
+                        }
+                    }
+                    points.Places.push_back(place);
+                }
                 continue;
             }
         }

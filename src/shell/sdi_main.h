@@ -88,6 +88,8 @@ public:
     void SelNoneButtonClick();
     void SelInvertButtonClick();
     void PointSelGroupClick();
+    // The level of the estimated areas: the map draws them again.
+    void ConfidenceBoxChange();
     void SizeCheckBoxClick();
     void OutputTypeBoxChange();
 

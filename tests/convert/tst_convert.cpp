@@ -315,6 +315,8 @@ private slots:
     void minimumDbmGoesByReadings();
     void badFilterValues_data();
     void badFilterValues();
+    void confidenceLevels_data();
+    void confidenceLevels();
     void fileNamesAreBytes();
     void fullFileSystemKeepsOldFile();
     void devicesAreWrittenInPlace_data();
@@ -923,6 +925,56 @@ void TestConvert::badFilterValues_data()
     QTest::newRow("not a number") << QStringList{"--min-dbm", "strong"} << "Bad value for --min-dbm: \"strong\"" + dbm;
     QTest::newRow("an option for a value") << QStringList{"--min-dbm", "--band", "5"}
                                            << "Bad value for --min-dbm: \"--band\"" + dbm;
+    const QByteArray levels = " (expected 68 or 95)\n";
+    QTest::newRow("confidence 90") << QStringList{"--confidence", "90"} << "Bad value for --confidence: \"90\"" + levels;
+    QTest::newRow("confidence with its unit") << QStringList{"--confidence=95%"}
+                                              << "Bad value for --confidence: \"95%\"" + levels;
+    QTest::newRow("confidence as a share") << QStringList{"--confidence", "0.95"}
+                                           << "Bad value for --confidence: \"0.95\"" + levels;
+    QTest::newRow("confidence with a leading zero") << QStringList{"--confidence", "095"}
+                                                    << "Bad value for --confidence: \"095\"" + levels;
+    QTest::newRow("no confidence") << QStringList{"--confidence="} << "Bad value for --confidence: \"\"" + levels;
+}
+
+// --confidence 68 is the default; 95 writes the 95 % radius, and either is
+// accepted with every point selection.
+void TestConvert::confidenceLevels_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("sameAs");  // options that write the same bytes
+    QTest::addColumn<QByteArray>("level");    // in every description with a radius; empty: none
+
+    const QStringList kml{"--format", "kml"};
+    const QStringList estimated = kml + QStringList{"--points", "estimated"};
+    QTest::newRow("the default is 68") << estimated << estimated + QStringList{"--confidence", "68"}
+                                       << QByteArray(" m (68 %)");
+    QTest::newRow("95") << estimated + QStringList{"--confidence", "95"}
+                        << estimated + QStringList{"--confidence=95"} << QByteArray(" m (95 %)");
+    QTest::newRow("95 with Strongest changes nothing") << kml + QStringList{"--points", "strongest", "--confidence", "95"}
+                                                      << kml + QStringList{"--points", "strongest"} << QByteArray();
+}
+
+void TestConvert::confidenceLevels()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, sameAs);
+    QFETCH(QByteArray, level);
+
+    QTemporaryDir dir;
+    const QString survey = QStringLiteral(BRISOLDE_TEST_DATA "/export/survey-estimated.txt");
+    const Run run = Convert(options + QStringList{survey, dir.filePath("a.kml")});
+    QCOMPARE(run.exitCode, 0);
+    const Run same = Convert(sameAs + QStringList{survey, dir.filePath("b.kml")});
+    QCOMPARE(same.exitCode, 0);
+    const QByteArray written = ReadFile(dir.filePath("a.kml"));
+    QCOMPARE(written, ReadFile(dir.filePath("b.kml")));
+    const qsizetype radii = written.count(", within about ");
+    if (level.isEmpty()) {
+        QCOMPARE(radii, 0);
+        return;
+    }
+    QVERIFY(radii > 0);
+    QCOMPARE(written.count(level), radii);
 }
 
 // A bad value is named with its option; nothing is read or written.
