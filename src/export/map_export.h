@@ -17,6 +17,9 @@ struct MapFileResult {
     std::int64_t AccessPointsWritten = 0;      // list items with at least one observation written
     std::int64_t LeftOutWithoutPosition = 0;   // chosen, but left out for an invalid position
     std::int64_t LeftOutWithoutTimeOrSignal = 0;  // WiGLE CSV: chosen, but without date and time or signal
+    // The selection places access points at their estimates, which the
+    // format does not hold: it wrote the records as recorded instead.
+    bool EstimatesNotWritten = false;
 };
 
 // Re-sorts the table for options.PointSelection, then writes the map file

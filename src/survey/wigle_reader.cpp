@@ -118,11 +118,13 @@ bool ReadInteger(std::string_view text, std::int64_t& value)
 }
 
 // The field of an optional column: `fallback` when the column or the row's
-// field is missing; false when the field is there but not an integer.
+// field is missing or empty (the app leaves an unknown frequency empty);
+// false when the field is there but not an integer.
 bool OptionalInteger(const std::vector<std::string_view>& fields, int column, std::int64_t fallback,
                      std::int64_t& value)
 {
-    if (column < 0 || static_cast<std::size_t>(column) >= fields.size()) {
+    if (column < 0 || static_cast<std::size_t>(column) >= fields.size()
+        || fields[static_cast<std::size_t>(column)].empty()) {
         value = fallback;
         return true;
     }
