@@ -176,6 +176,38 @@ void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const Expo
     }
 }
 
+namespace {
+
+constexpr std::array<DetailColumn, 8> kKmlColumns{{{"ssid", DetailKind::SurveyText},
+                                                   {"mac", DetailKind::SurveyText},
+                                                   {"channel", DetailKind::Number},
+                                                   {"security", DetailKind::PlainText},
+                                                   {"signal_dbm", DetailKind::Number},
+                                                   {"time", DetailKind::PlainText},
+                                                   {"observations", DetailKind::Number},
+                                                   {"radius_m", DetailKind::Number}}};
+constexpr std::array<DetailColumn, 10> kGeoJsonColumns{{{"ssid", DetailKind::SurveyText},
+                                                        {"mac", DetailKind::SurveyText},
+                                                        {"channel", DetailKind::Number},
+                                                        {"security", DetailKind::PlainText},
+                                                        {"signal_dbm", DetailKind::Number},
+                                                        {"snr_db", DetailKind::Number},
+                                                        {"time", DetailKind::PlainText},
+                                                        {"file", DetailKind::SurveyText},
+                                                        {"observations", DetailKind::Number},
+                                                        {"radius_m", DetailKind::Number}}};
+// The estimate's columns come last.
+constexpr std::size_t kEstimateColumns = 2;
+
+}  // namespace
+
+std::span<const DetailColumn> DetailColumnList(DetailColumns columns, bool estimated)
+{
+    const std::span<const DetailColumn> all =
+        columns == DetailColumns::Kml ? std::span<const DetailColumn>(kKmlColumns) : kGeoJsonColumns;
+    return estimated ? all : all.first(all.size() - kEstimateColumns);
+}
+
 DetailFields::DetailFields(const TSurveyPoint& point, const ExportContext& context, const PositionEstimate* estimate,
                            DetailColumns columns)
 {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,17 @@ struct DetailField {
     std::string_view Text;
     DetailKind Kind;
 };
+
+// A column DetailFields may fill, and the kind of its text.
+struct DetailColumn {
+    std::string_view Name;
+    DetailKind Kind;
+};
+
+// Every column of DetailFields for `columns`, in their order, those of an
+// estimate only when `estimated`: what a format declares before it writes
+// the fields (KML's Schema).
+std::span<const DetailColumn> DetailColumnList(DetailColumns columns, bool estimated);
 
 class DetailFields {
 public:
