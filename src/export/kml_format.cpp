@@ -118,7 +118,8 @@ public:
             }
         }
 
-        WriteSchema(out.Text());
+        if (!icons_.Packed)
+            WriteSchema(out.Text());
 
         // Stable counting sort by security class: the walk's order inside each.
         for (std::size_t c = 0; c < kSecurityClasses; ++c)
@@ -296,10 +297,17 @@ private:
         out.Put("</Placemark>\n");
     }
 
-    // The details again as fields, which GIS programs read as columns.
+    // The details again as fields, which GIS programs read as columns:
+    // declared by the Schema, or in a KMZ as untyped Data. GDAL opening a
+    // KMZ finds a Schema only in archives laid out as its own (a document
+    // of links to layer files), and would read no field at all.
     void WriteDetailData(ChunkWriter& out, const TSurveyPoint& point, const PositionEstimate* estimate,
                          std::string_view indent) const
     {
+        if (icons_.Packed) {
+            WriteUntypedData(out, point, estimate, indent);
+            return;
+        }
         out.Put(indent);
         out.Put("  <ExtendedData><SchemaData schemaUrl=\"#");
         out.Put(kSchemaId);
@@ -314,6 +322,23 @@ private:
         }
         out.Put(indent);
         out.Put("  </SchemaData></ExtendedData>\n");
+    }
+
+    void WriteUntypedData(ChunkWriter& out, const TSurveyPoint& point, const PositionEstimate* estimate,
+                          std::string_view indent) const
+    {
+        out.Put(indent);
+        out.Put("  <ExtendedData>\n");
+        for (const DetailField& field : DetailFields(point, context_, estimate, DetailColumns::Kml)) {
+            out.Put(indent);
+            out.Put("    <Data name=\"");
+            out.Put(field.Name);
+            out.Put("\"><value>");
+            PutDetailText(out, field, PutXmlText);
+            out.Put("</value></Data>\n");
+        }
+        out.Put(indent);
+        out.Put("  </ExtendedData>\n");
     }
 
     // After the security folders, a hidden folder with a ring around each

@@ -1060,8 +1060,8 @@ void TestXmlFormats::realReadersReadWhatWeWrote()
     QVERIFY(WriteTestFile(kmzPath, bytes));
 
     // GDAL: every feature of every layer (KML folders are layers); a KMZ
-    // through its zip file system.
-    const QString opened = format == OutputFormat::Kmz ? "/vsizip/" + kmzPath + "/doc.kml" : path;
+    // as the archive itself, as a user opens it.
+    const QString opened = format == OutputFormat::Kmz ? kmzPath : path;
     const ToolRun gdal = RunTool(ogrinfo, {"-ro", "-al", "-q", opened});
     QVERIFY(gdal.Started);
     QVERIFY2(gdal.ExitCode == 0, gdal.Err.constData());
@@ -1074,6 +1074,12 @@ void TestXmlFormats::realReadersReadWhatWeWrote()
     }
     QString why;
     QVERIFY2(SamePositions(read, written, why), qPrintable("GDAL " + why));
+    // How a field starts: a GeoJSON property, KML's declared field, KMZ's untyped one.
+    const auto fieldTag = [json, format](const QByteArray& name) {
+        return json                          ? "\"" + name + "\":"
+               : format == OutputFormat::Kmz ? "<Data name=\"" + name + "\"><value>"
+                                             : "<SimpleData name=\"" + name + "\">";
+    };
     if (format != OutputFormat::Gpx) {
         const char* const fields[] = {"name", "ssid",  "mac",  "channel",      "security", "signal_dbm",
                                       "snr_db", "time", "file", "observations", "radius_m"};
@@ -1081,19 +1087,19 @@ void TestXmlFormats::realReadersReadWhatWeWrote()
             const QByteArray name(field);
             if (kml && (name == "name" || name == "snr_db" || name == "file"))
                 continue;  // the name is KML's own; no SNR or file fields
-            const qsizetype ours =
-                text.count(json ? "\"" + name + "\":" : "<SimpleData name=\"" + name + "\">");
+            const qsizetype ours = text.count(fieldTag(name));
             const QRegularExpression value(QStringLiteral("^  %1 \\((\\w+)\\) = (?!\\(null\\)$)").arg(field),
                                            QRegularExpression::MultilineOption);
             qsizetype theirs = 0;
             for (auto it = value.globalMatch(QString::fromUtf8(gdal.Out)); it.hasNext();) {
                 const QString type = it.next().captured(1);
                 ++theirs;
-                // KML declares its numbers, which GDAL reads as such.
+                // KML declares its numbers, which GDAL reads as such; KMZ's are text.
                 const bool number = name == "channel" || name == "signal_dbm" || name == "observations"
                                     || name == "radius_m";
                 if (kml)
-                    QCOMPARE(type, number ? QStringLiteral("Integer") : QStringLiteral("String"));
+                    QCOMPARE(type, number && format == OutputFormat::Kml ? QStringLiteral("Integer")
+                                                                         : QStringLiteral("String"));
             }
             QVERIFY2(theirs == ours, qPrintable(QStringLiteral("%1: GDAL read %2, we wrote %3").arg(field).arg(theirs).arg(ours)));
         }
@@ -1105,8 +1111,8 @@ void TestXmlFormats::realReadersReadWhatWeWrote()
         const qsizetype stamps = text.count("<TimeStamp><when>");
         qsizetype timed = 0;
         for (const QString& placemark : QString::fromUtf8(text).split(QStringLiteral("<Placemark>"))) {
-            if (placemark.contains(QStringLiteral("<SimpleData name=\"time\">"))
-                && !placemark.contains(QStringLiteral("<SimpleData name=\"observations\">")))
+            if (placemark.contains(QString::fromUtf8(fieldTag("time")))
+                && !placemark.contains(QString::fromUtf8(fieldTag("observations"))))
                 ++timed;
         }
         QCOMPARE(stamps, timed);
@@ -1279,6 +1285,15 @@ void TestXmlFormats::kmzHoldsTheKmlAndItsIcons()
     QByteArray kml = Build(survey, list, kmlOptions, &kmlResult);
     kml.replace("http://maps.google.com/mapfiles/kml/shapes/placemark_circle.png", "files/circle.png");
     kml.replace("http://maps.google.com/mapfiles/kml/shapes/open-diamond.png", "files/diamond.png");
+    // And the fields untyped, without the Schema GDAL would not find in an archive.
+    QString untyped = QString::fromUtf8(kml);
+    untyped.remove(QRegularExpression(QStringLiteral("  <Schema [^\\n]*>\\n(    <SimpleField [^\\n]*/>\\n)*  </Schema>\\n")));
+    untyped.replace(QStringLiteral("<ExtendedData><SchemaData schemaUrl=\"#details\">"), QStringLiteral("<ExtendedData>"));
+    untyped.replace(QStringLiteral("</SchemaData></ExtendedData>"), QStringLiteral("</ExtendedData>"));
+    untyped.replace(QRegularExpression(QStringLiteral("<SimpleData name=\"(\\w+)\">(.*)</SimpleData>")),
+                    QStringLiteral("<Data name=\"\\1\"><value>\\2</value></Data>"));
+    QVERIFY(untyped.toUtf8() != kml);
+    kml = untyped.toUtf8();
 
     const auto read = ZipMembers(kmz);
     QByteArrayList names;
