@@ -406,6 +406,8 @@ private slots:
     void validAgainstSchemas();
     void realReadersReadWhatWeWrote_data();
     void realReadersReadWhatWeWrote();
+    void kmlDeclaresEveryField_data();
+    void kmlDeclaresEveryField();
     void kmzHoldsTheKmlAndItsIcons_data();
     void kmzHoldsTheKmlAndItsIcons();
     void kmzSaveFaultKeepsTheOldFile_data();
@@ -1254,6 +1256,58 @@ void TestXmlFormats::oneDateAndTimeRule()
             }
         }
     }
+}
+
+void TestXmlFormats::kmlDeclaresEveryField_data()
+{
+    QTest::addColumn<int>("selection");
+    QTest::addColumn<QStringList>("declared");
+    const QStringList plain{"ssid:string", "mac:string", "channel:int", "security:string", "signal_dbm:int",
+                            "time:string"};
+    QTest::newRow("All") << 0 << plain;
+    QTest::newRow("Strongest") << 2 << plain;
+    QTest::newRow("Estimated: the estimate's fields too")
+        << 4 << plain + QStringList{"observations:int", "radius_m:int"};
+}
+
+// The Schema declares each field a placemark holds, with its type, and the
+// placemarks hold them in the declared order, so that readers of the
+// Schema (LIBKML, QGIS) drop none.
+void TestXmlFormats::kmlDeclaresEveryField()
+{
+    QFETCH(int, selection);
+    QFETCH(QStringList, declared);
+
+    SurveyData survey = GoldenSurvey();
+    const SelectorList list = GoldenList(survey);
+    const QString kml = QString::fromUtf8(
+        Build(survey, list, Options(OutputFormat::Kml, selection, {"channel", "ssid", "mac", "wep", "color", "size"})));
+    static const QRegularExpression field(QStringLiteral("<SimpleField name=\"(\\w+)\" type=\"(\\w+)\"/>"));
+    QStringList schema;
+    for (auto it = field.globalMatch(kml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        schema << m.captured(1) + ':' + m.captured(2);
+    }
+    QCOMPARE(schema, declared);
+    QStringList names;
+    for (const QString& d : declared)
+        names << d.section(':', 0, 0);
+    static const QRegularExpression data(QStringLiteral("<SimpleData name=\"(\\w+)\">"));
+    const QStringList placemarks = kml.split(QStringLiteral("<Placemark>")).mid(1);
+    QVERIFY(!placemarks.isEmpty());
+    QSet<QString> used;
+    for (const QString& placemark : placemarks) {
+        qsizetype last = -1;
+        for (auto it = data.globalMatch(placemark); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            const qsizetype at = names.indexOf(name);
+            QVERIFY2(at > last, qPrintable(name + " undeclared or out of order"));
+            last = at;
+            used << name;
+        }
+    }
+    QVERIFY(used.contains(QStringLiteral("mac")) && used.contains(QStringLiteral("channel")));
+    QCOMPARE(used.contains(QStringLiteral("observations")), selection == 4);
 }
 
 void TestXmlFormats::kmzHoldsTheKmlAndItsIcons_data()
