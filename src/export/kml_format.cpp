@@ -238,7 +238,7 @@ private:
         out.Put("\" id=\"");
         out.Put(kSchemaId);
         out.Put("\">\n");
-        for (const DetailColumn& column : DetailColumnList(DetailColumns::Kml, estimates_ != nullptr)) {
+        for (const DetailColumn& column : KmlDetailColumns(estimates_ != nullptr)) {
             out.Put("    <SimpleField name=\"");
             out.Put(column.Name);
             out.Put(column.Kind == DetailKind::Number ? "\" type=\"int\"/>\n" : "\" type=\"string\"/>\n");

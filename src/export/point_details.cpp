@@ -186,25 +186,14 @@ constexpr std::array<DetailColumn, 8> kKmlColumns{{{"ssid", DetailKind::SurveyTe
                                                    {"time", DetailKind::PlainText},
                                                    {"observations", DetailKind::Number},
                                                    {"radius_m", DetailKind::Number}}};
-constexpr std::array<DetailColumn, 10> kGeoJsonColumns{{{"ssid", DetailKind::SurveyText},
-                                                        {"mac", DetailKind::SurveyText},
-                                                        {"channel", DetailKind::Number},
-                                                        {"security", DetailKind::PlainText},
-                                                        {"signal_dbm", DetailKind::Number},
-                                                        {"snr_db", DetailKind::Number},
-                                                        {"time", DetailKind::PlainText},
-                                                        {"file", DetailKind::SurveyText},
-                                                        {"observations", DetailKind::Number},
-                                                        {"radius_m", DetailKind::Number}}};
 // The estimate's columns come last.
 constexpr std::size_t kEstimateColumns = 2;
 
 }  // namespace
 
-std::span<const DetailColumn> DetailColumnList(DetailColumns columns, bool estimated)
+std::span<const DetailColumn> KmlDetailColumns(bool estimated)
 {
-    const std::span<const DetailColumn> all =
-        columns == DetailColumns::Kml ? std::span<const DetailColumn>(kKmlColumns) : kGeoJsonColumns;
+    const std::span<const DetailColumn> all(kKmlColumns);
     return estimated ? all : all.first(all.size() - kEstimateColumns);
 }
 

@@ -73,10 +73,9 @@ struct DetailColumn {
     DetailKind Kind;
 };
 
-// Every column of DetailFields for `columns`, in their order, those of an
-// estimate only when `estimated`: what a format declares before it writes
-// the fields (KML's Schema).
-std::span<const DetailColumn> DetailColumnList(DetailColumns columns, bool estimated);
+// Every column of DetailFields for KML, in their order, those of an
+// estimate only when `estimated`: what KML's Schema declares.
+std::span<const DetailColumn> KmlDetailColumns(bool estimated);
 
 class DetailFields {
 public:
