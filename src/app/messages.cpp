@@ -170,6 +170,8 @@ std::string TickedCountText(std::uint64_t ticked, std::uint64_t items, CountText
 std::string LeftOutMessage(const MapFileResult& result)
 {
     std::string text;
+    if (result.EstimatesNotWritten)
+        text = "WiGLE CSV holds observations as recorded: estimated places are not written";
     const auto add = [&text](std::int64_t n, std::string_view without) {
         if (n <= 0)
             return;

@@ -77,9 +77,11 @@ std::string SurveySummaryText(const SurveySummary& summary, const std::vector<st
 std::string TickedCountText(std::uint64_t ticked, std::uint64_t items, CountText countText,
                             std::optional<std::uint64_t> shown = std::nullopt);
 
+// What the file leaves out: for WiGLE CSV under Estimated first "WiGLE CSV
+// holds observations as recorded: estimated places are not written", then
 // "3 observations without a valid position left out" ("1 observation ..."),
-// then, for WiGLE CSV, "; 2 observations without a valid date and time or a
-// signal reading left out"; empty when none was left out.
+// then, for WiGLE CSV, "2 observations without a valid date and time or a
+// signal reading left out", joined by "; "; empty when nothing was.
 std::string LeftOutMessage(const MapFileResult& result);
 
 // What a save placed at the estimate wrote otherwise: "2 access points

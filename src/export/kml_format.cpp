@@ -63,6 +63,8 @@ double RingMetres(double metres)
 {
     return metres > 0 ? (metres < kLongestRingMetres ? metres : kLongestRingMetres) : 0.0;
 }
+// The Schema that declares the placemarks' fields.
+constexpr std::string_view kSchemaId = "details";
 
 // An entry of the walk: its position in the table, as -1 - Position when it
 // has no valid position (it is not written, but may still be its access
@@ -124,6 +126,9 @@ public:
             }
         }
 
+        if (!icons_.Packed)
+            WriteSchema(out.Text());
+
         // Stable counting sort by security class: the walk's order inside each.
         for (std::size_t c = 0; c < kSecurityClasses; ++c)
             classStart_[c + 1] = classStart_[c] + classCounts[c];
@@ -177,7 +182,7 @@ private:
     // The security folder of each entry. With All, an access point's
     // observations may differ in class (one survey tells WPA2, another only
     // the privacy bit): they all go with its strongest observation, the one
-    // Strongest would write, so that each access point is one folder.
+    // Strongest would write, so that each access point is in one folder.
     void FolderClasses(std::size_t entries)
     {
         folderClass_.resize(entries);
@@ -233,26 +238,27 @@ private:
         out.Put("</href></Icon>\n    </IconStyle>\n  </Style>\n");
     }
 
+    // The fields' declaration, so that GIS programs read numbers as numbers.
+    void WriteSchema(ChunkWriter& out) const
+    {
+        out.Put("  <Schema name=\"");
+        out.Put(kSchemaId);
+        out.Put("\" id=\"");
+        out.Put(kSchemaId);
+        out.Put("\">\n");
+        for (const DetailColumn& column : KmlDetailColumns(estimates_ != nullptr)) {
+            out.Put("    <SimpleField name=\"");
+            out.Put(column.Name);
+            out.Put(column.Kind == DetailKind::Number ? "\" type=\"int\"/>\n" : "\" type=\"string\"/>\n");
+        }
+        out.Put("  </Schema>\n");
+    }
+
     static void PutStyleId(ChunkWriter& out, std::size_t style)
     {
         out.Put(kStyleNames[style / 2]);
         if (style % 2 != 0)
             out.Put("-wep");
-    }
-
-    // "SSID (MAC)", or the MAC alone for an empty SSID.
-    static void WriteAccessPointFolderStart(ChunkWriter& out, const TSurveyPoint& point)
-    {
-        out.Put("    <Folder>\n      <name>");
-        const std::string_view ssid = FieldText(point.SSID);
-        if (!ssid.empty()) {
-            PutXmlText(out, ssid);
-            out.Put(" (");
-        }
-        PutXmlText(out, FieldText(point.MAC));
-        if (!ssid.empty())
-            out.Put(")");
-        out.Put("</name>\n");
     }
 
     // The estimate of the entry at `ordinal` of the walk, if it has one or
@@ -278,6 +284,14 @@ private:
         out.Put("  <description>");
         PutPointDescription(out, point, context_, estimate);
         out.Put("</description>\n");
+        // The time an observation was made; an estimate is of no one time.
+        char stamp[kDateTimeSize];
+        if (const char* const stampEnd = estimate ? stamp : PutDateTime(stamp, point); stampEnd != stamp) {
+            out.Put(indent);
+            out.Put("  <TimeStamp><when>");
+            out.Put(std::string_view(stamp, static_cast<std::size_t>(stampEnd - stamp)));
+            out.Put("</when></TimeStamp>\n");
+        }
         out.Put(indent);
         out.Put("  <styleUrl>#");
         PutStyleId(out, StyleOf(point));
@@ -294,9 +308,35 @@ private:
         out.Put("</Placemark>\n");
     }
 
-    // The details again as fields, which GIS programs read as columns.
+    // The details again as fields, which GIS programs read as columns:
+    // declared by the Schema, or in a KMZ as untyped Data. GDAL opening a
+    // KMZ finds a Schema only in archives laid out as its own (a document
+    // of links to layer files), and would read no field at all.
     void WriteDetailData(ChunkWriter& out, const TSurveyPoint& point, const PositionEstimate* estimate,
                          std::string_view indent) const
+    {
+        if (icons_.Packed) {
+            WriteUntypedData(out, point, estimate, indent);
+            return;
+        }
+        out.Put(indent);
+        out.Put("  <ExtendedData><SchemaData schemaUrl=\"#");
+        out.Put(kSchemaId);
+        out.Put("\">\n");
+        for (const DetailField& field : DetailFields(point, context_, estimate, DetailColumns::Kml)) {
+            out.Put(indent);
+            out.Put("    <SimpleData name=\"");
+            out.Put(field.Name);
+            out.Put("\">");
+            PutDetailText(out, field, PutXmlText);
+            out.Put("</SimpleData>\n");
+        }
+        out.Put(indent);
+        out.Put("  </SchemaData></ExtendedData>\n");
+    }
+
+    void WriteUntypedData(ChunkWriter& out, const TSurveyPoint& point, const PositionEstimate* estimate,
+                          std::string_view indent) const
     {
         out.Put(indent);
         out.Put("  <ExtendedData>\n");
@@ -400,36 +440,24 @@ private:
         out.Put("</coordinates></LineString>\n    </Placemark>\n");
     }
 
-    // Placemarks [begin, end) of the file's order: each one in the folder
-    // of its security class and, for the selection All, of its access
-    // point, opening and closing the folders at their first and last.
+    // Placemarks [begin, end) of the file's order, each in the folder of its
+    // security class, opening and closing the folders at their first and
+    // last. An access point's observations follow one another there: a
+    // folder of their own would be a layer of its own to GIS programs.
     void WritePlacemarks(ChunkWriter& out, std::size_t begin, std::size_t end) const
     {
-        const bool folderPerAccessPoint = context_.EveryObservation;
         std::size_t c = 0;
         for (std::size_t k = begin; k < end; ++k) {
             while (k >= classStart_[c + 1])
                 ++c;
-            const std::size_t first = classStart_[c];
-            const std::size_t last = classStart_[c + 1] - 1;
-            const Placed& placed = kept_[static_cast<std::size_t>(order_[k])];
-            const PositionEstimate* estimate = EstimateOf(static_cast<std::size_t>(order_[k]));
-            const auto itemAt = [this](std::size_t i) { return kept_[static_cast<std::size_t>(order_[i])].Item; };
-            if (k == first) {
+            if (k == classStart_[c]) {
                 out.Put("  <Folder>\n    <name>");
                 out.Put(SecurityName(static_cast<SecurityClass>(c)));
                 out.Put("</name>\n");
             }
-            if (!folderPerAccessPoint) {
-                WritePlacemark(out, placed, estimate, "    ");
-            } else {
-                if (k == first || itemAt(k - 1) != placed.Item)
-                    WriteAccessPointFolderStart(out, Point(placed));
-                WritePlacemark(out, placed, estimate, "      ");
-                if (k == last || itemAt(k + 1) != placed.Item)
-                    out.Put("    </Folder>\n");
-            }
-            if (k == last)
+            const Placed& placed = kept_[static_cast<std::size_t>(order_[k])];
+            WritePlacemark(out, placed, EstimateOf(static_cast<std::size_t>(order_[k])), "    ");
+            if (k == classStart_[c + 1] - 1)
                 out.Put("  </Folder>\n");
         }
     }

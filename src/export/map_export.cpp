@@ -175,7 +175,8 @@ MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const E
     const PointSelectionInfo* const selection = FindPointSelection(options.PointSelection);
     const bool everyObservation = selection && selection->EveryObservation;
     const bool firstObservations = selection && !selection->EveryObservation;
-    const bool estimating = selection && selection->PlacedAtEstimate;
+    const bool estimating = selection && selection->PlacedAtEstimate && !format->AsRecorded;
+    result.EstimatesNotWritten = selection && selection->PlacedAtEstimate && format->AsRecorded;
     std::size_t mostEntries = 0;
     if (everyObservation)
         mostEntries = static_cast<std::size_t>(count);

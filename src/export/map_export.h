@@ -22,6 +22,9 @@ struct MapFileResult {
     // reading), and heard in places far apart (not placed at all).
     std::int64_t WrittenWithoutEstimate = 0;
     std::int64_t WrittenHeardFarApart = 0;
+    // The selection places access points at their estimates, which the
+    // format does not hold: it wrote the records as recorded instead.
+    bool EstimatesNotWritten = false;
 };
 
 // Re-sorts the table for options.PointSelection, then writes the map file

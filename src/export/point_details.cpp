@@ -196,6 +196,27 @@ void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const Expo
         out.Put(", seen from one side of the road; it may be on the other side");
 }
 
+namespace {
+
+constexpr std::array<DetailColumn, 8> kKmlColumns{{{"ssid", DetailKind::SurveyText},
+                                                   {"mac", DetailKind::SurveyText},
+                                                   {"channel", DetailKind::Number},
+                                                   {"security", DetailKind::PlainText},
+                                                   {"signal_dbm", DetailKind::Number},
+                                                   {"time", DetailKind::PlainText},
+                                                   {"observations", DetailKind::Number},
+                                                   {"radius_m", DetailKind::Number}}};
+// The estimate's columns come last.
+constexpr std::size_t kEstimateColumns = 2;
+
+}  // namespace
+
+std::span<const DetailColumn> KmlDetailColumns(bool estimated)
+{
+    const std::span<const DetailColumn> all(kKmlColumns);
+    return estimated ? all : all.first(all.size() - kEstimateColumns);
+}
+
 DetailFields::DetailFields(const TSurveyPoint& point, const ExportContext& context, const PositionEstimate* estimate,
                            DetailColumns columns)
 {

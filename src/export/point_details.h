@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,16 @@ struct DetailField {
     std::string_view Text;
     DetailKind Kind;
 };
+
+// A column DetailFields may fill, and the kind of its text.
+struct DetailColumn {
+    std::string_view Name;
+    DetailKind Kind;
+};
+
+// Every column of DetailFields for KML, in their order, those of an
+// estimate only when `estimated`: what KML's Schema declares.
+std::span<const DetailColumn> KmlDetailColumns(bool estimated);
 
 class DetailFields {
 public:

@@ -426,11 +426,13 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
         const std::string_view latitude = FieldOf(fields, columns.Latitude);
         const std::string_view longitude = FieldOf(fields, columns.Longitude);
         std::int64_t rssi, channel, frequency;
+        // The app leaves a frequency it does not know empty.
+        const int frequencyColumn = FieldOf(fields, columns.Frequency).empty() ? -1 : columns.Frequency;
         const PositionKind position = ClassifyPosition(latitude, longitude);
         bool readable = fields.size() >= coordinateFields && position != PositionKind::NotNumbers
                         && OptionalInteger(fields, columns.Rssi, kNoReadingDbm, rssi)
                         && OptionalInteger(fields, columns.Channel, 0, channel)
-                        && OptionalInteger(fields, columns.Frequency, 0, frequency);
+                        && OptionalInteger(fields, frequencyColumn, 0, frequency);
         if (readable) {
             CopyCleanText(point.MAC, FieldOf(fields, columns.Mac), false);
             readable = point.MAC[0] != '\0';

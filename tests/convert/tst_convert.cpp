@@ -553,6 +553,24 @@ void TestConvert::severalSurveys_data()
                       "0.0,0.0, Harbour Wifi,12,4,3\r\n"
                       "40.7200000,-73.9200000, linksys,12,4,3\r\n"
                       "91.5,-73.9, nofix only,12,4,3\r\n");
+    // An upload holds what was observed: Estimated writes Strongest's rows and says so.
+    const QByteArray wigleRows =
+        "WigleWifi-1.6,appRelease=Brisolde " BRISOLDE_VERSION ",model=Brisolde,release=" BRISOLDE_VERSION
+        ",device=brisolde,display=,board=,brand=Brisolde,star=Sol,body=3,subBody=0\n"
+        "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,AltitudeMeters,"
+        "AccuracyMeters,RCOIs,MfgrId,Type\n"
+        "10:20:30:40:50:60,Harbour Wifi,[WPA2-PSK-CCMP][ESS],2024-05-01 12:00:05,36,5180,-70,40.7300000,-73.9300000,"
+        "10,5,,,WIFI\n"
+        "00:0A:1B:2C:3D:4E,linksys,[WEP][ESS],2024-05-01 12:00:00,6,2437,-50,40.7200000,-73.9200000,10,5,,,WIFI\n";
+    for (const char* points : {"strongest", "estimated"}) {
+        const bool estimated = points == std::string_view("estimated");
+        QTest::addRow("WiGLE CSV, %s", points)
+            << QStringList{"--format", "wigle", "--points", points, "wigle.csv", "OUT"} << QByteArray() << 0
+            << QByteArray()
+            << summary + "1 unreadable row skipped (first at line 8)\n"
+                   + (estimated ? "WiGLE CSV holds observations as recorded: estimated places are not written\n" : "")
+            << wigleRows;
+    }
     QTest::newRow("KML: named after both files, each placemark after its own")
         << QStringList{"--format", "kml", "--points", "strongest", "small.txt", "wigle.csv", "OUT"} << QByteArray()
         << 0 << QByteArray() << summary + "1 unreadable row skipped (first in wigle.csv at line 8)\n"
@@ -1766,7 +1784,10 @@ void TestConvert::placedInAreas()
     QCOMPARE(list.out, QByteArray("00:00:00:00:00:03  6 clear\n"));
     const Run run =
         Convert(QStringList{"--points", points, "--format", "wigle"} + areas + QStringList{survey, dir.filePath("out.csv")});
-    QCOMPARE(run.err, QByteArray("2 access points placed in excluded areas left out\n"));
+    QByteArray said = "2 access points placed in excluded areas left out\n";
+    if (points == QLatin1String("estimated"))
+        said += "WiGLE CSV holds observations as recorded: estimated places are not written\n";
+    QCOMPARE(run.err, said);
     QCOMPARE(run.exitCode, 0);
     const QByteArray written = ReadFile(dir.filePath("out.csv"));
     QVERIFY(written.contains("00:00:00:00:00:03,clear,"));

@@ -384,7 +384,7 @@ void TestSignalReadings::writers_data()
         OutputFormat Format;
         const char* Name;
         const char* Shown;
-    } formats[] = {{OutputFormat::Kml, "KML", "<Data name=\"signal_dbm\"><value>-120</value>"},
+    } formats[] = {{OutputFormat::Kml, "KML", "<SimpleData name=\"signal_dbm\">-120</SimpleData>"},
                    {OutputFormat::Kml, "KML description", "Signal: -120 dBm"},
                    {OutputFormat::Gpx, "GPX", "Signal: -120 dBm"},
                    {OutputFormat::GeoJson, "GeoJSON", "\"signal_dbm\":-120"},
@@ -424,7 +424,9 @@ void TestSignalReadings::writers()
     QCOMPARE(Count(file, shown), 1);
     // No other signal anywhere: the lead record's position is written without one.
     if (!wigle) {
-        QCOMPARE(Count(file, "signal_dbm"), format == OutputFormat::Gpx ? 0 : 1);
+        // KML declares the field once in its Schema; only values count.
+        QCOMPARE(Count(file, format == OutputFormat::Kml ? "name=\"signal_dbm\">" : "signal_dbm"),
+                 format == OutputFormat::Gpx ? 0 : 1);
         QCOMPARE(Count(file, " dBm"), format == OutputFormat::GeoJson ? 0 : 1);
         QVERIFY(file.contains(kLeadLatitude));
     } else {
