@@ -114,6 +114,7 @@ private slots:
     void tablesThatAreNotTables();
     void numbersTakenAsTheyAre_data();
     void numbersTakenAsTheyAre();
+    void manyPhys();
     void guardStopsWhatMakesNoRows();
     void cancelledRead();
     void walFileWhileItsWriterWrites();
@@ -209,6 +210,27 @@ void TestHostileDatabases::numbersTakenAsTheyAre()
     std::sort(read.begin(), read.end());
     std::sort(records.begin(), records.end());
     QCOMPARE(read, records);
+}
+
+// A log of more phys than 16 bits can number: a device of the 65,537th phy
+// with an access point's MAC is another device, and the access point's
+// packets stay its own.
+void TestHostileDatabases::manyPhys()
+{
+    QTemporaryDir dir;
+    const std::string path = Path(dir, "log.kismet");
+    std::vector<fixtures::LogDevice> devices;
+    devices.push_back({kMac, fixtures::DeviceJson("Wi-Fi AP", "6", "\"dot11.advertisedssid.ssid\": \"home\"")});
+    for (int phy = 1; phy <= 65536; ++phy)
+        devices.push_back({phy == 65536 ? kMac : "00:00:00:00:00:01", fixtures::DeviceJson("Wi-Fi Client", "6", ""),
+                           "phy" + std::to_string(phy)});
+    QVERIFY(fixtures::MakeKismetLog(path, 10, devices, {{kMac, kT, 1.5, 2.5, -50}, {kMac, kT + 1, 1.5, 2.5, -52}}));
+    Opened opened;
+    OpenFiles(opened, {path});
+    QCOMPARE(QByteArray::fromStdString(opened.Result.Message), QByteArray());
+    QCOMPARE(opened.Survey.PointCount, 2);
+    QCOMPARE(opened.Survey.Summary.ClientRows, std::uint64_t(0));
+    QCOMPARE(QByteArray(opened.Survey.PointTable.get()[0].SSID), QByteArray("home"));
 }
 
 // A statement that makes no row within its budget of steps is stopped; one
