@@ -175,6 +175,7 @@ std::string LeftOutMessage(const MapFileResult& result)
     };
     add(result.LeftOutWithoutPosition, " without a valid position left out");
     add(result.LeftOutWithoutTimeOrSignal, " without a valid date and time or a signal reading left out");
+    add(result.LeftOutInLocalTime, " in local time left out (give the file's offset from UTC)");
     return text;
 }
 
@@ -259,6 +260,16 @@ std::string BadMinimumDbmMessage(std::string_view given)
     return BadOptionValueMessage("--min-dbm", given,
                                  "a whole number of dBm from " + std::to_string(kLowestMinimumDbm) + " to "
                                      + std::to_string(kHighestMinimumDbm));
+}
+
+std::string BadLocalTimeOffsetMessage(std::string_view given)
+{
+    return BadOptionValueMessage("--local-time-offset", given, "FILE=+HH:MM, from -14:00 to +14:00");
+}
+
+std::string LocalTimeOffsetFileMessage(std::string_view file)
+{
+    return "--local-time-offset names " + std::string(file) + ", which is not one of the surveys";
 }
 
 std::string PackedDatabaseDamagedMessage(const std::string& path)

@@ -77,7 +77,8 @@ std::string TickedCountText(std::uint64_t ticked, std::uint64_t items, CountText
 
 // "3 observations without a valid position left out" ("1 observation ..."),
 // then, for WiGLE CSV, "; 2 observations without a valid date and time or a
-// signal reading left out"; empty when none was left out.
+// signal reading left out" and "; 4 observations in local time left out
+// (give the file's offset from UTC)"; empty when none was left out.
 std::string LeftOutMessage(const MapFileResult& result);
 
 // "Saved 40 access points to x.wpt", then "; " and what was left out, if
@@ -107,6 +108,11 @@ std::string_view SizeRangeMessage();          // "The size must be a number from
 std::string BadSecurityListMessage(std::string_view given);
 std::string BadBandListMessage(std::string_view given);
 std::string BadMinimumDbmMessage(std::string_view given);
+// "Bad value for --local-time-offset: "x" (expected FILE=+HH:MM, from -14:00
+// to +14:00)".
+std::string BadLocalTimeOffsetMessage(std::string_view given);
+// "--local-time-offset names FILE, which is not one of the surveys".
+std::string LocalTimeOffsetFileMessage(std::string_view file);
 
 // An areas file's line that is no area: "Bad area in FILE at line N:
 // expected lat,lon,radius_m[,name]" (one-based line).

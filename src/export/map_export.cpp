@@ -106,6 +106,7 @@ struct BatchTally {
     std::int64_t Written = 0;
     std::int64_t LeftOut = 0;              // without a valid position
     std::int64_t LeftOutTimeOrSignal = 0;  // without date and time or signal
+    std::int64_t LeftOutLocalTime = 0;     // in local time of unknown offset
     std::int64_t Items = 0;       // list items with a written entry in the batch
     std::int32_t FirstItem = -1;  // of the written entries
     std::int32_t LastItem = -1;
@@ -113,7 +114,17 @@ struct BatchTally {
     void Count(std::int32_t item, bool written, const MapWriter& writer, const MapEntry& entry)
     {
         if (!written) {
-            ++(writer.WhyLeftOut(entry) == LeftOutReason::NoPosition ? LeftOut : LeftOutTimeOrSignal);
+            switch (writer.WhyLeftOut(entry)) {
+            case LeftOutReason::NoPosition:
+                ++LeftOut;
+                break;
+            case LeftOutReason::NoTimeOrSignal:
+                ++LeftOutTimeOrSignal;
+                break;
+            case LeftOutReason::LocalTime:
+                ++LeftOutLocalTime;
+                break;
+            }
             return;
         }
         ++Written;
@@ -135,6 +146,7 @@ void AddTallies(const std::deque<BatchTally>& tallies, MapFileResult& result)
         result.ObservationsWritten += tally.Written;
         result.LeftOutWithoutPosition += tally.LeftOut;
         result.LeftOutWithoutTimeOrSignal += tally.LeftOutTimeOrSignal;
+        result.LeftOutInLocalTime += tally.LeftOutLocalTime;
         result.AccessPointsWritten += tally.Items;
         if (tally.FirstItem >= 0 && tally.FirstItem == lastItem)
             --result.AccessPointsWritten;

@@ -17,6 +17,7 @@ struct MapFileResult {
     std::int64_t AccessPointsWritten = 0;      // list items with at least one observation written
     std::int64_t LeftOutWithoutPosition = 0;   // chosen, but left out for an invalid position
     std::int64_t LeftOutWithoutTimeOrSignal = 0;  // WiGLE CSV: chosen, but without date and time or signal
+    std::int64_t LeftOutInLocalTime = 0;          // WiGLE CSV: chosen, but in local time of unknown offset
 };
 
 // Re-sorts the table for options.PointSelection, then writes the map file

@@ -117,7 +117,7 @@ bool IsFirstRowOfAccessPoint(const TSurveyPoint& point)
 void SetSecurity(TSurveyPoint& point, SecurityClass security)
 {
     point.Security = security;
-    point.Flags = security == SecurityClass::Open || security == SecurityClass::Unknown ? 0 : kWepFlag;
+    point.Flags = PrivacyFlag(security);
 }
 
 // The log's position errors are gpsd's estimates in metres along each axis

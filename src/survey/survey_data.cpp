@@ -1,6 +1,7 @@
 #include "survey_data.h"
 
 #include <climits>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "parallel_read.h"
 #include "survey_database.h"
 #include "survey_readers.h"
+#include "utc_time.h"
 
 namespace brisolde {
 
@@ -55,6 +57,26 @@ std::int32_t FindInputNotASurvey(const std::vector<SurveyInput>& inputs)
             return static_cast<std::int32_t>(file);
     return -1;
 }
+
+namespace {
+
+// The records of a file whose local times are `offsetMinutes` ahead of UTC,
+// in UTC; a local time without a known date and time stays unknown.
+void LocalTimesToUtc(TSurveyPoint* records, std::size_t count, std::int32_t offsetMinutes)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        TSurveyPoint& point = records[i];
+        if (!HasLocalTime(point))
+            continue;
+        point.Measured &= static_cast<std::uint8_t>(~kLocalTime);
+        if (!LocalToUtc(point.Date, point.Time, offsetMinutes)) {
+            point.Date = 0;
+            std::memset(point.Time, 0, sizeof point.Time);
+        }
+    }
+}
+
+}  // namespace
 
 SurveyOpenResult LoadSurveys(SurveyData& survey, std::vector<SurveyInput> inputs, const LoadOptions& options)
 {
@@ -127,6 +149,12 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
             }
             if (reader.Finish)
                 reader.Finish(survey.PointTable.get() + survey.PointCount, static_cast<std::size_t>(outcome.RecordCount));
+            for (const auto& [name, minutes] : options.LocalTimeOffsets)
+                if (name == inputs[file].Name) {
+                    LocalTimesToUtc(survey.PointTable.get() + survey.PointCount,
+                                    static_cast<std::size_t>(outcome.RecordCount), minutes);
+                    break;
+                }
 
             survey.PointCount += outcome.RecordCount;
             survey.HasExtendedFields = survey.HasExtendedFields && outcome.HasExtendedFields;

@@ -147,7 +147,7 @@ void ReadLocationRows(SqlStatement& statement, const Networks& networks, const R
         SetSignalFromDbm(point, sqlite3_column_int64(s, 2));
         point.Measured = kMeasuredSignal;  // the level is the RSSI; the app has no noise
         point.Security = network.Security;
-        point.Flags = network.Security == SecurityClass::Open ? 0 : kWepFlag;
+        point.Flags = PrivacyFlag(network.Security);
         point.ChannelBits = 0;
         point.Channel = network.Channel;
         point.Frequency = network.Frequency;

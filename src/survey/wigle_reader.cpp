@@ -97,6 +97,33 @@ bool IsKismet(const std::vector<std::string_view>& versionLine)
     return false;
 }
 
+// The WiGLE app wrote the phone's local time into its CSV files until
+// release 2.78, UTC from then on. Its version line names the release as
+// "appRelease=2.26"; other writers name theirs otherwise ("v0.13.10",
+// "Kismet2023..."), with a third number ("1.2.0") or a word, and write UTC.
+bool WritesLocalTimes(const std::vector<std::string_view>& versionLine)
+{
+    constexpr std::string_view kKey = "appRelease=";
+    for (std::string_view field : versionLine) {
+        if (field.substr(0, kKey.size()) != kKey)
+            continue;
+        const std::string_view release = field.substr(kKey.size());
+        const std::size_t dot = release.find('.');
+        if (dot == 0 || dot == std::string_view::npos || dot > 3 || release.size() - dot - 1 != 2)
+            return false;
+        std::uint32_t major = 0, minor = 0;
+        for (std::size_t i = 0; i < release.size(); ++i) {
+            if (i == dot)
+                continue;
+            if (!IsDigit(static_cast<unsigned char>(release[i])))
+                return false;
+            (i < dot ? major : minor) = (i < dot ? major : minor) * 10 + static_cast<std::uint32_t>(release[i] - '0');
+        }
+        return major < 2 || (major == 2 && minor < 78);
+    }
+    return false;
+}
+
 // An integer field: an optional sign and digits, nothing else. Held within
 // +-10^12.
 bool ReadInteger(std::string_view text, std::int64_t& value)
@@ -164,11 +191,15 @@ SecurityClass SecurityFromAuthMode(std::string_view authMode)
         std::string_view Word;  // upper case
         SecurityClass Class;
     };
-    // The first rule whose word is found decides, so the strongest comes first.
+    // The first rule whose word is found decides, so the strongest comes
+    // first; the words of an open network come last, and a text with none of
+    // them (empty, Marauder's "[UNDEFINED]", "Misc") says nothing.
     static constexpr Rule kRules[] = {
-        {"WPA3", SecurityClass::WPA3}, {"SAE", SecurityClass::WPA3},     {"OWE", SecurityClass::WPA3},
+        {"WPA3", SecurityClass::WPA3},    {"SAE", SecurityClass::WPA3},     {"OWE", SecurityClass::WPA3},
         {"SUITE_B", SecurityClass::WPA3}, {"SUITE-B", SecurityClass::WPA3}, {"WPA2", SecurityClass::WPA2},
-        {"RSN", SecurityClass::WPA2},  {"WPA", SecurityClass::WPA},      {"WEP", SecurityClass::WEP},
+        {"RSN", SecurityClass::WPA2},     {"WPA", SecurityClass::WPA},      {"WEP", SecurityClass::WEP},
+        {"ESS", SecurityClass::Open},     {"IBSS", SecurityClass::Open},    {"OPEN", SecurityClass::Open},
+        {"OPN", SecurityClass::Open},     {"NONE", SecurityClass::Open},
     };
     constexpr std::size_t kNone = std::size(kRules);
     // One pass over the text: at each letter that starts a word, every word
@@ -176,7 +207,7 @@ SecurityClass SecurityFromAuthMode(std::string_view authMode)
     std::size_t best = kNone;
     for (std::size_t i = 0; i < authMode.size() && best > 0; ++i) {
         const unsigned char c = FoldUpper(static_cast<unsigned char>(authMode[i]));
-        if (c != 'W' && c != 'S' && c != 'O' && c != 'R')
+        if (c != 'W' && c != 'S' && c != 'O' && c != 'R' && c != 'E' && c != 'I' && c != 'N')
             continue;
         for (std::size_t rule = 0; rule < best; ++rule) {
             const std::string_view word = kRules[rule].Word;
@@ -184,7 +215,7 @@ SecurityClass SecurityFromAuthMode(std::string_view authMode)
                 best = rule;
         }
     }
-    return best == kNone ? SecurityClass::Open : kRules[best].Class;
+    return best == kNone ? SecurityClass::Unknown : kRules[best].Class;
 }
 
 namespace {
@@ -197,7 +228,7 @@ public:
 
     struct Known {
         std::string Text;
-        SecurityClass Class = SecurityClass::Open;
+        SecurityClass Class = SecurityClass::Unknown;
         std::uint16_t Number = 0;
         bool Used = false;
     };
@@ -234,7 +265,11 @@ bool Digits(const char* p, std::size_t count, std::uint32_t& value)
 }
 
 // FirstSeen's time as "hh:mm:ss" into `time` (nine bytes with the zero).
-bool ReadWhen(std::string_view text, std::uint32_t& date, char* time)
+// A year outside the years surveys are made in leaves date and time
+// unknown: the clock was not set.
+bool ReadWhen(std::string_view text, std::uint32_t& date, char* time);
+
+bool ReadWhenAsWritten(std::string_view text, std::uint32_t& date, char* time)
 {
     std::uint32_t year, month, day, hour, minute, second;
     // The padded form "yyyy-mm-dd hh:mm:ss", then any other.
@@ -264,6 +299,18 @@ bool ReadWhen(std::string_view text, std::uint32_t& date, char* time)
     time[6] = static_cast<char>('0' + second / 10);
     time[7] = static_cast<char>('0' + second % 10);
     time[8] = '\0';
+    return true;
+}
+
+bool ReadWhen(std::string_view text, std::uint32_t& date, char* time)
+{
+    if (!ReadWhenAsWritten(text, date, time))
+        return false;
+    if (!IsSurveyYear(static_cast<std::uint32_t>(text[0] - '0') * 1000 + static_cast<std::uint32_t>(text[1] - '0') * 100
+                      + static_cast<std::uint32_t>(text[2] - '0') * 10 + static_cast<std::uint32_t>(text[3] - '0'))) {
+        date = 0;
+        std::memset(time, 0, 9);
+    }
     return true;
 }
 
@@ -325,6 +372,7 @@ struct WigleHead {
     Columns Found;
     std::size_t Fields = 0;       // the header's
     bool Kismet = false;
+    bool LocalTimes = false;      // the WiGLE app before release 2.78
     std::int32_t ErrorLine = -1;  // a header without a required column
     std::size_t RowsBegin = 0;    // where the rows start
     std::uint64_t RowsLine = 0;   // the line they start on
@@ -338,8 +386,10 @@ WigleHead ReadHead(std::string_view text, std::vector<std::string_view>& fields)
     std::uint64_t headerLine = 0;
     if (text.substr(0, kVersionLine.size()) == kVersionLine) {
         headerLine = 1;
-        if (rows.Next(fields, rowLine, false))
+        if (rows.Next(fields, rowLine, false)) {
             head.Kismet = IsKismet(fields);
+            head.LocalTimes = WritesLocalTimes(fields);
+        }
     }
     const bool headerRead = rows.Next(fields, rowLine, false);
     head.Found = headerRead ? FindColumns(fields) : Columns{};
@@ -455,10 +505,12 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
         SetSignalFromDbm(point, rssi);
         // The file measures the signal (where it has the column) and never the noise.
         point.Measured = columns.Rssi >= 0 && static_cast<std::size_t>(columns.Rssi) < fields.size() ? kMeasuredSignal : 0;
+        if (head.LocalTimes)
+            point.Measured |= kLocalTime;
         const AuthModeMemo::Known& authMode = authModes.Find(FieldOf(fields, columns.AuthMode));
         point.Security = authMode.Class;
         point.Capabilities = authMode.Number;
-        point.Flags = point.Security == SecurityClass::Open ? 0 : kWepFlag;
+        point.Flags = PrivacyFlag(point.Security);
         point.ChannelBits = 0;
         point.Channel = static_cast<std::uint16_t>(channel > 0 && channel <= 0xFFFF ? channel
                                                                                       : ChannelFromFrequency(frequency));

@@ -188,7 +188,7 @@ void TestWigleCsv::ourReaderReadsItBack_data()
     QTest::addColumn<int>("selection");
 
     const QByteArray wigle =
-        "WigleWifi-1.6,appRelease=2.70,model=Pixel 7\n"
+        "WigleWifi-1.6,appRelease=2.80,model=Pixel 7\n"
         "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,AltitudeMeters,"
         "AccuracyMeters,RCOIs,MfgrId,Type\n"
         "f0:9f:c2:10:20:30,\"Cafe, Bar & Grill\",[WPA2-PSK-CCMP][ESS],2024-05-01 09:15:00,6,2437,-59,47.71111183,"

@@ -27,7 +27,7 @@ QByteArray ScannerLine(const char* lat, const char* lon, const char* ssid, const
     return line;
 }
 
-const QByteArray kWigleHeader = "WigleWifi-1.6,appRelease=2.70\n"
+const QByteArray kWigleHeader = "WigleWifi-1.6,appRelease=2.80\n"
                                 "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,"
                                 "AltitudeMeters,AccuracyMeters,RCOIs,MfgrId,Type\n";
 
