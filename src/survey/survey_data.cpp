@@ -10,6 +10,7 @@
 #include "parallel_read.h"
 #include "survey_database.h"
 #include "survey_readers.h"
+#include "text_encoding.h"
 #include "utc_time.h"
 
 namespace brisolde {
@@ -44,8 +45,8 @@ constexpr std::size_t kHeadBytes = std::size_t(1) << 20;
 bool IsSurveyInput(std::string_view bytes)
 {
     if (!IsGzip(bytes))
-        return FindSurveyReader(bytes) != nullptr;
-    return FindSurveyReader(UnpackGzipHead(bytes, kHeadBytes)) != nullptr;
+        return FindSurveyReader(WithoutByteOrderMark(bytes)) != nullptr;
+    return FindSurveyReader(WithoutByteOrderMark(UnpackGzipHead(bytes, kHeadBytes))) != nullptr;
 }
 
 }  // namespace
@@ -135,7 +136,9 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
                 bytes = std::move(unpacked.Text);
                 damaged = unpacked.Damaged;
             }
-            const std::string_view text = damaged ? CompleteLines(bytes.view()) : bytes.view();
+            // A byte-order mark is no part of the first line (the bytes given
+            // back as the reader passes them stay within what it passed).
+            const std::string_view text = WithoutByteOrderMark(damaged ? CompleteLines(bytes.view()) : bytes.view());
             // Judged by its head above; a damaged stream's text may have lost
             // its first line, and the scanner's reader reports what it finds.
             const SurveyReader* found = FindSurveyReader(text);

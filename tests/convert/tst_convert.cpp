@@ -731,7 +731,6 @@ void TestConvert::surveysItCannotRead_data()
     QTest::newRow("random bytes") << QByteArray::fromHex("9f3ac4e1b2770d5a1ce38846f0b19d2e") << 1 << notASurvey;
     QTest::newRow("a text file") << QByteArray("Shopping list\nmilk\n") << 1 << notASurvey;
     QTest::newRow("blank first line") << "\r\n" + header + record << 1 << notASurvey;
-    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + header + record << 1 << notASurvey;
     QTest::newRow("empty file: an empty map") << QByteArray() << 0 << QByteArray();
     QTest::newRow("first record bad: a format error") << header + "N 40.7 garbage\r\n" << 1
                                                       << QByteArray("Format error in input file at line 2.\n");

@@ -1,0 +1,199 @@
+// What real writers put in their files, read as they meant it: a byte-order
+// mark before the first line, clocks that were never set, the WiGLE app's
+// local times before release 2.78, AuthModes that tell nothing, positions the
+// WiGLE app stores without a fix, and Kismet's WDS access points.
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+#include "messages.h"
+#include "open_files.h"
+#include "open_survey.h"
+#include "sqlite_fixtures.h"
+#include "survey_records.h"
+
+using namespace brisolde;
+
+namespace {
+
+const QByteArray kBom = "\xEF\xBB\xBF";
+
+QByteArray WigleCsv(const QByteArray& versionLine, const QByteArray& authMode, const QByteArray& firstSeen)
+{
+    return versionLine + "\nMAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,"
+                         "AltitudeMeters,AccuracyMeters,Type\n"
+                         "0a:00:00:00:00:01,net," + authMode + "," + firstSeen + ",6,2437,-60,47.5,-91.5,0,0,WIFI\n";
+}
+
+QByteArray AppCsv(const QByteArray& release, const QByteArray& firstSeen = "2019-03-16 05:44:38")
+{
+    return WigleCsv("WigleWifi-1.4,appRelease=" + release + ",model=Pixel 3,release=10,device=blueline,"
+                    "display=QQ3A,board=blueline,brand=google",
+                    "[WPA2-PSK-CCMP][ESS]", firstSeen);
+}
+
+const QByteArray kAirodump = "LocalTime, GPSTime, ESSID, BSSID, Power, Security, Latitude, Longitude, "
+                             "Latitude Error, Longitude Error, Type\r\n"
+                             "2024-05-01 11:15:00,2024-05-01 09:15:00,net,0A:00:00:00:00:01,-60,WPA2,47.5,-91.5,"
+                             "3.000,4.000,AP\r\n";
+const QByteArray kScanner = "# $Creator: Network Stumbler Version 0.4.0\r\n# $DateGMT: 2024-05-01\r\n"
+                            "N 47.5000000\tW 91.5000000\t( net )\tBSS\t( 0a:00:00:00:00:01 )\t09:15:00 (GMT)\t"
+                            "[ 11 60 49 ]\t# (  )\t0011\t00000040\r\n";
+
+using Offsets = std::vector<std::pair<std::string, std::int32_t>>;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(brisolde::SecurityClass)
+
+class TestRealWriters : public QObject {
+    Q_OBJECT
+
+private slots:
+    void textSurveys_data();
+    void textSurveys();
+    void wigleDatabaseWithoutClockOrFix();
+    void kismetWdsAccessPoints();
+};
+
+void TestRealWriters::textSurveys_data()
+{
+    QTest::addColumn<QByteArray>("survey");
+    QTest::addColumn<int>("offset");  // minutes ahead of UTC given for the file; INT_MIN: none
+    QTest::addColumn<uint>("date");   // of the one record, 0: unknown
+    QTest::addColumn<QByteArray>("time");
+    QTest::addColumn<bool>("local");
+    QTest::addColumn<SecurityClass>("security");
+
+    constexpr int none = INT_MIN;
+    const QByteArray v16 = "WigleWifi-1.6,appRelease=2.80";
+    const SecurityClass wpa2 = SecurityClass::WPA2;
+    // A byte-order mark in front of each text kind.
+    QTest::newRow("BOM, WiGLE CSV") << kBom + WigleCsv(v16, "[WPA2-PSK-CCMP][ESS]", "2024-05-01 09:15:00") << none
+                                    << 20240501u << QByteArray("09:15:00") << false << wpa2;
+    QTest::newRow("BOM, header-only WiGLE CSV")
+        << kBom + WigleCsv("", "[WPA2-PSK-CCMP][ESS]", "2024-05-01 09:15:00").mid(1) << none << 20240501u
+        << QByteArray("09:15:00") << false << wpa2;
+    QTest::newRow("BOM, airodump-ng") << kBom + kAirodump << none << 20240501u << QByteArray("09:15:00") << false
+                                      << wpa2;
+    QTest::newRow("BOM, scanner export") << kBom + kScanner << none << 20240501u << QByteArray("09:15:00") << false
+                                         << SecurityClass::Encrypted;
+    // Clocks that were never set.
+    QTest::newRow("1970-01-01, time 0") << WigleCsv(v16, "[ESS]", "1970-01-01 00:00:00") << none << 0u << QByteArray()
+                                        << false << SecurityClass::Open;
+    QTest::newRow("1989-12-31") << WigleCsv(v16, "[ESS]", "1989-12-31 23:59:59") << none << 0u << QByteArray()
+                                << false << SecurityClass::Open;
+    QTest::newRow("1990-01-01 is a day") << WigleCsv(v16, "[ESS]", "1990-01-01 00:00:00") << none << 19900101u
+                                         << QByteArray("00:00:00") << false << SecurityClass::Open;
+    QTest::newRow("2100-12-31 is a day") << WigleCsv(v16, "[ESS]", "2100-12-31 23:59:59") << none << 21001231u
+                                         << QByteArray("23:59:59") << false << SecurityClass::Open;
+    QTest::newRow("2101-01-01") << WigleCsv(v16, "[ESS]", "2101-01-01 00:00:00") << none << 0u << QByteArray()
+                                << false << SecurityClass::Open;
+    // The WiGLE app's local times, and UTC from release 2.78.
+    QTest::newRow("app 2.26: local") << AppCsv("2.26") << none << 20190316u << QByteArray("05:44:38") << true << wpa2;
+    QTest::newRow("app 2.77: local") << AppCsv("2.77") << none << 20190316u << QByteArray("05:44:38") << true << wpa2;
+    QTest::newRow("app 2.78: UTC") << AppCsv("2.78") << none << 20190316u << QByteArray("05:44:38") << false << wpa2;
+    QTest::newRow("app 2.26, +07:00 given") << AppCsv("2.26") << 7 * 60 << 20190315u << QByteArray("22:44:38")
+                                            << false << wpa2;
+    QTest::newRow("app 2.26, -05:30 across midnight") << AppCsv("2.26", "2019-12-31 20:00:00") << -(5 * 60 + 30)
+                                                      << 20200101u << QByteArray("01:30:00") << false << wpa2;
+    QTest::newRow("app 2.26, offset, clock not set") << AppCsv("2.26", "1970-01-01 00:00:00") << 60 << 0u
+                                                     << QByteArray() << false << wpa2;
+    QTest::newRow("Marauder v0.13.10: UTC") << AppCsv("v0.13.10") << none << 20190316u << QByteArray("05:44:38")
+                                            << false << wpa2;
+    QTest::newRow("wardriver 1.2.0: UTC") << AppCsv("1.2.0") << none << 20190316u << QByteArray("05:44:38") << false
+                                          << wpa2;
+    // AuthModes without a word that tells the security.
+    QTest::newRow("AuthMode empty") << WigleCsv(v16, "", "2024-05-01 09:15:00") << none << 20240501u
+                                    << QByteArray("09:15:00") << false << SecurityClass::Unknown;
+    QTest::newRow("AuthMode [UNDEFINED]") << WigleCsv(v16, "[UNDEFINED]", "2024-05-01 09:15:00") << none << 20240501u
+                                          << QByteArray("09:15:00") << false << SecurityClass::Unknown;
+    QTest::newRow("AuthMode Misc") << WigleCsv(v16, "Misc", "2024-05-01 09:15:00") << none << 20240501u
+                                   << QByteArray("09:15:00") << false << SecurityClass::Unknown;
+    QTest::newRow("AuthMode [ESS]") << WigleCsv(v16, "[ESS]", "2024-05-01 09:15:00") << none << 20240501u
+                                    << QByteArray("09:15:00") << false << SecurityClass::Open;
+}
+
+void TestRealWriters::textSurveys()
+{
+    QFETCH(QByteArray, survey);
+    QFETCH(int, offset);
+    QFETCH(uint, date);
+    QFETCH(QByteArray, time);
+    QFETCH(bool, local);
+    QFETCH(SecurityClass, security);
+
+    std::vector<SurveyInput> inputs;
+    inputs.push_back(Input("drive.csv", survey));
+    LoadOptions options;
+    if (offset != INT_MIN)
+        options.LocalTimeOffsets = {{"elsewhere.csv", 0}, {"drive.csv", offset}};
+    SurveyData data;
+    SelectorList list;
+    QCOMPARE(OpenSurveys(data, list, std::move(inputs), PointSelection::All, options).Status, OpenStatus::Opened);
+    QCOMPARE(data.PointCount, 1);
+    const TSurveyPoint& point = data.PointTable[0];
+    QCOMPARE(QByteArray(point.MAC).toLower(), QByteArray("0a:00:00:00:00:01"));
+    QCOMPARE(uint(point.Date), date);
+    QCOMPARE(QByteArray(point.Time), time);
+    QCOMPARE(HasLocalTime(point), local);
+    QCOMPARE(point.Security, security);
+    QCOMPARE(point.Flags & kWepFlag, PrivacyFlag(security));
+}
+
+// Rows of time 0 have no date and time (First does not take them for the
+// earliest); an infinite position is an observation without a fix.
+void TestRealWriters::wigleDatabaseWithoutClockOrFix()
+{
+    QTemporaryDir dir;
+    const std::string path = QFile::encodeName(dir.filePath("backup.sqlite")).toStdString();
+    const std::int64_t t = 1714554900000;  // 2024-05-01 09:15:00 UTC
+    const double inf = std::numeric_limits<double>::infinity();
+    QVERIFY(fixtures::MakeWigleDatabase(path, {{"00:11:22:33:44:55", "Cafe", 2437, "[WPA2-PSK-CCMP][ESS]"}},
+                                        {{"00:11:22:33:44:55", -70, 51.5, -0.12, 0},
+                                         {"00:11:22:33:44:55", -60, 51.5001, -0.1201, t},
+                                         {"00:11:22:33:44:55", -50, inf, -0.12, t + 1000},
+                                         {"00:11:22:33:44:55", -50, 51.5, -inf, t + 2000}}));
+    SurveyData survey;
+    SelectorList list;
+    OpenSettings settings;
+    const OpenedFiles opened = OpenSurveyFiles({path}, survey, list, settings);
+    QCOMPARE(QByteArray::fromStdString(opened.Message), QByteArray());
+    QCOMPARE(survey.PointCount, 2);
+    QCOMPARE(survey.Summary.NoFixLeftOut, 2u);
+    QCOMPARE(survey.Summary.UnreadableRows, 0u);
+    QCOMPARE(survey.PointTable[0].Date, 0u);
+    QCOMPARE(QByteArray(survey.PointTable[0].Time), QByteArray());
+    QCOMPARE(survey.PointTable[1].Date, 20240501u);
+    QCOMPARE(QByteArray(survey.PointTable[1].Time), QByteArray("09:15:00"));
+    // With --keep-no-fix too: an infinite position has nothing to keep.
+    settings.Load.KeepNoFix = true;
+    OpenSurveyFiles({path}, survey, list, settings);
+    QCOMPARE(survey.PointCount, 2);
+    QCOMPARE(survey.Summary.NoFixLeftOut, 2u);
+}
+
+void TestRealWriters::kismetWdsAccessPoints()
+{
+    QTemporaryDir dir;
+    const std::string path = QFile::encodeName(dir.filePath("Kismet-20240501-09-15-00-1.kismet")).toStdString();
+    const std::string record = "\"dot11.advertisedssid.ssid\": \"Relay\", \"dot11.advertisedssid.crypt_set\": 0";
+    QVERIFY(fixtures::MakeKismetLog(path, 8,
+                                    {{"AA:BB:CC:00:00:01", fixtures::DeviceJson("Wi-Fi WDS AP", "6", record)},
+                                     {"AA:BB:CC:00:00:02", fixtures::DeviceJson("Wi-Fi Client", "6", "")}},
+                                    {{"AA:BB:CC:00:00:01", 1714554900, 51.5, -0.12, -60},
+                                     {"AA:BB:CC:00:00:02", 1714554900, 51.5, -0.12, -60}}));
+    SurveyData survey;
+    SelectorList list;
+    const OpenedFiles opened = OpenSurveyFiles({path}, survey, list, OpenSettings());
+    QCOMPARE(QByteArray::fromStdString(opened.Message), QByteArray());
+    QCOMPARE(survey.PointCount, 1);
+    QCOMPARE(QByteArray(survey.PointTable[0].SSID), QByteArray("Relay"));
+    QCOMPARE(survey.Summary.ClientRows, 1u);
+}
+
+QTEST_GUILESS_MAIN(TestRealWriters)
+#include "tst_real_writers.moc"
