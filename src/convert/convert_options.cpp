@@ -103,7 +103,7 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
         formatCaptions << FromUtf8(info.Caption);
     parser.setApplicationDescription(
         QStringLiteral("Writes the access points of surveys (NetStumbler text exports, WiGLE CSV, airodump-ng logs, "
-                       "Kismet logs,\nWiGLE app databases, any of them gzip-packed) as a map file: %1.\nSeveral "
+                       "Kismet logs,\nWiGLE app databases, any of them gzip-packed) as a map file:\n%1.\nSeveral "
                        "surveys are read as one, in the order given.")
             .arg(NamesInWords(formatCaptions)));
     const QCommandLineOption helpOption = parser.addHelpOption();
