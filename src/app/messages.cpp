@@ -132,6 +132,9 @@ std::vector<std::string> SurveySummaryParts(const SurveySummary& summary, const 
                 + ')';
         parts.push_back(std::move(part));
     }
+    if (summary.UnreadableDates)
+        parts.push_back(count(summary.UnreadableDates, "observation", "observations")
+                        + " with a date that cannot be read");
     for (const SurveySummary::UncleanFile& unclean : summary.UncleanFiles) {
         const auto file = static_cast<std::size_t>(unclean.File);
         const std::string name = file < fileNames.size() ? fileNames[file] : std::string();

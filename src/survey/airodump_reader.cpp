@@ -236,7 +236,7 @@ ReadOutcome ReadAirodumpLog(std::string_view text, const ReadContext& context)
     return outcome;
 }
 
-void FillAirodumpFirstRows(TSurveyPoint* records, std::size_t count)
+void FillAirodumpFirstRows(TSurveyPoint* records, std::size_t count, SurveySummary&)
 {
     // The first rows still waiting for a later row of their access point.
     std::unordered_map<std::string_view, std::vector<std::size_t>> waiting;

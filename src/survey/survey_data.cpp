@@ -151,7 +151,8 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
                 return {OpenStatus::TooManyLines, static_cast<std::int32_t>(file), -1, {}};
             }
             if (reader.Finish)
-                reader.Finish(survey.PointTable.get() + survey.PointCount, static_cast<std::size_t>(outcome.RecordCount));
+                reader.Finish(survey.PointTable.get() + survey.PointCount, static_cast<std::size_t>(outcome.RecordCount),
+                              survey.Summary);
             for (const auto& [name, minutes] : options.LocalTimeOffsets)
                 if (name == inputs[file].Name) {
                     LocalTimesToUtc(survey.PointTable.get() + survey.PointCount,

@@ -69,7 +69,7 @@ struct SurveyReader {
     PartSurvey (*SurveyPart)(std::string_view text, std::size_t begin, std::size_t end);
     ReadOutcome (*Read)(std::string_view text, const ReadContext& context);
     bool RowsSpanLines;
-    void (*Finish)(TSurveyPoint* records, std::size_t count);
+    void (*Finish)(TSurveyPoint* records, std::size_t count, SurveySummary& summary);
 };
 
 // The reader that recognises the text by its first line, or nothing when no
@@ -92,6 +92,7 @@ bool IsWigleCsv(std::string_view text);
 std::size_t WigleHeadSize(std::string_view text);
 PartSurvey SurveyWiglePart(std::string_view text, std::size_t begin, std::size_t end);
 ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context);
+void DecideSpreadsheetDates(TSurveyPoint* records, std::size_t count, SurveySummary& summary);
 
 bool IsAirodumpLog(std::string_view text);
 std::size_t AirodumpHeadSize(std::string_view text);
@@ -100,7 +101,7 @@ ReadOutcome ReadAirodumpLog(std::string_view text, const ReadContext& context);
 // The log writes an access point's first row before its beacon is read (no
 // ESSID, security unknown): such rows take the ESSID and security of the
 // next row of the same BSSID.
-void FillAirodumpFirstRows(TSurveyPoint* records, std::size_t count);
+void FillAirodumpFirstRows(TSurveyPoint* records, std::size_t count, SurveySummary& summary);
 
 // Gives back the bytes a reader has passed, a few megabytes at a time.
 class PassedBytes {

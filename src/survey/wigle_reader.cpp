@@ -314,7 +314,89 @@ bool ReadWhen(std::string_view text, std::uint32_t& date, char* time)
     return true;
 }
 
+// A spreadsheet that saved the file again writes its dates in the order of
+// its locale, "26/10/2017 14:07" or "10/26/2017 2:07:33 PM": the two numbers
+// before the year wait in the record's date, marked, until the file's own
+// dates tell which is the day (DecideSpreadsheetDates).
+constexpr std::uint32_t kUndecidedDate = 0x80000000u;
+
+bool ReadSpreadsheetWhen(std::string_view text, std::uint32_t& date, char* time)
+{
+    std::uint32_t first, second, year, hour, minute, secondOfMinute = 0;
+    std::size_t pos = 0;
+    if (!ReadNumber(text, pos, 1, 2, first) || pos >= text.size())
+        return false;
+    const char separator = text[pos];
+    if ((separator != '/' && separator != '.' && separator != '-') || !Expect(text, pos, separator)
+        || !ReadNumber(text, pos, 1, 2, second) || !Expect(text, pos, separator) || !ReadNumber(text, pos, 4, 4, year)
+        || !Expect(text, pos, ' ') || !ReadNumber(text, pos, 1, 2, hour) || !Expect(text, pos, ':')
+        || !ReadNumber(text, pos, 2, 2, minute))
+        return false;
+    if (Expect(text, pos, ':') && !ReadNumber(text, pos, 2, 2, secondOfMinute))
+        return false;
+    Expect(text, pos, ' ');
+    if (pos < text.size()) {
+        // A 12-hour clock: 12 AM is midnight, 12 PM noon.
+        const unsigned char half = FoldUpper(static_cast<unsigned char>(text[pos]));
+        if (text.size() - pos != 2 || (half != 'A' && half != 'P') || FoldUpper(static_cast<unsigned char>(text[pos + 1])) != 'M'
+            || hour < 1 || hour > 12)
+            return false;
+        hour = hour % 12 + (half == 'P' ? 12 : 0);
+    }
+    if (hour > 23 || minute > 59 || secondOfMinute > 59 || first < 1 || second < 1 || first > 31 || second > 31)
+        return false;
+    if (!IsSurveyYear(year)) {
+        date = 0;
+        std::memset(time, 0, 9);
+        return true;
+    }
+    date = kUndecidedDate | (year * 10000 + first * 100 + second);
+    const std::uint32_t parts[3] = {hour, minute, secondOfMinute};
+    for (int i = 0; i < 3; ++i) {
+        time[i * 3] = static_cast<char>('0' + parts[i] / 10);
+        time[i * 3 + 1] = static_cast<char>('0' + parts[i] % 10);
+        time[i * 3 + 2] = i < 2 ? ':' : '\0';
+    }
+    return true;
+}
+
 }  // namespace
+
+void DecideSpreadsheetDates(TSurveyPoint* records, std::size_t count, SurveySummary& summary)
+{
+    enum class Order { Unknown, DayFirst, MonthFirst };
+    Order order = Order::Unknown;
+    bool any = false;
+    for (std::size_t i = 0; i < count && order == Order::Unknown; ++i) {
+        if (!(records[i].Date & kUndecidedDate))
+            continue;
+        any = true;
+        const std::uint32_t packed = records[i].Date & ~kUndecidedDate;
+        const std::uint32_t first = packed / 100 % 100, second = packed % 100;
+        if (first > 12 && second <= 12)
+            order = Order::DayFirst;
+        else if (second > 12 && first <= 12)
+            order = Order::MonthFirst;
+    }
+    if (!any)
+        return;
+    for (std::size_t i = 0; i < count; ++i) {
+        TSurveyPoint& point = records[i];
+        if (!(point.Date & kUndecidedDate))
+            continue;
+        const std::uint32_t packed = point.Date & ~kUndecidedDate;
+        const std::uint32_t year = packed / 10000, first = packed / 100 % 100, second = packed % 100;
+        // A day and month alike (3/3/2018) read the same either way.
+        const bool same = first == second;
+        point.Date = 0;
+        if (order == Order::DayFirst || same)
+            point.Date = KnownDate(year * 10000 + second * 100 + first);
+        else if (order == Order::MonthFirst)
+            point.Date = KnownDate(year * 10000 + first * 100 + second);
+        if (point.Date == 0)
+            ++summary.UnreadableDates;
+    }
+}
 
 bool ReadMetres(std::string_view text, float& metres)
 {
@@ -500,8 +582,11 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
         point.Date = 0;
         static_assert(sizeof point.Time >= 9);
         std::memset(point.Time, 0, sizeof point.Time);
-        if (!ReadWhen(FieldOf(fields, columns.FirstSeen), point.Date, point.Time))
+        const std::string_view firstSeen = FieldOf(fields, columns.FirstSeen);
+        if (!ReadWhen(firstSeen, point.Date, point.Time) && !ReadSpreadsheetWhen(firstSeen, point.Date, point.Time)) {
+            point.Date = 0;
             std::memset(point.Time, 0, sizeof point.Time);
+        }
         SetSignalFromDbm(point, rssi);
         // The file measures the signal (where it has the column) and never the noise.
         point.Measured = columns.Rssi >= 0 && static_cast<std::size_t>(columns.Rssi) < fields.size() ? kMeasuredSignal : 0;

@@ -87,6 +87,7 @@ private slots:
     void leftOutAndCounted();
     void ourReaderReadsItBack_data();
     void ourReaderReadsItBack();
+    void gdalReadsThePositions_data();
     void gdalReadsThePositions();
 };
 
@@ -237,14 +238,23 @@ void TestWigleCsv::ourReaderReadsItBack()
 
 // GDAL's CSV driver, told which columns hold the position and started
 // after the version line, finds every row where we wrote it.
+void TestWigleCsv::gdalReadsThePositions_data()
+{
+    QTest::addColumn<QString>("surveyPath");
+    QTest::newRow("our scanner export") << QStringLiteral(BRISOLDE_TEST_DATA "/shell/extended.txt");
+    QTest::newRow("our WiGLE CSV") << QStringLiteral(BRISOLDE_TEST_DATA "/convert/wigle.csv");
+    QTest::newRow("the scanner's sample") << QStringLiteral(BRISOLDE_SHARED_FIXTURES "/survey-sample.txt");
+}
+
 void TestWigleCsv::gdalReadsThePositions()
 {
+    QFETCH(QString, surveyPath);
     const QString ogrinfo = QStandardPaths::findExecutable(QStringLiteral("ogrinfo"));
     if (ogrinfo.isEmpty())
         QSKIP("ogrinfo (gdal-bin) is not installed");
-    const QByteArray survey = ReadTestFile(QStringLiteral(BRISOLDE_SHARED_FIXTURES "/survey-sample.txt"));
+    const QByteArray survey = ReadTestFile(surveyPath);
     if (survey.startsWith("<cannot read"))
-        QSKIP("the shared scanner sample is not here");
+        QSKIP(qPrintable(surveyPath + " is not here (the shared scanner sample lies outside the checkout)"));
     SurveyData original;
     SelectorList list;
     QVERIFY(Read(survey, original, list));

@@ -55,6 +55,8 @@ class TestRealWriters : public QObject {
 private slots:
     void textSurveys_data();
     void textSurveys();
+    void spreadsheetDates_data();
+    void spreadsheetDates();
     void wigleDatabaseWithoutClockOrFix();
     void kismetWdsAccessPoints();
 };
@@ -142,6 +144,68 @@ void TestRealWriters::textSurveys()
     QCOMPARE(HasLocalTime(point), local);
     QCOMPARE(point.Security, security);
     QCOMPARE(point.Flags & kWepFlag, PrivacyFlag(security));
+}
+
+void TestRealWriters::spreadsheetDates_data()
+{
+    QTest::addColumn<QByteArrayList>("firstSeen");  // of the rows, in file order
+    QTest::addColumn<QByteArrayList>("read");       // "yyyymmdd hh:mm:ss" of each, "0 hh:mm:ss" for no date
+    QTest::addColumn<int>("unreadable");            // observations with a date that cannot be read
+
+    using L = QByteArrayList;
+    QTest::newRow("day first, decided by the 26th")
+        << L{"3/10/2017 14:07", "26/10/2017 14:07"} << L{"20171003 14:07:00", "20171026 14:07:00"} << 0;
+    QTest::newRow("month first, 12-hour, seconds")
+        << L{"10/3/2017 2:07:33 PM", "10/26/2017 12:00 AM"} << L{"20171003 14:07:33", "20171026 00:00:00"} << 0;
+    QTest::newRow("12 PM is noon") << L{"10/26/2017 12:15 PM"} << L{"20171026 12:15:00"} << 0;
+    QTest::newRow("dots, day first") << L{"26.10.2017 14:07:05"} << L{"20171026 14:07:05"} << 0;
+    QTest::newRow("nothing above 12: counted")
+        << L{"3/10/2017 14:07", "4/10/2017 09:00"} << L{"0 14:07:00", "0 09:00:00"} << 2;
+    QTest::newRow("day and month alike read either way")
+        << L{"3/3/2017 14:07", "4/10/2017 09:00"} << L{"20170303 14:07:00", "0 09:00:00"} << 1;
+    QTest::newRow("the first decides; a later one against it is counted")
+        << L{"26/10/2017 14:07", "10/26/2017 14:08"} << L{"20171026 14:07:00", "0 14:08:00"} << 1;
+    QTest::newRow("beside ISO dates") << L{"2017-10-03 10:00:00", "26/10/2017 14:07"}
+                                      << L{"20171003 10:00:00", "20171026 14:07:00"} << 0;
+    QTest::newRow("before 1990: no date, not counted") << L{"26/10/1970 00:00"} << L{"0 "} << 0;
+    QTest::newRow("not a date") << L{"26/10/2017", "26/10/2017 25:00", "13 PM"} << L{"0 ", "0 ", "0 "} << 0;
+}
+
+// A WiGLE CSV saved again by a spreadsheet: the file's own dates tell the
+// order of day and month, once for the file.
+void TestRealWriters::spreadsheetDates()
+{
+    QFETCH(QByteArrayList, firstSeen);
+    QFETCH(QByteArrayList, read);
+    QFETCH(int, unreadable);
+
+    QByteArray text = WigleCsv("WigleWifi-1.6,appRelease=2.80", "[ESS]", "2024-05-01 00:00:00");
+    text.truncate(text.indexOf("\n0a:") + 1);
+    for (int i = 0; i < firstSeen.size(); ++i)
+        text += "0a:00:00:00:00:0" + QByteArray::number(i + 1) + ",net,[ESS]," + firstSeen[i]
+                + ",6,2437,-60,47.5,-91.5,0,0,WIFI\n";
+    std::vector<SurveyInput> inputs;
+    inputs.push_back(Input("resaved.csv", text));
+    SurveyData data;
+    SelectorList list;
+    QCOMPARE(OpenSurveys(data, list, std::move(inputs), PointSelection::All, LoadOptions()).Status,
+             OpenStatus::Opened);
+    QCOMPARE(data.PointCount, firstSeen.size());
+    QByteArrayList got;
+    for (int i = 0; i < data.PointCount; ++i) {
+        // The table is ordered by access point: find each row by its MAC.
+        for (int j = 0; j < data.PointCount; ++j) {
+            const TSurveyPoint& p = data.PointTable[static_cast<std::size_t>(j)];
+            if (QByteArray(p.MAC) == "0a:00:00:00:00:0" + QByteArray::number(i + 1))
+                got << QByteArray::number(p.Date) + ' ' + QByteArray(p.Time);
+        }
+    }
+    QCOMPARE(got, read);
+    QCOMPARE(data.Summary.UnreadableDates, quint64(unreadable));
+    if (unreadable > 0)
+        QVERIFY(QByteArray::fromStdString(SurveySummaryText(data.Summary, data.FileNames))
+                    .endsWith("; " + QByteArray::number(unreadable)
+                              + (unreadable == 1 ? " observation" : " observations") + " with a date that cannot be read"));
 }
 
 // Rows of time 0 have no date and time (First does not take them for the
