@@ -229,10 +229,12 @@ void TestRealWriters::wigleDatabaseWithoutClockOrFix()
     QCOMPARE(survey.PointCount, 2);
     QCOMPARE(survey.Summary.NoFixLeftOut, 2u);
     QCOMPARE(survey.Summary.UnreadableRows, 0u);
-    QCOMPARE(survey.PointTable[0].Date, 0u);
-    QCOMPARE(QByteArray(survey.PointTable[0].Time), QByteArray());
-    QCOMPARE(survey.PointTable[1].Date, 20240501u);
-    QCOMPARE(QByteArray(survey.PointTable[1].Time), QByteArray("09:15:00"));
+    // In time order the row of time 0 comes last: First takes the other.
+    QCOMPARE(survey.PointTable[0].Date, 20240501u);
+    QCOMPARE(QByteArray(survey.PointTable[0].Time), QByteArray("09:15:00"));
+    QCOMPARE(survey.PointTable[1].Date, 0u);
+    QCOMPARE(QByteArray(survey.PointTable[1].Time), QByteArray());
+    QCOMPARE(survey.PointTable[1].Signal, survey.PointTable[0].Signal - 10);  // the -70 dBm row
     // With --keep-no-fix too: an infinite position has nothing to keep.
     settings.Load.KeepNoFix = true;
     OpenSurveyFiles({path}, survey, list, settings);
