@@ -89,6 +89,9 @@ private slots:
     void ourReaderReadsItBack();
     void gdalReadsThePositions_data();
     void gdalReadsThePositions();
+    void securityReadsBack_data();
+    void securityReadsBack();
+    void localTimesLeftOut();
 };
 
 void TestWigleCsv::rows_data()
@@ -291,6 +294,47 @@ void TestWigleCsv::gdalReadsThePositions()
         QVERIFY2(std::fabs(read[i].first - wrote[i].first) < 1e-9 && std::fabs(read[i].second - wrote[i].second) < 1e-9,
                  qPrintable(QStringLiteral("row %1").arg(i)));
     }
+}
+
+void TestWigleCsv::securityReadsBack_data()
+{
+    QTest::addColumn<SecurityClass>("security");
+    for (const SecurityClass security : {SecurityClass::Open, SecurityClass::WEP, SecurityClass::WPA, SecurityClass::WPA2,
+                                         SecurityClass::WPA3, SecurityClass::Unknown})
+        QTest::addRow("%s", std::string(SecurityName(security)).c_str()) << security;
+}
+
+// Every class written without a capabilities text (AuthMode by class, empty
+// for Unknown) reads back as the same class.
+void TestWigleCsv::securityReadsBack()
+{
+    QFETCH(SecurityClass, security);
+    SurveyData survey = MakeSurvey({Observation(security)}, true);
+    const QByteArray written = Export(survey);
+    SurveyData back;
+    SelectorList list;
+    QVERIFY(Read(written, back, list));
+    QCOMPARE(back.PointCount, 1);
+    QCOMPARE(back.PointTable[0].Security, security);
+}
+
+// A local time of unknown offset is no time for WiGLE: left out, counted
+// apart from the rows without a time.
+void TestWigleCsv::localTimesLeftOut()
+{
+    TSurveyPoint local = Observation();
+    local.Measured |= kLocalTime;
+    TSurveyPoint noSignal = local;
+    noSignal.Measured = kLocalTime;
+    SurveyData survey = MakeSurvey({Observation(), local, noSignal}, true);
+    MapFileResult result;
+    const QByteArray written = Export(survey, &result);
+    QCOMPARE(result.ObservationsWritten, 1);
+    QCOMPARE(result.LeftOutInLocalTime, 1);
+    QCOMPARE(result.LeftOutWithoutTimeOrSignal, 1);
+    QCOMPARE(LeftOutMessage(result), std::string("1 observation without a valid date and time or a signal reading left "
+                                                 "out; 1 observation in local time left out (give the file's offset "
+                                                 "from UTC)"));
 }
 
 QTEST_GUILESS_MAIN(TestWigleCsv)
