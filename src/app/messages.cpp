@@ -265,6 +265,18 @@ std::string BadMinimumDbmMessage(std::string_view given)
                                      + std::to_string(kHighestMinimumDbm));
 }
 
+std::string_view LocalTimesCaption()
+{
+    return "Local time offsets";
+}
+
+std::string_view LocalTimesExplanation()
+{
+    return "The WiGLE app wrote its CSV files in the phone's local time until release 2.78. For each survey whose "
+           "local times you know, give how far that time was ahead of UTC (+HH:MM, or -HH:MM behind): its times are "
+           "then read as UTC. Left empty, they are shown as local and never written as UTC.";
+}
+
 std::string BadLocalTimeOffsetMessage(std::string_view given)
 {
     return BadOptionValueMessage("--local-time-offset", given, "FILE=+HH:MM, from -14:00 to +14:00");

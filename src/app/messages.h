@@ -108,6 +108,9 @@ std::string_view SizeRangeMessage();          // "The size must be a number from
 std::string BadSecurityListMessage(std::string_view given);
 std::string BadBandListMessage(std::string_view given);
 std::string BadMinimumDbmMessage(std::string_view given);
+// The window's dialog of local time offsets: its caption and what it asks.
+std::string_view LocalTimesCaption();
+std::string_view LocalTimesExplanation();
 // "Bad value for --local-time-offset: "x" (expected FILE=+HH:MM, from -14:00
 // to +14:00)".
 std::string BadLocalTimeOffsetMessage(std::string_view given);
