@@ -169,6 +169,7 @@ PartSurvey SurveyAirodumpPart(std::string_view text, std::size_t begin, std::siz
 ReadOutcome ReadAirodumpLog(std::string_view text, const ReadContext& context)
 {
     ReadOutcome outcome;
+    outcome.NeedsFinish = true;  // first rows take their ESSID from a later row
     SurveySummary& summary = *context.Summary;
     const std::size_t end = context.End < text.size() ? context.End : text.size();
     LineReader lines(text.substr(context.Begin, end - context.Begin));

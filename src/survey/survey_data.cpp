@@ -150,7 +150,7 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
                 ClearSurvey(survey);
                 return {OpenStatus::TooManyLines, static_cast<std::int32_t>(file), -1, {}};
             }
-            if (reader.Finish)
+            if (reader.Finish && outcome.NeedsFinish)
                 reader.Finish(survey.PointTable.get() + survey.PointCount, static_cast<std::size_t>(outcome.RecordCount),
                               survey.Summary);
             for (const auto& [name, minutes] : options.LocalTimeOffsets)

@@ -43,6 +43,7 @@ struct ReadOutcome {
     bool HasExtendedFields = true;  // the records carry flags and channel
     std::size_t Reached = 0;        // where the last row read ends: past End when it ran over
     bool TooManyLines = false;      // nothing read: the lines would pass LineLimit()
+    bool NeedsFinish = false;       // the records wait for the reader's Finish step
 };
 
 // What a quick first pass over a part of a text finds.
@@ -60,7 +61,8 @@ struct PartSurvey {
 // pass over a part, and the reader. A part read on its own starts at a line
 // start; when rows may span lines, a part's first row is only a guess, which
 // holds when the part before it ends where the part begins. Finish, where a
-// format has it, goes over the file's records once all parts are joined.
+// format has it and a read says it NeedsFinish, goes over the file's records
+// once all parts are joined.
 struct SurveyReader {
     SurveyFormat Format;
     std::string_view Kind;  // what it reads, as the user knows it ("WiGLE CSV")

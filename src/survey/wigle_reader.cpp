@@ -583,9 +583,13 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
         static_assert(sizeof point.Time >= 9);
         std::memset(point.Time, 0, sizeof point.Time);
         const std::string_view firstSeen = FieldOf(fields, columns.FirstSeen);
-        if (!ReadWhen(firstSeen, point.Date, point.Time) && !ReadSpreadsheetWhen(firstSeen, point.Date, point.Time)) {
-            point.Date = 0;
-            std::memset(point.Time, 0, sizeof point.Time);
+        if (!ReadWhen(firstSeen, point.Date, point.Time)) {
+            if (ReadSpreadsheetWhen(firstSeen, point.Date, point.Time)) {
+                outcome.NeedsFinish = outcome.NeedsFinish || (point.Date & kUndecidedDate) != 0;
+            } else {
+                point.Date = 0;
+                std::memset(point.Time, 0, sizeof point.Time);
+            }
         }
         SetSignalFromDbm(point, rssi);
         // The file measures the signal (where it has the column) and never the noise.
