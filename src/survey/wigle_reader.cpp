@@ -117,7 +117,8 @@ bool WritesLocalTimes(const std::vector<std::string_view>& versionLine)
                 continue;
             if (!IsDigit(static_cast<unsigned char>(release[i])))
                 return false;
-            (i < dot ? major : minor) = (i < dot ? major : minor) * 10 + static_cast<std::uint32_t>(release[i] - '0');
+            std::uint32_t& number = i < dot ? major : minor;
+            number = number * 10 + static_cast<std::uint32_t>(release[i] - '0');
         }
         return major < 2 || (major == 2 && minor < 78);
     }
@@ -306,8 +307,8 @@ bool ReadWhen(std::string_view text, std::uint32_t& date, char* time)
 {
     if (!ReadWhenAsWritten(text, date, time))
         return false;
-    if (!IsSurveyYear(static_cast<std::uint32_t>(text[0] - '0') * 1000 + static_cast<std::uint32_t>(text[1] - '0') * 100
-                      + static_cast<std::uint32_t>(text[2] - '0') * 10 + static_cast<std::uint32_t>(text[3] - '0'))) {
+    std::uint32_t year = 0;  // both forms read start with it
+    if (!Digits(text.data(), 4, year) || !IsSurveyYear(year)) {
         date = 0;
         std::memset(time, 0, 9);
     }
