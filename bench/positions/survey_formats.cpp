@@ -81,7 +81,7 @@ std::string ScannerExport(const SimulatedSurvey& survey, const std::vector<Obser
 CsvRows WigleCsvRows(const SimulatedSurvey& survey, const std::vector<Observation>& observations)
 {
     CsvRows csv;
-    csv.Head = "WigleWifi-1.6,appRelease=2.70,model=Pixel 7,release=14,device=panther,"
+    csv.Head = "WigleWifi-1.6,appRelease=2.80,model=Pixel 7,release=14,device=panther,"
                  "display=UQ1A.240205.004,board=gs201,brand=google,star=Sol,body=3,subBody=0\n"
                  "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,"
                  "AltitudeMeters,AccuracyMeters,RCOIs,MfgrId,Type\n";

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "local_time_offset.h"
 #include "messages.h"
 
 namespace brisolde {
@@ -109,10 +110,14 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
         colors << FromUtf8(info.Name);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Writes the access points of surveys (NetStumbler text exports, WiGLE CSV, airodump-ng logs, Kismet logs,\n"
-        "WiGLE app databases, any of them gzip-packed) as a Street Atlas, PCX5, KML or GPX map file. Several\n"
-        "surveys are read as one, in the order given."));
+    QStringList formatCaptions;
+    for (const OutputFormatInfo& info : OutputFormats())
+        formatCaptions << FromUtf8(info.Caption);
+    parser.setApplicationDescription(
+        QStringLiteral("Writes the access points of surveys (NetStumbler text exports, WiGLE CSV, airodump-ng logs, "
+                       "Kismet logs,\nWiGLE app databases, any of them gzip-packed) as a map file:\n%1.\nSeveral "
+                       "surveys are read as one, in the order given.")
+            .arg(NamesInWords(formatCaptions)));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption list(QStringLiteral("list"),
@@ -181,10 +186,16 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
         QStringLiteral("exclude-ssid"),
         QStringLiteral("Leave out the access points whose whole SSID matches PATTERN (* and ?, any case; repeatable)."),
         QStringLiteral("PATTERN"));
+    const QCommandLineOption localTimeOffset(
+        QStringLiteral("local-time-offset"),
+        QStringLiteral("The local times of FILE (a WiGLE app CSV before release 2.78) are HH:MM ahead of UTC "
+                       "(-HH:MM: behind); repeatable."),
+        QStringLiteral("FILE=+HH:MM"));
     const QCommandLineOption keepNoMap(QStringLiteral("keep-nomap"),
                                        QStringLiteral("Keep the networks whose SSID ends in _nomap or _optout."));
-    parser.addOptions({list, formatOption, pointSel, confidence, channel, mac, wep, noSsid, noColor, noSize, size, color, keepNoFix,
-                       everyPacket, exclude, excludeArea, excludeAreas, excludeSsid, keepNoMap, security, band, minDbm});
+    parser.addOptions({list, formatOption, pointSel, confidence, channel, mac, wep, noSsid, noColor, noSize, size, color,
+                       keepNoFix, everyPacket, exclude, excludeArea, excludeAreas, excludeSsid, keepNoMap, localTimeOffset,
+                       security, band, minDbm});
     parser.addPositionalArgument(QStringLiteral("SURVEY"),
                                  QStringLiteral("Survey file, - for standard input (once at most)."),
                                  QStringLiteral("SURVEY..."));
@@ -271,6 +282,19 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
     request.AreaFiles = parser.values(excludeAreas);
     request.ExcludedSsids = parser.values(excludeSsid);
     request.Options.Load.Exclusions.KeepNoMap = parser.isSet(keepNoMap);
+    for (const QString& value : parser.values(localTimeOffset)) {
+        const std::string text = value.toStdString();
+        auto offset = ParseFileUtcOffset(text);
+        if (!offset) {
+            error = FromUtf8(BadLocalTimeOffsetMessage(text));
+            return false;
+        }
+        if (!request.SurveyPaths.contains(QString::fromStdString(offset->first))) {
+            error = FromUtf8(LocalTimeOffsetFileMessage(offset->first));
+            return false;
+        }
+        request.Options.Load.LocalTimeOffsets.push_back(std::move(*offset));
+    }
     return TakeFilters(parser, security, band, minDbm, request.Filters, error);
 }
 

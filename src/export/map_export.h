@@ -17,6 +17,7 @@ struct MapFileResult {
     std::int64_t AccessPointsWritten = 0;      // list items with at least one observation written
     std::int64_t LeftOutWithoutPosition = 0;   // chosen, but left out for an invalid position
     std::int64_t LeftOutWithoutTimeOrSignal = 0;  // WiGLE CSV: chosen, but without date and time or signal
+    std::int64_t LeftOutInLocalTime = 0;          // WiGLE CSV: chosen, but in local time of unknown offset
     // Placed at the estimate, access points written as Strongest writes them
     // instead: without an estimate (no observation with a fix and a signal
     // reading), and heard in places far apart (not placed at all).

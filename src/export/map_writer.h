@@ -51,6 +51,7 @@ struct MapEntry {
 enum class LeftOutReason : std::uint8_t {
     NoPosition,      // no valid position
     NoTimeOrSignal,  // WiGLE CSV: no valid date and time, or no signal reading
+    LocalTime,       // WiGLE CSV: a local time whose offset from UTC is not known
 };
 
 // The writer of one format for one export: its header, one entry per chosen

@@ -156,7 +156,7 @@ void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const Expo
         PutNumberLine(out, "\nSignal: ", SignalDbm(point.Signal), " dBm");
     if (HasSnr(point))
         PutNumberLine(out, "\nSNR: ", point.SNR, " dB");
-    if (IsRealDay(point.Date)) {
+    if (KnownDate(point.Date) != 0) {
         char* p = out.Room(kNumberLineSize);
         out.Commit(PutDate(Put(p, "\nDate: "), point.Date));
     }
@@ -164,6 +164,8 @@ void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const Expo
     if (IsTimeOfDay(time)) {
         out.Put("\nTime: ");
         PutXmlText(out, time);
+        if (HasLocalTime(point))
+            out.Put(" local time");
     }
     const std::vector<std::string>& files = context.Survey.FileNames;
     if (files.size() > 1 && point.FileIndex < files.size()) {
@@ -286,7 +288,7 @@ void PutDetailText(ChunkWriter& out, const DetailField& field, PutTextFunction p
 char* PutDateTime(char* out, const TSurveyPoint& point)
 {
     const std::string_view time = FieldText(point.Time);
-    if (!IsRealDay(point.Date) || !IsTimeOfDay(time))
+    if (KnownDate(point.Date) == 0 || !IsTimeOfDay(time) || HasLocalTime(point))
         return out;
     char* p = PutDate(out, point.Date);
     p = Put(p, 'T');

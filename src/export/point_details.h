@@ -115,8 +115,8 @@ private:
 // they are.
 void PutDetailText(ChunkWriter& out, const DetailField& field, PutTextFunction putText);
 
-// "2024-05-01T12:34:56Z" when the record has a valid date and time, else
-// nothing. `out` has room for kDateTimeSize bytes; returns the position
+// "2024-05-01T12:34:56Z" when the record has a valid date and time in UTC,
+// else nothing (a local time of unknown offset is never written as UTC). `out` has room for kDateTimeSize bytes; returns the position
 // after what was written.
 inline constexpr std::size_t kDateTimeSize = 20;
 char* PutDateTime(char* out, const TSurveyPoint& point);

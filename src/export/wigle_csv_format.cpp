@@ -165,7 +165,10 @@ public:
 
     LeftOutReason WhyLeftOut(const MapEntry& entry) const override
     {
-        return HasValidPosition(entry.Point) ? LeftOutReason::NoTimeOrSignal : LeftOutReason::NoPosition;
+        if (!HasValidPosition(entry.Point))
+            return LeftOutReason::NoPosition;
+        return HasLocalTime(entry.Point) && HasSignal(entry.Point) ? LeftOutReason::LocalTime
+                                                                    : LeftOutReason::NoTimeOrSignal;
     }
 
     void WriteFooter(OrderedOutput&, std::size_t) override {}

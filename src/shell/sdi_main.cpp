@@ -40,6 +40,7 @@
 #include "about.h"
 #include "base_map_dialog.h"
 #include "excluded_areas_dialog.h"
+#include "local_times_dialog.h"
 #include "elided_label.h"
 #include "export_options.h"
 #include "file_io.h"
@@ -217,6 +218,7 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     connect(ui.FileKeepNoFix1, &QAction::triggered, this, &TSDIAppForm::FileKeepNoFix1Execute);
     connect(ui.FileKeepNoMap1, &QAction::triggered, this, &TSDIAppForm::FileKeepNoMap1Execute);
     connect(ui.FileExcludedAreas1, &QAction::triggered, this, &TSDIAppForm::FileExcludedAreas1Execute);
+    connect(ui.FileLocalTimes1, &QAction::triggered, this, &TSDIAppForm::FileLocalTimes1Execute);
     connect(ui.FileExit1, &QAction::triggered, this, &TSDIAppForm::FileExit1Execute);
     // The platform's own keys: Ctrl+Q quits where that is the rule.
     ui.FileExit1->setShortcuts(QKeySequence::Quit);
@@ -669,6 +671,30 @@ void TSDIAppForm::FileExcludedAreas1Execute()
     ShowExcludedAreasOnMap();
 }
 
+void TSDIAppForm::FileLocalTimes1Execute()
+{
+    if (surveyPaths_.isEmpty() || busy_)
+        return;
+    std::vector<std::string> names;
+    for (const QString& path : surveyPaths_)
+        names.push_back(NativePath(path));
+    TLocalTimesDialog dialog(surveyPaths_, names, localTimeOffsets_, this);
+    dialogs_.ShowModal(dialog);
+    if (dialog.result() != QDialog::Accepted)
+        return;
+    // The offsets of files not open now stay for when they are opened again.
+    std::vector<std::pair<std::string, std::int32_t>> offsets = dialog.Offsets();
+    for (const auto& kept : localTimeOffsets_)
+        if (std::find(names.begin(), names.end(), kept.first) == names.end())
+            offsets.push_back(kept);
+    if (offsets == localTimeOffsets_)
+        return;
+    // Read again under the new offsets; when they cannot be, the old stay.
+    std::swap(offsets, localTimeOffsets_);
+    if (!ReadSurveys(surveyPaths_, true))
+        localTimeOffsets_ = std::move(offsets);
+}
+
 void TSDIAppForm::ShowExcludedAreasOnMap()
 {
     std::vector<MapArea> areas;
@@ -828,6 +854,7 @@ void TSDIAppForm::UpdateCommands()
     ui.FileKeepNoFix1->setEnabled(!busy_);
     ui.FileKeepNoMap1->setEnabled(!busy_);
     ui.FileExcludedAreas1->setEnabled(!busy_);
+    ui.FileLocalTimes1->setEnabled(surveyOpen && !busy_);
     ui.FileSave1->setEnabled(surveyOpen && !busy_);
     ui.FileSaveAs1->setEnabled(surveyOpen && !busy_);
     // The list and the options are read by the work; until it ends they stay
@@ -939,6 +966,7 @@ ProgramOptions TSDIAppForm::CurrentOptions() const
     options.Load.Exclusions.KeepNoMap = ui.FileKeepNoMap1->isChecked();
     options.Load.Exclusions.Areas = excludedAreas_;
     options.Load.Exclusions.SsidPatterns = excludedSsids_;
+    options.Load.LocalTimeOffsets = localTimeOffsets_;
     return options;
 }
 

@@ -230,7 +230,7 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
             std::memset(point.Time, 0, sizeof point.Time);
         }
         point.Security = device.Security;
-        point.Flags = device.Security == SecurityClass::Open || device.Security == SecurityClass::Unknown ? 0 : kWepFlag;
+        point.Flags = PrivacyFlag(device.Security);
         point.ChannelBits = 0;
         point.Channel = device.Channel
                             ? device.Channel

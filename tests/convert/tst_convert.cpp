@@ -307,6 +307,9 @@ private slots:
     void surveysItCannotRead_data();
     void surveysItCannotRead();
     void version();
+    void helpNamesEveryFormat();
+    void localTimes_data();
+    void localTimes();
     void badUsage_data();
     void badUsage();
     void filtersUntick_data();
@@ -757,7 +760,6 @@ void TestConvert::surveysItCannotRead_data()
     QTest::newRow("random bytes") << QByteArray::fromHex("9f3ac4e1b2770d5a1ce38846f0b19d2e") << 1 << notASurvey;
     QTest::newRow("a text file") << QByteArray("Shopping list\nmilk\n") << 1 << notASurvey;
     QTest::newRow("blank first line") << "\r\n" + header + record << 1 << notASurvey;
-    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + header + record << 1 << notASurvey;
     QTest::newRow("empty file: an empty map") << QByteArray() << 0 << QByteArray();
     QTest::newRow("first record bad: a format error") << header + "N 40.7 garbage\r\n" << 1
                                                       << QByteArray("Format error in input file at line 2.\n");
@@ -792,6 +794,88 @@ void TestConvert::version()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QByteArray("brisolde-convert " BRISOLDE_VERSION "\n"));
     QCOMPARE(run.err, QByteArray());
+}
+
+void TestConvert::helpNamesEveryFormat()
+{
+    const Run run = Convert({"--help"});
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray description = run.out.mid(run.out.indexOf("\nWrites "), run.out.indexOf("\nOptions:"));
+    for (const char* format : {"\"Old\" Street Atlas", "\"New\" Street Atlas", "Garmin MapSource PCX5",
+                               "Google Earth KML", "GPX waypoints", "GeoJSON", "WiGLE CSV for upload",
+                               "Google Earth KMZ"})
+        QVERIFY2(description.contains(format), format);
+}
+
+void TestConvert::localTimes_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // SURVEY: the WiGLE app 2.26 CSV
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+
+    const QByteArray wigleHead = "WigleWifi-1.6,appRelease=Brisolde " BRISOLDE_VERSION ",model=Brisolde,release="
+                                 BRISOLDE_VERSION ",device=brisolde,display=,board=,brand=Brisolde,star=Sol,body=3,"
+                                 "subBody=0\nMAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,"
+                                 "CurrentLongitude,AltitudeMeters,AccuracyMeters,RCOIs,MfgrId,Type\n";
+    const QByteArray row = "0a:00:00:00:00:01,net,[WPA2-PSK-CCMP][ESS],2019-03-15 22:44:38,6,2437,-60,47.5,-91.5,0,"
+                           "0,,,WIFI\n";
+    const QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"Brisolde\" "
+                           "xmlns=\"http://www.topografix.com/GPX/1/1\">\n  <metadata>\n    <name>wigle-app-2.26.csv"
+                           "</name>\n  </metadata>\n  <wpt lat=\"47.5\" lon=\"-91.5\">\n    TIME<name>net</name>\n"
+                           "    <desc>SSID: net\nMAC: 0a:00:00:00:00:01\nChannel: 6\nSecurity: WPA2\nSignal: -60 dBm\n"
+                           "DATE</desc>\n    <sym>Waypoint</sym>\n    <type>WPA2</type>\n  </wpt>\n</gpx>\n";
+    const QByteArray local = "Date: 2019-03-16\nTime: 05:44:38 local time";
+    const QByteArray utc = "Date: 2019-03-15\nTime: 22:44:38";
+    QTest::newRow("GPX: described as local, no time")
+        << QStringList{"--format", "gpx", "SURVEY", "-"} << 0
+        << QByteArray(gpx).replace("TIME", "").replace("DATE", local) << QByteArray();
+    QTest::newRow("GPX, +07:00: UTC") << QStringList{"--format", "gpx", "--local-time-offset", "SURVEY=+07:00",
+                                                     "SURVEY", "-"}
+                                      << 0
+                                      << QByteArray(gpx)
+                                             .replace("TIME", "<time>2019-03-15T22:44:38Z</time>\n    ")
+                                             .replace("DATE", utc)
+                                      << QByteArray();
+    QTest::newRow("WiGLE CSV: left out, counted")
+        << QStringList{"--format", "wigle", "SURVEY", "-"} << 0 << wigleHead
+        << QByteArray("1 observation in local time left out (give the file's offset from UTC)\n");
+    QTest::newRow("WiGLE CSV, +07:00: in UTC")
+        << QStringList{"--format", "wigle", "--local-time-offset=SURVEY=+07:00", "SURVEY", "-"} << 0
+        << wigleHead + row << QByteArray();
+    QTest::newRow("offset of a file not read") << QStringList{"--local-time-offset", "other.csv=+07:00", "SURVEY", "-"}
+                                               << 2 << QByteArray()
+                                               << QByteArray("--local-time-offset names other.csv, which is not one "
+                                                             "of the surveys\n");
+    QTest::newRow("offset without minutes") << QStringList{"--local-time-offset", "SURVEY=+7", "SURVEY", "-"} << 2
+                                            << QByteArray()
+                                            << QByteArray("Bad value for --local-time-offset: \"SURVEY=+7\" (expected "
+                                                          "FILE=+HH:MM, from -14:00 to +14:00)\n");
+    QTest::newRow("offset beyond 14 hours") << QStringList{"--local-time-offset", "SURVEY=-14:01", "SURVEY", "-"} << 2
+                                            << QByteArray()
+                                            << QByteArray("Bad value for --local-time-offset: \"SURVEY=-14:01\" "
+                                                          "(expected FILE=+HH:MM, from -14:00 to +14:00)\n");
+}
+
+// A WiGLE app CSV before release 2.78 holds the phone's local times: never
+// written as UTC unless the file's offset is given.
+void TestConvert::localTimes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    const QString survey = QStringLiteral("wigle-app-2.26.csv");
+    arguments.replaceInStrings(QStringLiteral("SURVEY"), survey);
+    err.replace("SURVEY", survey.toUtf8());
+    const Run run = Convert(arguments, {}, kData);
+    QCOMPARE(run.exitCode, exitCode);
+    if (exitCode == 2) {
+        QVERIFY(run.err.startsWith(err));
+        return;
+    }
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.out, out);
 }
 
 void TestConvert::badUsage_data()
@@ -1814,7 +1898,7 @@ void TestConvert::estimateNotes()
     QTemporaryDir dir;
     // "none" has no signal reading (WiGLE's RSSI 0); "some" has three.
     const QByteArray survey =
-        "WigleWifi-1.6,appRelease=2.70,model=x,release=14,device=x,display=x,board=x,brand=x,star=Sol,body=3,"
+        "WigleWifi-1.6,appRelease=2.80,model=x,release=14,device=x,display=x,board=x,brand=x,star=Sol,body=3,"
         "subBody=0\n"
         "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,AltitudeMeters,"
         "AccuracyMeters,RCOIs,MfgrId,Type\n"

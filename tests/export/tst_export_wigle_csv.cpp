@@ -88,7 +88,11 @@ private slots:
     void estimatedWritesTheRecordsAsRecorded();
     void ourReaderReadsItBack_data();
     void ourReaderReadsItBack();
+    void gdalReadsThePositions_data();
     void gdalReadsThePositions();
+    void securityReadsBack_data();
+    void securityReadsBack();
+    void localTimesLeftOut();
 };
 
 void TestWigleCsv::rows_data()
@@ -258,7 +262,7 @@ void TestWigleCsv::ourReaderReadsItBack_data()
     QTest::addColumn<int>("selection");
 
     const QByteArray wigle =
-        "WigleWifi-1.6,appRelease=2.70,model=Pixel 7\n"
+        "WigleWifi-1.6,appRelease=2.80,model=Pixel 7\n"
         "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,AltitudeMeters,"
         "AccuracyMeters,RCOIs,MfgrId,Type\n"
         "f0:9f:c2:10:20:30,\"Cafe, Bar & Grill\",[WPA2-PSK-CCMP][ESS],2024-05-01 09:15:00,6,2437,-59,47.71111183,"
@@ -307,14 +311,23 @@ void TestWigleCsv::ourReaderReadsItBack()
 
 // GDAL's CSV driver, told which columns hold the position and started
 // after the version line, finds every row where we wrote it.
+void TestWigleCsv::gdalReadsThePositions_data()
+{
+    QTest::addColumn<QString>("surveyPath");
+    QTest::newRow("our scanner export") << QStringLiteral(BRISOLDE_TEST_DATA "/shell/extended.txt");
+    QTest::newRow("our WiGLE CSV") << QStringLiteral(BRISOLDE_TEST_DATA "/convert/wigle.csv");
+    QTest::newRow("the scanner's sample") << QStringLiteral(BRISOLDE_SHARED_FIXTURES "/survey-sample.txt");
+}
+
 void TestWigleCsv::gdalReadsThePositions()
 {
+    QFETCH(QString, surveyPath);
     const QString ogrinfo = QStandardPaths::findExecutable(QStringLiteral("ogrinfo"));
     if (ogrinfo.isEmpty())
         QSKIP("ogrinfo (gdal-bin) is not installed");
-    const QByteArray survey = ReadTestFile(QStringLiteral(BRISOLDE_SHARED_FIXTURES "/survey-sample.txt"));
+    const QByteArray survey = ReadTestFile(surveyPath);
     if (survey.startsWith("<cannot read"))
-        QSKIP("the shared scanner sample is not here");
+        QSKIP(qPrintable(surveyPath + " is not here (the shared scanner sample lies outside the checkout)"));
     SurveyData original;
     SelectorList list;
     QVERIFY(Read(survey, original, list));
@@ -351,6 +364,47 @@ void TestWigleCsv::gdalReadsThePositions()
         QVERIFY2(std::fabs(read[i].first - wrote[i].first) < 1e-9 && std::fabs(read[i].second - wrote[i].second) < 1e-9,
                  qPrintable(QStringLiteral("row %1").arg(i)));
     }
+}
+
+void TestWigleCsv::securityReadsBack_data()
+{
+    QTest::addColumn<SecurityClass>("security");
+    for (const SecurityClass security : {SecurityClass::Open, SecurityClass::WEP, SecurityClass::WPA, SecurityClass::WPA2,
+                                         SecurityClass::WPA3, SecurityClass::Unknown})
+        QTest::addRow("%s", std::string(SecurityName(security)).c_str()) << security;
+}
+
+// Every class written without a capabilities text (AuthMode by class, empty
+// for Unknown) reads back as the same class.
+void TestWigleCsv::securityReadsBack()
+{
+    QFETCH(SecurityClass, security);
+    SurveyData survey = MakeSurvey({Observation(security)}, true);
+    const QByteArray written = Export(survey);
+    SurveyData back;
+    SelectorList list;
+    QVERIFY(Read(written, back, list));
+    QCOMPARE(back.PointCount, 1);
+    QCOMPARE(back.PointTable[0].Security, security);
+}
+
+// A local time of unknown offset is no time for WiGLE: left out, counted
+// apart from the rows without a time.
+void TestWigleCsv::localTimesLeftOut()
+{
+    TSurveyPoint local = Observation();
+    local.Measured |= kLocalTime;
+    TSurveyPoint noSignal = local;
+    noSignal.Measured = kLocalTime;
+    SurveyData survey = MakeSurvey({Observation(), local, noSignal}, true);
+    MapFileResult result;
+    const QByteArray written = Export(survey, &result);
+    QCOMPARE(result.ObservationsWritten, 1);
+    QCOMPARE(result.LeftOutInLocalTime, 1);
+    QCOMPARE(result.LeftOutWithoutTimeOrSignal, 1);
+    QCOMPARE(LeftOutMessage(result), std::string("1 observation without a valid date and time or a signal reading left "
+                                                 "out; 1 observation in local time left out (give the file's offset "
+                                                 "from UTC)"));
 }
 
 QTEST_GUILESS_MAIN(TestWigleCsv)

@@ -35,7 +35,7 @@ Q_DECLARE_METATYPE(brisolde::SaveStep)
 
 namespace {
 
-const QString kSchemas = QStringLiteral(BRISOLDE_SHARED_SCHEMAS);
+const QString kSchemas = QStringLiteral(BRISOLDE_TEST_DATA "/schemas");
 
 using Position = std::pair<double, double>;  // longitude, latitude
 
@@ -970,8 +970,8 @@ void TestXmlFormats::validAgainstSchemas()
     const QString schema = kSchemas + (json                          ? "/geojson-FeatureCollection.json"
                                        : format == OutputFormat::Gpx ? "/gpx11.xsd"
                                                                      : "/ogckml22.xsd");
-    if (!QFile::exists(schema))
-        QSKIP(qPrintable("the schema " + schema + " is not here"));
+    // The schemas are part of the checkout: one missing is a fault, not a reason to skip.
+    QVERIFY2(QFile::exists(schema), qPrintable("the schema " + schema + " is missing"));
     SurveyData survey;
     SelectorList list;
     if (!MakeSource(source, survey, list))

@@ -522,7 +522,7 @@ private slots:
         QFETCH(int, selection);
         QFETCH(QString, places);
 
-        const QByteArray csv = "WigleWifi-1.4,appRelease=2.26\n"
+        const QByteArray csv = "WigleWifi-1.4,appRelease=2.80\n"
                                "MAC,SSID,AuthMode,FirstSeen,Channel,RSSI,CurrentLatitude,CurrentLongitude,"
                                "AltitudeMeters,AccuracyMeters,Type\n"
                                "aa:00:00:00:00:01,one,[ESS],2024-05-01 09:15:00,6,0,51.5,-0.12,0,0,WIFI\n"

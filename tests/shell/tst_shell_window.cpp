@@ -56,6 +56,7 @@
 #include "base_map_dialog.h"
 #include "elided_label.h"
 #include "excluded_areas_dialog.h"
+#include "local_times_dialog.h"
 #include "command_line.h"
 #include "export_options.h"
 #include "file_io.h"
@@ -427,7 +428,7 @@ private slots:
     void menusAndToolBar()
     {
         QList<QAction*> file = Child<QMenu>(*form_, "FileMenu")->actions();
-        QCOMPARE(file.size(), 10);
+        QCOMPARE(file.size(), 11);
         QCOMPARE(file.at(0), Child<QAction>(*form_, "FileOpen1"));
         QCOMPARE(file.at(1), Child<QMenu>(*form_, "RecentMenu")->menuAction());
         QCOMPARE(Child<QMenu>(*form_, "RecentMenu")->title(), QStringLiteral("Recent surveys"));
@@ -448,8 +449,10 @@ private slots:
         QVERIFY(!keepNoMap->isChecked());
         QCOMPARE(file.at(6), Child<QAction>(*form_, "FileExcludedAreas1"));
         QCOMPARE(file.at(6)->text(), QStringLiteral("Excluded areas..."));
-        QVERIFY(file.at(7)->isSeparator());
-        QCOMPARE(file.at(8), Child<QAction>(*form_, "FileExit1"));
+        QCOMPARE(file.at(7), Child<QAction>(*form_, "FileLocalTimes1"));
+        QCOMPARE(file.at(7)->text(), QStringLiteral("Local time offsets..."));
+        QVERIFY(file.at(8)->isSeparator());
+        QCOMPARE(file.at(9), Child<QAction>(*form_, "FileExit1"));
         QCOMPARE(Child<QMenu>(*form_, "HelpMenu")->actions(), QList<QAction*>{Child<QAction>(*form_, "HelpAbout1")});
         QCOMPARE(Child<QMenu>(*form_, "FileMenu")->title(), QStringLiteral("&File"));
         QCOMPARE(Child<QMenu>(*form_, "HelpMenu")->title(), QStringLiteral("&Help"));
@@ -1450,6 +1453,56 @@ private slots:
         QVERIFY(dialogs_->Messages.isEmpty());
     }
 
+    // File > Local time offsets...: a WiGLE app CSV before release 2.78 is
+    // read in local time until its offset is given; OK waits for a valid
+    // one and reads the survey again in UTC, and a GPX save then has the
+    // time the converter writes with the same offset.
+    void localTimeOffsetsReadAgain()
+    {
+        QVERIFY(!Child<QAction>(*form_, "FileLocalTimes1")->isEnabled());
+        const QString survey = TestSurvey("wigle-app-2.26.csv");
+        Open(survey);
+        QVERIFY(Child<QAction>(*form_, "FileLocalTimes1")->isEnabled());
+        QVERIFY(HasLocalTime(form_->LoadedSurvey().PointTable[0]));
+
+        // Cancelled, or OK with the field empty: nothing changes.
+        dialogs_->OnModal = [](QDialog& shown) { shown.reject(); };
+        Child<QAction>(*form_, "FileLocalTimes1")->trigger();
+        dialogs_->OnModal = [](QDialog& shown) { shown.accept(); };
+        Child<QAction>(*form_, "FileLocalTimes1")->trigger();
+        QVERIFY(HasLocalTime(form_->LoadedSurvey().PointTable[0]));
+
+        dialogs_->OnModal = [](QDialog& shown) {
+            auto& dialog = dynamic_cast<TLocalTimesDialog&>(shown);
+            QCOMPARE(dialog.Fields.size(), 1);
+            const QPushButton* ok = dialog.Buttons->button(QDialogButtonBox::Ok);
+            dialog.Fields[0]->setText("+7");
+            QVERIFY(!ok->isEnabled());
+            dialog.Fields[0]->setText("+15:00");
+            QVERIFY(!ok->isEnabled());
+            dialog.Fields[0]->setText("+07:00");
+            QVERIFY(ok->isEnabled());
+            dialog.accept();
+        };
+        Child<QAction>(*form_, "FileLocalTimes1")->trigger();
+        const TSurveyPoint& utc = form_->LoadedSurvey().PointTable[0];
+        QVERIFY(!HasLocalTime(utc));
+        QCOMPARE(utc.Date, 20190315u);
+        QCOMPARE(QByteArray(utc.Time), QByteArray("22:44:38"));
+
+        // The dialog shows the offset given, and the save writes UTC.
+        dialogs_->OnModal = [](QDialog& shown) {
+            QCOMPARE(dynamic_cast<TLocalTimesDialog&>(shown).Fields[0]->text(), QStringLiteral("+07:00"));
+            shown.reject();
+        };
+        Child<QAction>(*form_, "FileLocalTimes1")->trigger();
+        dialogs_->OnModal = nullptr;
+        ChooseOutputFormat(*form_, 4);  // GPX
+        const QByteArray saved = Save(work_->filePath("drive.gpx"));
+        QVERIFY(saved.contains("<time>2019-03-15T22:44:38Z</time>"));
+        QVERIFY(dialogs_->Messages.isEmpty());
+    }
+
     // File > Excluded areas...: the numbers are checked as typed, OK reads
     // the open survey again keeping the ticks, and the converter given the
     // same areas, patterns and ticks writes the same bytes. Keep networks
@@ -1565,7 +1618,7 @@ private slots:
         const QString notes = work_->filePath("notes.csv");
         QFile file(notes);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("WigleWifi-1.6,appRelease=2.70,model=x,release=14,device=x,display=x,board=x,brand=x,star=Sol,"
+        file.write("WigleWifi-1.6,appRelease=2.80,model=x,release=14,device=x,display=x,board=x,brand=x,star=Sol,"
                    "body=3,subBody=0\n"
                    "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,AltitudeMeters,"
                    "AccuracyMeters,RCOIs,MfgrId,Type\n"

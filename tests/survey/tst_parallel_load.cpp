@@ -117,7 +117,7 @@ struct WigleOptions {
 std::string WigleSurvey(std::uint64_t seed, const WigleOptions& o)
 {
     Random r(seed);
-    std::string text = "WigleWifi-1.6,appRelease=2.70,model=Pixel 7\n"
+    std::string text = "WigleWifi-1.6,appRelease=2.80,model=Pixel 7\n"
                        "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,"
                        "AltitudeMeters,AccuracyMeters,RCOIs,MfgrId,Type\n";
     const char* const names[] = {"home", "Cafe, Bar", "Joe's \"\"Free\"\" WiFi", "line\nbreak", "cr\r\nlf",

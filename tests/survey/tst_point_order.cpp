@@ -20,6 +20,7 @@ private slots:
     void groupsKeepTheirOrderUnderEverySelection();
     void datesThenTimesThenLines_data();
     void datesThenTimesThenLines();
+    void noDateAndTimeLast();
     void smallTablesUnchanged();
     void wordCompareAgreesWithByteCompare();
 };
@@ -180,6 +181,39 @@ void TestPointOrder::datesThenTimesThenLines()
     for (const TSurveyPoint& p : table)
         got << p.Sequence;
     QCOMPARE(got, sequences);
+}
+
+// A record without date and time (a clock never set) comes after every
+// other, so First takes it only when the access point has nothing else; a
+// time without a date (the scanner's) still comes first.
+void TestPointOrder::noDateAndTimeLast()
+{
+    struct Row {
+        const char* time;
+        std::uint32_t date;
+    };
+    // Put in the table in reverse: the first record read has neither.
+    const Row rows[] = {{"09:00:00", 20240501}, {"", 19700101}, {"12:00:00", 0}, {"", 20240501}, {"", 0}};
+    for (const int copies : {1, 300}) {  // small tables and the keyed sort of large ones
+        std::vector<TSurveyPoint> table;
+        for (int copy = 0; copy < copies; ++copy)
+            for (unsigned i = 0; i < 5; ++i) {
+                TSurveyPoint p = MakePoint("a", "m", rows[i].time, 50, 5, 0, static_cast<std::uint32_t>(copy * 5) + i);
+                p.Date = rows[i].date;
+                table.insert(table.begin(), p);
+            }
+        SortPoints(table.data(), static_cast<std::int32_t>(table.size()), PointSelection::First);
+        QList<uint> got;
+        for (const TSurveyPoint& p : table)
+            got << p.Sequence % 5;
+        QList<uint> expected;
+        for (const uint line : {2u, 3u, 0u})
+            for (int copy = 0; copy < copies; ++copy)
+                expected << line;
+        for (int copy = 0; copy < copies; ++copy)
+            expected << 1u << 4u;  // alike: in the order of their lines
+        QCOMPARE(got, expected);
+    }
 }
 
 void TestPointOrder::smallTablesUnchanged()

@@ -498,7 +498,7 @@ void TestPositionEstimate::mixedFiles()
 {
     const Drive drive = BothSides({47.6062, -122.3321});
     QByteArray scanner = "# $DateGMT: 2024-05-01\r\n";
-    QByteArray wigle = "WigleWifi-1.6,appRelease=2.70\n"
+    QByteArray wigle = "WigleWifi-1.6,appRelease=2.80\n"
                        "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,"
                        "AltitudeMeters,AccuracyMeters,RCOIs,MfgrId,Type\n";
     QByteArray whole = scanner;

@@ -46,7 +46,7 @@ fixtures::Db::Value SqlValue(const Value& value)
 
 QByteArray CsvFile(const Value& lead, const Value& reading)
 {
-    QByteArray text = "WigleWifi-1.4,appRelease=2.26\n"
+    QByteArray text = "WigleWifi-1.4,appRelease=2.80\n"
                       "MAC,SSID,AuthMode,FirstSeen,Channel,RSSI,CurrentLatitude,CurrentLongitude,"
                       "AltitudeMeters,AccuracyMeters,Type\n";
     text += QByteArray(kMac) + ",net,[WPA2-PSK-CCMP][ESS],2024-05-01 09:15:00,6," + lead.Text.c_str() + ','
