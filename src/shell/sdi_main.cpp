@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -164,12 +165,24 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
 
     // What the last save wrote stays on the left until something changes;
     // the summary of the surveys is on the right. Neither widens the window.
+    // A hint or a message takes the left half while it lasts, in a field of
+    // its own: the status bar's own message would get only the width its
+    // permanent fields leave, which is none.
+    messageField_ = new ElidedLabel(this);
+    messageField_->setObjectName(QStringLiteral("MessageField"));
+    ui.StatusBar->addPermanentWidget(messageField_, 1);
+    messageField_->hide();
     savedField_ = new ElidedLabel(this);
     savedField_->setObjectName(QStringLiteral("SavedField"));
-    ui.StatusBar->addWidget(savedField_, 1);
+    ui.StatusBar->addPermanentWidget(savedField_, 1);
     summaryField_ = new ElidedLabel(this);
     summaryField_->setObjectName(QStringLiteral("SummaryField"));
     ui.StatusBar->addPermanentWidget(summaryField_, 1);
+    connect(ui.StatusBar, &QStatusBar::messageChanged, this, [this](const QString& text) {
+        messageField_->setText(text);
+        messageField_->setVisible(!text.isEmpty());
+        savedField_->setVisible(text.isEmpty());
+    });
     openProgress_ = new QProgressBar(this);
     openProgress_->setObjectName(QStringLiteral("OpenProgress"));
     openProgress_->setRange(0, 0);  // busy: the reader tells no fraction

@@ -220,6 +220,7 @@ private:
     SelectorFilter* selectorFilter_ = nullptr;  // what ui.SelectorBox shows of SelectorItems
     ElidedLabel* summaryField_ = nullptr;
     ElidedLabel* savedField_ = nullptr;
+    ElidedLabel* messageField_ = nullptr;  // the status bar's hint or message, while there is one
     QMenu* recentMenu_ = nullptr;
     QProgressBar* openProgress_ = nullptr;
     QTimer* progressDelay_ = nullptr;
