@@ -35,6 +35,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -2395,6 +2396,60 @@ private slots:
         file.close();
         Open(empty);
         QCOMPARE(summary->text(), QStringLiteral("0 observations, 0 access points"));
+    }
+
+    // A hint or a message shows whole beside the summary, which stays whole
+    // too; the saved line comes back after it.
+    void messagesShowBesideTheSummary_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("an option's hint") << "hint";
+        QTest::newRow("the map's message") << "map";
+        QTest::newRow("a menu's hint") << "menu";
+    }
+
+    void messagesShowBesideTheSummary()
+    {
+        QFETCH(QString, source);
+        form_->resize(1200, 700);
+        Open(TestSurvey("extended.txt"));
+        Save(work_->filePath("beside.txt"));
+        const QString saved = QStringLiteral("Saved 6 access points to beside.txt");
+        QCOMPARE(form_->SavedMessage(), saved);
+        const QString summary = QStringLiteral("11 observations, 6 access points; 6 of 6 ticked");
+        QCOMPARE(form_->SummaryField().text(), summary);
+
+        QString message;
+        if (source == QLatin1String("hint")) {
+            QCheckBox* box = Child<QCheckBox>(*form_, "ChannelCheckBox");
+            message = box->statusTip();
+            QStatusTipEvent tip(message);
+            QApplication::sendEvent(box, &tip);
+        } else if (source == QLatin1String("map")) {
+            message = QStringLiteral("Map tiles could not be loaded from tile.example");
+            emit MapOf(*form_)->StatusMessage(message);
+        } else {
+            QMenuBar* bar = Child<QMenuBar>(*form_, "MainMenu1");
+            const QPoint at = bar->actionGeometry(Child<QMenu>(*form_, "FileMenu")->menuAction()).center();
+            QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+            message = QStringLiteral("File related commands");
+        }
+        QTRY_COMPARE(Child<QStatusBar>(*form_, "StatusBar")->currentMessage(), message);
+        QCoreApplication::processEvents();
+        const ElidedLabel* shown = Child<ElidedLabel>(*form_, "MessageField");
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->shownText(), message);
+        QVERIFY(form_->SummaryField().isVisible());
+        QCOMPARE(form_->SummaryField().shownText(), summary);
+        QVERIFY(!shown->geometry().intersects(form_->SummaryField().geometry()));
+
+        Child<QStatusBar>(*form_, "StatusBar")->clearMessage();
+        QCoreApplication::processEvents();
+        QVERIFY(!shown->isVisible());
+        QVERIFY(Child<ElidedLabel>(*form_, "SavedField")->isVisible());
+        QCOMPARE(Child<ElidedLabel>(*form_, "SavedField")->shownText(), saved);
+        QCOMPARE(form_->SummaryField().shownText(), summary);
     }
 
     void saveNeedsAnOpenSurvey()
