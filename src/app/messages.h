@@ -53,6 +53,19 @@ std::string OutputOverSurveyMessage(const std::string& survey);
 // lines". Empty when the surveys opened.
 std::string SurveyOpenMessage(const SurveyOpenResult& result, const std::vector<std::string>& fileNames);
 
+// What the window keeps saying of a survey read only in part: "read up to
+// line N of FILE: format error" (N the bad line's number), or "read up to
+// line N of FILE: the packed data ends early" (N the last whole line). Empty
+// when the surveys were read whole.
+std::string PartialReadNote(const SurveyOpenResult& result, const std::vector<std::string>& fileNames);
+
+// Added to the window's caption while such a survey is open: "(read in part)".
+std::string_view PartialSurveyMark();
+
+// Asked before a map file of such a survey is saved: "The survey was NOTE.
+// Save a map file of the records read before that?"
+std::string PartialSaveQuestion(const std::string& note);
+
 // Bad-line message of a single file, with the line index + 1 as the line number.
 std::string FormatErrorMessage(std::int32_t lineIndex);
 

@@ -752,7 +752,11 @@ bool TSDIAppForm::ReadSurveys(const QStringList& paths, bool again)
     // After a bad line the list holds the records read before it.
     surveyPaths_ = paths;
     surveyFiles_ = std::move(opened.Identities);
+    // A survey read only in part says so for as long as it is open.
+    partialNote_ = std::move(opened.PartialNote);
     surveySummary_ = FromNativeText(SurveySummaryText(Survey.Summary, Survey.FileNames, GroupedCount));
+    if (!partialNote_.empty())
+        surveySummary_ = FromNativeText(partialNote_) + QStringLiteral("; ") + surveySummary_;
     // The old survey's places name items of the old list: the map is empty
     // until the new survey's data arrives.
     Map->SetObservations(MapTrace());
@@ -768,7 +772,10 @@ bool TSDIAppForm::ReadSurveys(const QStringList& paths, bool again)
     if (opened.Outcome == OpenOutcome::OpenedUpToError)
         dialogs_.ShowMessage(this, FromNativeText(opened.Message), FromUtf8(ProblemCaption()));
 
-    setWindowTitle(SurveyCaption(BaseCaption, paths));
+    QString caption = SurveyCaption(BaseCaption, paths);
+    if (!partialNote_.empty())
+        caption += QLatin1Char(' ') + FromUtf8(PartialSurveyMark());
+    setWindowTitle(caption);
     return true;
 }
 
@@ -780,6 +787,7 @@ void TSDIAppForm::ForgetSurvey()
     surveyPaths_.clear();
     surveyFiles_.clear();
     surveySummary_.clear();
+    partialNote_.clear();
     ++mapGeneration_;
     mapPending_ = false;
     ShowSurveyOnMap({}, {});
@@ -884,6 +892,10 @@ void TSDIAppForm::FileSave1Execute()
     savedField_->setText(QString());
     if (SelectorItems->CheckedCount() == 0
         && !dialogs_.AskYesNo(this, FromUtf8(NothingTickedQuestion())))
+        return;
+    // The converter refuses such a survey; here the user may choose to save
+    // what was read.
+    if (!partialNote_.empty() && !dialogs_.AskYesNo(this, FromNativeText(PartialSaveQuestion(partialNote_))))
         return;
     // Named after the first survey, with the chosen format's extension; never
     // a survey's name or a file that is there.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -234,6 +235,7 @@ private:
     std::vector<FileIdentity> surveyFiles_;  // the files read for them, in the same order
     std::atomic<bool> cancelOpen_{false};    // set to end a read that waits
     QString surveySummary_;    // their part of the summary field
+    std::string partialNote_;  // "read up to line N of FILE: format error" while such a survey is open
     QList<int> mapSplitterSizes_;  // the list's and the map's widths while the map is hidden
     std::thread mapWorker_;        // prepares the map's data of the survey just opened
     std::uint64_t mapGeneration_ = 0;  // counts the map's data asked for; older data is dropped

@@ -1308,7 +1308,8 @@ private slots:
         QCOMPARE(dialogs_->Messages.at(0).Text, QStringLiteral("Format error in input file %1 at line 4.").arg(bad));
         QCOMPARE(dialogs_->Messages.at(0).Caption, QStringLiteral("Problem!"));
         QVERIFY(!dialogs_->Messages.at(0).IsError);
-        QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde - ") + QDir::toNativeSeparators(first) + " (+1)");
+        QCOMPARE(form_->windowTitle(),
+                 QStringLiteral("Brisolde - ") + QDir::toNativeSeparators(first) + " (+1) (read in part)");
 
         const auto core = OpenAllWithCore({first, bad});
         QCOMPARE(core->ErrorLine, 3);
@@ -1317,7 +1318,8 @@ private slots:
         QVERIFY(RowOfMac(model, "00:21:00:00:00:07") >= 0);  // golf, the first file's
         QVERIFY(RowOfMac(model, "00:0b:00:00:00:02") >= 0);  // bravo, before the bad line
         QCOMPARE(RowOfMac(model, "00:0c:00:00:00:03"), -1);  // charlie, on it
-        QVERIFY(SummaryText().startsWith(QStringLiteral("5 observations, 3 access points; ")));
+        QVERIFY(SummaryText().startsWith(
+            QStringLiteral("read up to line 4 of %1: format error; 5 observations, 3 access points; ").arg(bad)));
         QVERIFY(Child<QAction>(*form_, "FileSave1")->isEnabled());
     }
 
@@ -1622,18 +1624,39 @@ private slots:
         QCOMPARE(dialogs_->Messages.at(0).Text, QStringLiteral("Format error in input file at line 4."));
         QCOMPARE(dialogs_->Messages.at(0).Caption, QStringLiteral("Problem!"));
         QVERIFY(!dialogs_->Messages.at(0).IsError);
-        QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde - ") + QDir::toNativeSeparators(bad));
+        // Once the box is closed the caption and the summary still say so.
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde - ") + QDir::toNativeSeparators(bad) + " (read in part)");
+        const QString note = QStringLiteral("read up to line 4 of %1: format error").arg(bad);
+        QCOMPARE(SummaryText(), note + QStringLiteral("; 2 observations, 2 access points; 2 of 2 ticked"));
 
-        // The two records before the bad line are listed, ticked, and saved.
+        // The two records before the bad line are listed, ticked, and saved
+        // when the user says so; No, the default, saves nothing.
         const auto core = OpenWithCore(bad);
         QCOMPARE(core->ErrorLine, 3);
         QCOMPARE(SelectorItemsOf(*form_)->rowCount(), 2);
         QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), Texts(core->List));
         QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), 2);
 
+        const QString question = QStringLiteral("The survey was %1. Save a map file of the records read before that?").arg(note);
+        QVERIFY(Save(work_->filePath("partial.txt")).isNull());
+        QVERIFY(!QFile::exists(work_->filePath("partial.txt")));
+        QCOMPARE(dialogs_->Questions.size(), 1);
+        QCOMPARE(dialogs_->Questions.at(0).Text, question);
+        QVERIFY(dialogs_->SaveCalls.isEmpty());
+        dialogs_->SaveAnswers.clear();
+
+        dialogs_->YesNoAnswers = {true};
         const QByteArray saved = Save(work_->filePath("partial.txt"));
+        QCOMPARE(dialogs_->Questions.size(), 2);
         QCOMPARE(saved.count("\r\n"), 2);
         QCOMPARE(saved, QByteArray::fromStdString(brisolde::BuildMapFile(core->Survey, core->List, ExportOptions{})));
+
+        // A survey read whole clears the marks and the question.
+        Open(TestSurvey("extended.txt"));
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde - ") + QDir::toNativeSeparators(TestSurvey("extended.txt")));
+        QVERIFY(!SummaryText().contains(QStringLiteral("read up to")));
+        QVERIFY(!Save(work_->filePath("whole.txt")).isEmpty());
+        QCOMPARE(dialogs_->Questions.size(), 2);
     }
 
     void unreadableFileChangesOnlyTheFolder_data()
