@@ -194,6 +194,17 @@ QList<int> ShownRows(const QTreeView* view)
     return rows;
 }
 
+// The list's default order: the model's named networks, then its hidden
+// ones, each in the model's order.
+QList<int> NamedFirst(const SelectorModel& model)
+{
+    QList<int> named;
+    QList<int> hidden;
+    for (int row = 0; row < model.rowCount(); ++row)
+        (model.Rows()[static_cast<std::size_t>(row)].Ssid.isEmpty() ? hidden : named) << row;
+    return named + hidden;
+}
+
 void ClickHeader(QTreeView* view, SelectorColumn column)
 {
     QHeaderView* header = view->header();
@@ -905,11 +916,12 @@ private slots:
         view->setFocus();
         // Space ticks the row, whichever of its cells is current.
         view->setCurrentIndex(view->model()->index(1, int(SelectorColumn::Ssid)));
+        const auto item = static_cast<std::size_t>(ShownRows(view).at(1));
         QTest::keyClick(view, Qt::Key_Space);
-        QCOMPARE(SelectorItemsOf(*form_)->Items()[1].Checked, false);
+        QCOMPARE(SelectorItemsOf(*form_)->Items()[item].Checked, false);
         QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), rows - 1);
         QTest::keyClick(view, Qt::Key_Space);
-        QCOMPARE(SelectorItemsOf(*form_)->Items()[1].Checked, true);
+        QCOMPARE(SelectorItemsOf(*form_)->Items()[item].Checked, true);
 
         Child<QToolButton>(*form_, "SelNoneButton")->click();
         QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), 0);
@@ -919,11 +931,12 @@ private slots:
         // A tick set by hand outlives a change of point selection and a save.
         const QList<QByteArray> texts = Texts(SelectorItemsOf(*form_)->Items());
         view->setCurrentIndex(view->model()->index(2, 0));
+        const auto third = static_cast<std::size_t>(ShownRows(view).at(2));
         QTest::keyClick(view, Qt::Key_Space);
         Child<QRadioButton>(*form_, "PointSelStrongest")->click();
         Save(work_->filePath("out.txt"));
         QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), texts);
-        QCOMPARE(SelectorItemsOf(*form_)->Items()[2].Checked, false);
+        QCOMPARE(SelectorItemsOf(*form_)->Items()[third].Checked, false);
         QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), rows - 1);
     }
 
@@ -2186,12 +2199,62 @@ private slots:
 
         // The model keeps the table's order, which the export walks.
         QCOMPARE(Texts(model.Items()), Texts(core->List));
-        // One more click on the header than ascending and descending brings the table's order back.
+        // One more click on the header than ascending and descending brings
+        // the default order back: named networks first, each part in the
+        // table's order.
         for (int i = clicks; i < 3; ++i)
             ClickHeader(view, key);
+        QCOMPARE(view->header()->sortIndicatorSection(), -1);
+        QCOMPARE(ShownRows(view), NamedFirst(model));
+    }
+
+    // Hidden networks no longer fill the first screen: the list shows the
+    // named ones first, the model and the saved file keep the table's order.
+    void defaultOrderPutsNamedNetworksFirst()
+    {
+        const QString path = work_->filePath("hidden.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const char* const ssids[] = {"", "zulu", "", "alpha", "mike", "", ""};
+        QByteArray text = "# $Creator: Network Stumbler Version 0.4.0\r\n"
+                          "# $Format: wi-scan summary with extensions\r\n";
+        for (int i = 0; i < 7; ++i) {
+            text += QStringLiteral("N 47.71%1\tW 91.01%1\t( %2 )\tBSS\t( 00:0%3:00:00:00:0%3 )\t01:2%3:09 (GMT)\t"
+                                   "[ 30 15 49 ]\t# (  )\t0011\t00000040\t100\t110\t6\r\n")
+                        .arg(i)
+                        .arg(QString::fromLatin1(ssids[i]))
+                        .arg(i + 1)
+                        .toLatin1();
+        }
+        QCOMPARE(file.write(text), text.size());
+        file.close();
+        Open(path);
+        const SelectorModel& model = *SelectorItemsOf(*form_);
+        QCOMPARE(model.rowCount(), 7);
+        QTreeView* view = Child<QTreeView>(*form_, "SelectorBox");
+        const QList<int> expected = NamedFirst(model);
         QList<int> tableOrder(model.rowCount());
         std::iota(tableOrder.begin(), tableOrder.end(), 0);
-        QCOMPARE(ShownRows(view), tableOrder);
+        QVERIFY(expected != tableOrder);  // the table has a hidden network before a named one
+        QCOMPARE(ShownRows(view), expected);
+        QCOMPARE(view->header()->sortIndicatorSection(), -1);
+        QVERIFY(!model.Rows()[static_cast<std::size_t>(ShownRows(view).constFirst())].Ssid.isEmpty());
+        QCOMPARE(Texts(model.Items()), Texts(OpenWithCore(path)->List));
+
+        // Ticks and filters do not move the rows.
+        view->model()->setData(view->model()->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
+        QCOMPARE(ShownRows(view), expected);
+        QTest::keyClicks(Child<QLineEdit>(*form_, "FilterBox"), "00:0");
+        Child<QLineEdit>(*form_, "FilterBox")->clear();
+        QCOMPARE(ShownRows(view), expected);
+
+        // Sorted by a column and back by its header's third click.
+        for (int i = 0; i < 3; ++i) {
+            ClickHeader(view, SelectorColumn::Mac);
+            if (i < 2)
+                QVERIFY(ShownRows(view) != expected);
+        }
+        QCOMPARE(ShownRows(view), expected);
     }
 
     void filterNarrowsAllNoneInvert_data()
