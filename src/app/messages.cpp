@@ -119,6 +119,16 @@ std::string PartialSaveQuestion(const std::string& note)
     return "The survey was " + note + ". Save a map file of the records read before that?";
 }
 
+std::string_view OkButtonText()
+{
+    return "&OK";
+}
+
+std::string_view CancelButtonText()
+{
+    return "&Cancel";
+}
+
 std::string FormatErrorMessage(std::int32_t lineIndex)
 {
     return "Format error in input file at line " + LineNumber(lineIndex) + '.';
@@ -222,11 +232,11 @@ std::vector<std::string> EstimateNotes(const MapFileResult& result)
     return notes;
 }
 
-std::string SavedMessage(const MapFileResult& result, const std::string& fileName)
+std::string SavedMessage(const MapFileResult& result, const std::string& fileName, CountText countText)
 {
     std::string text = "Saved "
                        + Counted(static_cast<std::uint64_t>(result.AccessPointsWritten), "access point",
-                                 "access points")
+                                 "access points", countText)
                        + " to " + fileName;
     if (const std::string leftOut = LeftOutMessage(result); !leftOut.empty())
         text += "; " + leftOut;

@@ -66,6 +66,10 @@ std::string_view PartialSurveyMark();
 // Save a map file of the records read before that?"
 std::string PartialSaveQuestion(const std::string& note);
 
+// The dialogs' OK and Cancel buttons, with their access keys: "&OK", "&Cancel".
+std::string_view OkButtonText();
+std::string_view CancelButtonText();
+
 // Bad-line message of a single file, with the line index + 1 as the line number.
 std::string FormatErrorMessage(std::int32_t lineIndex);
 
@@ -102,8 +106,8 @@ std::vector<std::string> EstimateNotes(const MapFileResult& result);
 
 // "Saved 40 access points to x.wpt", then "; " and what was left out, if
 // anything, then "; " and each of the EstimateNotes. `fileName` is the name
-// without its folder.
-std::string SavedMessage(const MapFileResult& result, const std::string& fileName);
+// without its folder. The count of access points is written by `countText`.
+std::string SavedMessage(const MapFileResult& result, const std::string& fileName, CountText countText = nullptr);
 
 // The caption of the box that tells of a survey's problem: "Problem!".
 std::string_view ProblemCaption();

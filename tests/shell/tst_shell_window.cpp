@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QSet>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTcpServer>
@@ -368,19 +369,19 @@ private slots:
         row("SelAllButton", "All", "Select ALL APs");
         row("SelNoneButton", "NONE", "Select NO APs");
         row("PointSelGroup", "Points", "Select which points to export");
-        row("ChannelCheckBox", "Include Channel", "Channel number will be included in object label");
-        row("SSIDCheckBox", "Include SSID", "SSID will be included in object label");
-        row("IncludeMACBox", "Include MAC", "AP MAC address will be included in object label");
-        row("ColorCheckBox", "Color Code", "Plotted color will vary with signal strength");
-        row("SizeCheckBox", "Size Code", "Plotted symbol size will vary with signal strength");
-        row("WEPCheckBox", "WEP Code", "Plotted symbol will be a diamond if WEP is enabled, otherwise a circle.");
+        row("ChannelCheckBox", "Include &Channel", "Channel number will be included in object label");
+        row("SSIDCheckBox", "Include SS&ID", "SSID will be included in object label");
+        row("IncludeMACBox", "Include &MAC", "AP MAC address will be included in object label");
+        row("ColorCheckBox", "Colo&r Code", "Plotted color will vary with signal strength");
+        row("SizeCheckBox", "Si&ze Code", "Plotted symbol size will vary with signal strength");
+        row("WEPCheckBox", "&WEP Code", "Plotted symbol will be a diamond if WEP is enabled, otherwise a circle.");
         row("SizeBox", "", "If Size Code is not enabled, use this size");
         row("SizeLabel", "Default Size", "If Size Code is not enabled, use this size");
         row("ColorGroup", "Default Color", "If Color Code is not enabled, use this color");
         row("OutputTypeBox", "", "Select the type of output file you need", "Select the type of output file you need");
         row("SecurityFilterButton", "Security: any", "Show only the APs of these security classes", "Security: any");
         row("BandFilterButton", "Band: any", "Show only the APs heard on these bands", "Band: any");
-        row("SignalFilterLabel", "Stronger than", "");
+        row("SignalFilterLabel", "Stro&nger than", "");
         row("SignalFilterBox", "", "Show only the APs whose strongest signal is stronger than this");
     }
 
@@ -415,7 +416,7 @@ private slots:
         QTest::newRow("Open") << "FileOpen1" << "&Open" << "Open" << "Open a file" << QKeySequence("Ctrl+O");
         QTest::newRow("Save") << "FileSave1" << "&Save" << "Save" << "Save current file" << QKeySequence("Ctrl+S");
         QTest::newRow("Save As") << "FileSaveAs1" << "Save &As..." << "Save As"
-                                 << "Save current file with different name" << QKeySequence();
+                                 << "Save current file with different name" << QKeySequence("Ctrl+Shift+S");
         QTest::newRow("Exit") << "FileExit1" << "E&xit" << "Exit" << "Exit application" << QKeySequence();
         QTest::newRow("About") << "HelpAbout1" << "&About..." << "About"
                                << "Displays program information, version number, and copyright" << QKeySequence();
@@ -436,30 +437,82 @@ private slots:
         QCOMPARE(action->shortcut(), shortcut);
     }
 
+    // Every menu entry has an access key, unique in its menu; so have the
+    // option boxes and the filter's label, unique beside the menu bar's.
+    void accessKeysAreThereAndUnique()
+    {
+        const auto key = [](const QString& text) {
+            const QKeySequence mnemonic = QKeySequence::mnemonic(text);
+            return mnemonic.isEmpty() ? QString() : mnemonic.toString();
+        };
+        for (const char* name : {"FileMenu", "RecentMenu", "ViewMenu", "HelpMenu"}) {
+            QSet<QString> seen;
+            for (const QAction* action : Child<QMenu>(*form_, name)->actions()) {
+                if (action->isSeparator())
+                    continue;
+                const QString k = key(action->text());
+                QVERIFY2(!k.isEmpty(), qPrintable(action->text()));
+                QVERIFY2(!seen.contains(k), qPrintable(action->text()));
+                seen.insert(k);
+            }
+        }
+        QSet<QString> window;
+        for (const QAction* menu : Child<QMenuBar>(*form_, "MainMenu1")->actions())
+            window.insert(key(menu->text()));
+        QCOMPARE(window.size(), 3);
+        QStringList texts;
+        for (const char* name : {"ChannelCheckBox", "SSIDCheckBox", "IncludeMACBox", "ColorCheckBox", "SizeCheckBox",
+                                 "WEPCheckBox"})
+            texts << Child<QAbstractButton>(*form_, name)->text();
+        texts << Child<QLabel>(*form_, "SignalFilterLabel")->text();
+        for (const QString& text : texts) {
+            const QString k = key(text);
+            QVERIFY2(!k.isEmpty(), qPrintable(text));
+            QVERIFY2(!window.contains(k), qPrintable(text));
+            window.insert(k);
+        }
+        // The label's key goes to its box.
+        QCOMPARE(Child<QLabel>(*form_, "SignalFilterLabel")->buddy(), Child<QWidget>(*form_, "SignalFilterBox"));
+
+        // The areas dialog's buttons.
+        QStringList buttons;
+        dialogs_->OnModal = [&](QDialog& dialog) {
+            for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+                if (!button->text().isEmpty())
+                    buttons << button->text();
+            }
+        };
+        Child<QAction>(*form_, "FileExcludedAreas1")->trigger();
+        QVERIFY(buttons.contains(QStringLiteral("&OK")));
+        QVERIFY(buttons.contains(QStringLiteral("&Cancel")));
+        for (const QString& text : buttons)
+            QVERIFY2(!key(text).isEmpty(), qPrintable(text));
+    }
+
     void menusAndToolBar()
     {
         QList<QAction*> file = Child<QMenu>(*form_, "FileMenu")->actions();
         QCOMPARE(file.size(), 10);
         QCOMPARE(file.at(0), Child<QAction>(*form_, "FileOpen1"));
         QCOMPARE(file.at(1), Child<QMenu>(*form_, "RecentMenu")->menuAction());
-        QCOMPARE(Child<QMenu>(*form_, "RecentMenu")->title(), QStringLiteral("Recent surveys"));
+        QCOMPARE(Child<QMenu>(*form_, "RecentMenu")->title(), QStringLiteral("&Recent surveys"));
         file.removeAt(1);
         QCOMPARE(file.at(1), Child<QAction>(*form_, "FileSave1"));
         QCOMPARE(file.at(2), Child<QAction>(*form_, "FileSaveAs1"));
         QVERIFY(file.at(3)->isSeparator());
         const QAction* keep = file.at(4);
         QCOMPARE(keep->objectName(), QStringLiteral("FileKeepNoFix1"));
-        QCOMPARE(keep->text(), QStringLiteral("Keep points without GPS fix"));
+        QCOMPARE(keep->text(), QStringLiteral("Keep points without GPS &fix"));
         QCOMPARE(keep->statusTip(), QStringLiteral("Write observations that have no GPS fix as they were recorded"));
         QVERIFY(keep->isCheckable());
         QVERIFY(!keep->isChecked());
         const QAction* keepNoMap = file.at(5);
         QCOMPARE(keepNoMap->objectName(), QStringLiteral("FileKeepNoMap1"));
-        QCOMPARE(keepNoMap->text(), QStringLiteral("Keep networks marked _nomap"));
+        QCOMPARE(keepNoMap->text(), QStringLiteral("Keep networks marked _&nomap"));
         QVERIFY(keepNoMap->isCheckable());
         QVERIFY(!keepNoMap->isChecked());
         QCOMPARE(file.at(6), Child<QAction>(*form_, "FileExcludedAreas1"));
-        QCOMPARE(file.at(6)->text(), QStringLiteral("Excluded areas..."));
+        QCOMPARE(file.at(6)->text(), QStringLiteral("&Excluded areas..."));
         QVERIFY(file.at(7)->isSeparator());
         QCOMPARE(file.at(8), Child<QAction>(*form_, "FileExit1"));
         QCOMPARE(Child<QMenu>(*form_, "HelpMenu")->actions(), QList<QAction*>{Child<QAction>(*form_, "HelpAbout1")});
@@ -474,10 +527,10 @@ private slots:
         QCOMPARE(Child<QMenu>(*form_, "ViewMenu")->title(), QStringLiteral("&View"));
         QCOMPARE(Child<QMenu>(*form_, "ViewMenu")->actions(),
                  (QList<QAction*>{Child<QAction>(*form_, "ViewMap1"), Child<QAction>(*form_, "ViewBaseMap1")}));
-        QCOMPARE(Child<QAction>(*form_, "ViewMap1")->text(), QStringLiteral("Map"));
+        QCOMPARE(Child<QAction>(*form_, "ViewMap1")->text(), QStringLiteral("&Map"));
         QVERIFY(Child<QAction>(*form_, "ViewMap1")->isCheckable());
         QVERIFY(Child<QAction>(*form_, "ViewMap1")->isChecked());
-        QCOMPARE(Child<QAction>(*form_, "ViewBaseMap1")->text(), QStringLiteral("Base map..."));
+        QCOMPARE(Child<QAction>(*form_, "ViewBaseMap1")->text(), QStringLiteral("&Base map..."));
 
         const QList<QAction*> tools = Child<QToolBar>(*form_, "ToolBar1")->actions();
         QCOMPARE(tools.size(), 4);
@@ -2379,7 +2432,7 @@ private slots:
         QCOMPARE(security->text(), QStringLiteral("Security: any"));
         QCOMPARE(band->text(), QStringLiteral("Band: any"));
         QCOMPARE(signal->text(), QStringLiteral("any"));
-        QCOMPARE(Child<QLabel>(*form_, "SignalFilterLabel")->text(), QStringLiteral("Stronger than"));
+        QCOMPARE(Child<QLabel>(*form_, "SignalFilterLabel")->text(), QStringLiteral("Stro&nger than"));
 
         Choose(security, securities);
         Choose(band, bands);
@@ -2736,8 +2789,10 @@ private slots:
         const QLocale before;
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         Open(path);
+        Save(work_->filePath("grouped.txt"));
         QLocale::setDefault(before);
         QCOMPARE(SummaryText(), QStringLiteral("1.234 observations, 1.234 access points; 1.234 of 1.234 ticked"));
+        QCOMPARE(form_->SavedMessage(), QStringLiteral("Saved 1.234 access points to grouped.txt"));
     }
 
     // File > Recent surveys: the sets opened last, the latest first, each
