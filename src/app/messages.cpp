@@ -119,6 +119,16 @@ std::string PartialSaveQuestion(const std::string& note)
     return "The survey was " + note + ". Save a map file of the records read before that?";
 }
 
+std::string_view AnyChoiceText()
+{
+    return "any";
+}
+
+std::string_view AllChoicesText()
+{
+    return "all";
+}
+
 std::string_view OkButtonText()
 {
     return "&OK";

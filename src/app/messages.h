@@ -66,6 +66,10 @@ std::string_view PartialSurveyMark();
 // Save a map file of the records read before that?"
 std::string PartialSaveQuestion(const std::string& note);
 
+// The list filters' words for no choice and for every choice: "any", "all".
+std::string_view AnyChoiceText();
+std::string_view AllChoicesText();
+
 // The dialogs' OK and Cancel buttons, with their access keys: "&OK", "&Cancel".
 std::string_view OkButtonText();
 std::string_view CancelButtonText();

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -86,6 +87,10 @@ const QString kOpenFilter = QStringLiteral(BRISOLDE_SURVEY_FILTER "All Files (*)
 #undef BRISOLDE_SURVEY_FILTER
 
 constexpr int kColorTagBase = 100;
+
+// The property of a filter button that holds the width its choices' names
+// may take.
+constexpr char kChoiceTextRoom[] = "choiceTextRoom";
 
 const QSize kDesignSize(500, 500);
 
@@ -515,6 +520,30 @@ void TSDIAppForm::dropEvent(QDropEvent* event)
     QTimer::singleShot(0, this, [this, files] { OpenSurveyFiles(files); });
 }
 
+namespace {
+
+// A click, Return or Space on a choice of a filter menu picks it without
+// closing the menu. True when the event was taken.
+bool KeepMenuOpen(QMenu& menu, const QEvent& event)
+{
+    QAction* action = nullptr;
+    if (event.type() == QEvent::MouseButtonRelease) {
+        const auto& mouse = static_cast<const QMouseEvent&>(event);
+        if (mouse.button() == Qt::LeftButton)
+            action = menu.actionAt(mouse.position().toPoint());
+    } else if (event.type() == QEvent::KeyPress) {
+        const int key = static_cast<const QKeyEvent&>(event).key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+            action = menu.activeAction();
+    }
+    if (!action || !action->isEnabled() || action->isSeparator() || !action->isCheckable())
+        return false;
+    action->trigger();
+    return true;
+}
+
+}  // namespace
+
 bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui.SelectorBox->viewport() && event->type() == QEvent::Resize)
@@ -522,6 +551,9 @@ bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui.MapSplitter->handle(1) && event->type() == QEvent::MouseButtonPress
         && ui.MapSplitter->sizes().value(1) > 0)
         mapSplitterSizes_ = ui.MapSplitter->sizes();
+    if ((watched == ui.SecurityFilterButton->menu() || watched == ui.BandFilterButton->menu())
+        && KeepMenuOpen(*static_cast<QMenu*>(watched), *event))
+        return true;
     if (watched == ui.SelectorBox && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const QModelIndex current = ui.SelectorBox->currentIndex();
@@ -1211,9 +1243,10 @@ std::uint8_t ChosenBits(const QToolButton* button)
     return bits;
 }
 
-// The menu's title and how many of its choices are chosen, "Security: any",
-// "Security: 2 of 7": the names would not fit beside the list at the
-// window's narrowest. Its tip names them, "Security: WPA2, WPA3".
+// The menu's title and its choices: "Security: any" with none chosen,
+// "Security: all" with every one, else the chosen ones, "Security: WPA2".
+// Where they do not fit the button's fixed width the names stand alone,
+// "WPA2, WPA3", cut short with an ellipsis if need be. Its tip names them all.
 void ShowChoices(QToolButton* button)
 {
     const QString title = button->menu()->title();
@@ -1226,13 +1259,20 @@ void ShowChoices(QToolButton* button)
         if (action->isChecked())
             chosen << action->text();
     }
-    if (chosen.isEmpty()) {
-        button->setText(title + QStringLiteral(": any"));
-        button->setToolTip(button->text());
-        return;
-    }
-    button->setText(QStringLiteral("%1: %2 of %3").arg(title).arg(chosen.size()).arg(choices));
-    button->setToolTip(title + QStringLiteral(": ") + chosen.join(QStringLiteral(", ")));
+    const QString prefix = title + QStringLiteral(": ");
+    QString names = chosen.join(QStringLiteral(", "));
+    if (chosen.isEmpty())
+        names = FromUtf8(AnyChoiceText());
+    else if (chosen.size() == choices)
+        names = FromUtf8(AllChoicesText());
+    button->setToolTip(prefix + names);
+    // The title goes first when the names need its room.
+    const int room = button->property(kChoiceTextRoom).toInt();
+    const QFontMetrics metrics = button->fontMetrics();
+    if (metrics.horizontalAdvance(prefix + names) <= room)
+        button->setText(prefix + names);
+    else
+        button->setText(metrics.elidedText(names, Qt::ElideRight, room));
 }
 
 }  // namespace
@@ -1256,7 +1296,7 @@ void TSDIAppForm::SetUpChoiceButton(QToolButton* button, const QString& title, c
     auto* menu = new QMenu(button);
     menu->setObjectName(button->objectName() + QStringLiteral("Menu"));
     menu->setTitle(title);
-    QAction* any = menu->addAction(QStringLiteral("any"));
+    QAction* any = menu->addAction(FromUtf8(AnyChoiceText()));
     any->setCheckable(true);
     any->setChecked(true);
     any->setData(-1);
@@ -1267,6 +1307,8 @@ void TSDIAppForm::SetUpChoiceButton(QToolButton* button, const QString& title, c
         choice->setData(static_cast<int>(i));
     }
     button->setMenu(menu);
+    // A pick leaves the menu open for the next one.
+    menu->installEventFilter(this);
     connect(menu, &QMenu::triggered, this, [this, button, any](QAction* action) {
         if (action == any) {
             for (QAction* choice : button->menu()->actions())
@@ -1275,13 +1317,18 @@ void TSDIAppForm::SetUpChoiceButton(QToolButton* button, const QString& title, c
         any->setChecked(ChosenBits(button) == 0);
         ApplyListFilters();
     });
-    // As wide as its widest text, so that a choice never moves the row.
-    int widest = 0;
-    for (const QString& text : {QStringLiteral("any"), QStringLiteral("%1 of %1").arg(choices.size())}) {
+    // As wide as its widest count was ("Security: 7 of 7"), so that a pick
+    // never moves the row nor widens the window.
+    const QFontMetrics metrics = button->fontMetrics();
+    int width = 0;
+    for (const QString& text : {FromUtf8(AnyChoiceText()), FromUtf8(AllChoicesText()),
+                                QStringLiteral("%1 of %1").arg(choices.size())}) {
         button->setText(title + QStringLiteral(": ") + text);
-        widest = std::max(widest, button->sizeHint().width());
+        width = std::max(width, button->sizeHint().width());
     }
-    button->setMinimumWidth(widest);
+    button->setMinimumWidth(width);
+    button->setMaximumWidth(width);
+    button->setProperty(kChoiceTextRoom, width - (button->sizeHint().width() - metrics.horizontalAdvance(button->text())));
     ShowChoices(button);
 }
 
@@ -1295,6 +1342,9 @@ void TSDIAppForm::ApplyListFilters()
         filters.MinimumDbm = ui.SignalFilterBox->value() + 1;
     selectorFilter_->SetFilterText(ui.FilterBox->text());
     selectorFilter_->SetAccessPointFilters(filters);
+    // The current row stays in sight as the rows around it come and go.
+    if (const QModelIndex current = ui.SelectorBox->currentIndex(); current.isValid())
+        ui.SelectorBox->scrollTo(current);
     ShowChoices(ui.SecurityFilterButton);
     ShowChoices(ui.BandFilterButton);
     ShowTicksOnMap();

@@ -2444,10 +2444,8 @@ private slots:
         QVERIFY2(SummaryText().endsWith(counts.arg(7).arg(shown.size())), qPrintable(SummaryText()));
         if (stronger > -101)
             QCOMPARE(signal->text(), QStringLiteral("%1 dBm").arg(stronger));
-        if (securities.size() == 2) {
-            QCOMPARE(security->text(), QStringLiteral("Security: 2 of 7"));
+        if (securities.size() == 2)
             QCOMPARE(security->toolTip(), QStringLiteral("Security: ") + securities.join(QStringLiteral(", ")));
-        }
 
         Child<QToolButton>(*form_, "SelNoneButton")->click();
         QCOMPARE(int(model.CheckedCount()), 7 - int(shown.size()));
@@ -2466,6 +2464,129 @@ private slots:
         QVERIFY2(SummaryText().endsWith(QStringLiteral("; 7 of 7 ticked")), qPrintable(SummaryText()));
         QCOMPARE(security->text(), QStringLiteral("Security: any"));
         QCOMPARE(band->text(), QStringLiteral("Band: any"));
+    }
+
+    // The filter buttons name what is chosen, at a width that never moves
+    // the row; their tips name it whole.
+    void choiceButtonsSayWhich_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("picks");  // "*": every choice
+        QTest::addColumn<QString>("names");      // shown after the title where it fits, else alone
+        QTest::addColumn<bool>("cut");           // the names are cut short with an ellipsis
+        QTest::addColumn<QString>("toolTip");
+
+        QTest::newRow("none") << "SecurityFilterButton" << QStringList{} << "any" << false << "Security: any";
+        QTest::newRow("one") << "SecurityFilterButton" << QStringList{"WPA3"} << "WPA3" << false << "Security: WPA3";
+        QTest::newRow("two") << "SecurityFilterButton" << QStringList{"WPA3", "WPA2"} << "WPA2, WPA3" << false
+                             << "Security: WPA2, WPA3";
+        QTest::newRow("many: cut short") << "SecurityFilterButton"
+                                         << QStringList{"Open", "WEP", "WPA", "Encrypted", "Unknown"}
+                                         << "Open, WEP" << true << "Security: Open, WEP, WPA, Encrypted, Unknown";
+        QTest::newRow("every one") << "SecurityFilterButton" << QStringList{"*"} << "all" << false << "Security: all";
+        QTest::newRow("a band") << "BandFilterButton" << QStringList{"5 GHz"} << "5 GHz" << false << "Band: 5 GHz";
+        QTest::newRow("every band") << "BandFilterButton" << QStringList{"*"} << "all" << false << "Band: all";
+    }
+
+    void choiceButtonsSayWhich()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, picks);
+        QFETCH(QString, names);
+        QFETCH(bool, cut);
+        QFETCH(QString, toolTip);
+        QToolButton* choices = form_->findChild<QToolButton*>(button);
+        QVERIFY(choices);
+        const int width = choices->width();
+        if (picks == QStringList{"*"}) {
+            for (QAction* action : choices->menu()->actions()) {
+                if (action->data().toInt() >= 0)
+                    action->trigger();
+            }
+        } else {
+            Choose(choices, picks);
+        }
+        QCoreApplication::processEvents();
+        const QString text = choices->text();
+        const QString titled = choices->menu()->title() + QStringLiteral(": ") + names;
+        if (cut)
+            QVERIFY2(text.startsWith(names) && text.endsWith(QChar(0x2026)), qPrintable(text));
+        else
+            QVERIFY2(text == titled || text == names, qPrintable(text));
+        // "any" and "all" always come with the title: alone they would not say which filter.
+        if (names == QLatin1String("any") || names == QLatin1String("all"))
+            QCOMPARE(text, titled);
+        QCOMPARE(choices->toolTip(), toolTip);
+        QCOMPARE(choices->width(), width);
+        QVERIFY(choices->fontMetrics().horizontalAdvance(text) < width);
+    }
+
+    // The current row stays in sight when a filter that showed it is cleared.
+    void clearedFilterKeepsTheCurrentRowInSight()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 300; ++i)
+            bytes += QStringLiteral("N 47.%1\tW 91.0121750\t( net%2 )\tBSS\t( 00:0a:00:00:%3:%4 )\t01:22:09 (GMT)\t"
+                                    "[ 30 79 49 ]\t# (  )\t0011\t00000040\r\n")
+                         .arg(1000000 + i)
+                         .arg(i, 3, 10, QLatin1Char('0'))
+                         .arg(i / 256, 2, 16, QLatin1Char('0'))
+                         .arg(i % 256, 2, 16, QLatin1Char('0'))
+                         .toLatin1();
+        const QString path = work_->filePath("long.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        form_->resize(900, 500);
+        Open(path);
+        QTreeView* view = Child<QTreeView>(*form_, "SelectorBox");
+        QLineEdit* filter = Child<QLineEdit>(*form_, "FilterBox");
+        const auto inSight = [view] {
+            return view->viewport()->rect().intersects(view->visualRect(view->currentIndex()));
+        };
+        for (const char* typed : {"net250", "NET1", "0a:00:00:01:0"}) {
+            QTest::keyClicks(filter, QString::fromLatin1(typed));
+            QVERIFY(view->model()->rowCount() > 0);
+            view->setCurrentIndex(view->model()->index(view->model()->rowCount() - 1, 1));
+            const QString current = view->currentIndex().data().toString();
+            filter->clear();
+            QCoreApplication::processEvents();
+            QCOMPARE(view->model()->rowCount(), 300);
+            QCOMPARE(view->currentIndex().data().toString(), current);
+            QVERIFY2(inSight(), typed);
+        }
+    }
+
+    // A pick in a filter's menu, by the pointer or the keys, leaves the menu
+    // open for the next.
+    void choiceMenusStayOpen()
+    {
+        OpenAll(kFilterSurveys);
+        QToolButton* security = Child<QToolButton>(*form_, "SecurityFilterButton");
+        QMenu* menu = security->menu();
+        menu->popup(security->mapToGlobal(QPoint(0, security->height())));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QAction* wpa2 = nullptr;
+        QAction* wpa3 = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QLatin1String("WPA2"))
+                wpa2 = action;
+            if (action->text() == QLatin1String("WPA3"))
+                wpa3 = action;
+        }
+        QVERIFY(wpa2 && wpa3);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(wpa2).center());
+        QVERIFY(menu->isVisible());
+        QVERIFY(wpa2->isChecked());
+        QCOMPARE(ShownSsids(Child<QTreeView>(*form_, "SelectorBox")), QStringList{"wpa2on5"});
+        menu->setActiveAction(wpa3);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QVERIFY(menu->isVisible());
+        QVERIFY(wpa3->isChecked());
+        QCOMPARE(ShownSsids(Child<QTreeView>(*form_, "SelectorBox")), (QStringList{"wpa2on5", "wpa3dual"}));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
     }
 
     // Filters are a way to tick: NONE, the filters, All tick what the
