@@ -2558,6 +2558,47 @@ private slots:
         }
     }
 
+    // "Stronger than" goes back to "any" when its text is cleared or "any"
+    // is typed, on Return or when the focus leaves it.
+    void strongerThanBackToAny_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("tabOut");  // else Return
+        QTest::addColumn<int>("value");    // -101: any
+
+        QTest::newRow("cleared, Return") << "" << false << -101;
+        QTest::newRow("cleared, Tab") << "" << true << -101;
+        QTest::newRow("any") << "any" << false << -101;
+        QTest::newRow("ANY, Tab") << "ANY" << true << -101;
+        QTest::newRow("spaces") << "  " << false << -101;
+        QTest::newRow("a number still") << "-70" << false << -70;
+        QTest::newRow("a number with its unit") << "-75 dBm" << true << -75;
+    }
+
+    void strongerThanBackToAny()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, tabOut);
+        QFETCH(int, value);
+        OpenAll(kFilterSurveys);
+        QSpinBox* signal = Child<QSpinBox>(*form_, "SignalFilterBox");
+        signal->setValue(-60);
+        QVERIFY(ShownSsids(Child<QTreeView>(*form_, "SelectorBox")).size() < 7);
+        signal->setFocus();
+        signal->selectAll();
+        QTest::keyClick(signal, Qt::Key_Backspace);
+        QTest::keyClicks(signal, typed);
+        QTest::keyClick(signal, tabOut ? Qt::Key_Tab : Qt::Key_Return);
+        QCOMPARE(signal->value(), value);
+        if (value == signal->minimum()) {
+            QCOMPARE(signal->text(), QStringLiteral("any"));
+            QCOMPARE(ShownSsids(Child<QTreeView>(*form_, "SelectorBox")).size(), 7);
+            QVERIFY(!SummaryText().contains(QStringLiteral("shown")));
+        } else {
+            QCOMPARE(signal->text(), QStringLiteral("%1 dBm").arg(value));
+        }
+    }
+
     // A pick in a filter's menu, by the pointer or the keys, leaves the menu
     // open for the next.
     void choiceMenusStayOpen()
