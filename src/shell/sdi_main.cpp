@@ -798,7 +798,9 @@ bool TSDIAppForm::ReadSurveys(const QStringList& paths, bool again)
     PrepareMapAwayFromWindow();
     UpdateCommands();
     RememberRecentSurvey(paths);
-    ui.SelectorBox->setFocus(Qt::OtherFocusReason);
+    // Typing in the filter box goes on there.
+    if (!ui.FilterBox->hasFocus())
+        ui.SelectorBox->setFocus(Qt::OtherFocusReason);
     if (ui.SelectorBox->model()->rowCount() > 0 && !ui.SelectorBox->currentIndex().isValid())
         ui.SelectorBox->setCurrentIndex(ui.SelectorBox->model()->index(0, static_cast<int>(SelectorColumn::Mac)));
     if (opened.Outcome == OpenOutcome::OpenedUpToError)
@@ -876,9 +878,9 @@ void TSDIAppForm::UpdateCommands()
     ui.FileSave1->setEnabled(surveyOpen && !busy_);
     ui.FileSaveAs1->setEnabled(surveyOpen && !busy_);
     // The list and the options are read by the work; until it ends they stay
-    // as they are.
-    for (QWidget* widget : {static_cast<QWidget*>(ui.SelectorBox), static_cast<QWidget*>(ui.FilterBox),
-                            static_cast<QWidget*>(ui.SecurityFilterButton), static_cast<QWidget*>(ui.BandFilterButton),
+    // as they are. The filter box only narrows the view: what is typed there
+    // meanwhile is kept.
+    for (QWidget* widget : {static_cast<QWidget*>(ui.SelectorBox), static_cast<QWidget*>(ui.SecurityFilterButton), static_cast<QWidget*>(ui.BandFilterButton),
                             static_cast<QWidget*>(ui.SignalFilterBox), static_cast<QWidget*>(ui.Panel1),
                             static_cast<QWidget*>(ui.OutputTypeBox)})
         widget->setEnabled(!busy_);

@@ -3095,6 +3095,38 @@ private slots:
 #endif
     }
 
+    // What is typed in the filter box while a survey is read stays there,
+    // with the focus, and narrows the list that arrives.
+    void filterTypedDuringALoadIsKept()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("a named pipe holds the read back");
+#else
+        const QString pipe = work_->filePath("slow.txt");
+        QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QLineEdit* filter = Child<QLineEdit>(*form_, "FilterBox");
+        bool enabled = false;
+        QTimer::singleShot(100, [&] {
+            enabled = filter->isEnabled();
+            filter->setFocus();
+            QTest::keyClicks(filter, QStringLiteral("alp"));
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+            const QByteArray bytes = ReadBytes(TestSurvey("extended.txt"));
+            const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+            if (fd >= 0)
+                ::close(fd);
+            QVERIFY(written);
+        });
+        Open(pipe);
+        QVERIFY(enabled);
+        QCOMPARE(filter->text(), QStringLiteral("alp"));
+        QCOMPARE(QApplication::focusWidget(), filter);
+        QCOMPARE(ShownSsids(Child<QTreeView>(*form_, "SelectorBox")), QStringList{"alpha"});
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+        QCOMPARE(filter->text(), QStringLiteral("alpx"));
+#endif
+    }
+
     void menuHintsShowInTheStatusLine_data()
     {
         QTest::addColumn<QString>("menu");
