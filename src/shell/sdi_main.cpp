@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QStyle>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QThread>
@@ -100,6 +101,8 @@ QString FromUtf8(std::string_view text)
 }
 
 constexpr int kProgressDelayMs = 500;   // opens shorter than this show no progress bar
+constexpr qint64 kStateFollowsResizeMs = 500;  // a maximised state this soon after a resize explains it
+const QSize kScreenSizeSlack(32, 96);          // a window this much smaller than the screen's area fills it
 constexpr int kMapMessageMs = 10000;    // how long it tells that map tiles failed
 
 // Surveys of fewer records have their map places made on the window's thread.
@@ -486,7 +489,52 @@ bool TSDIAppForm::event(QEvent* event)
     // The layouts have taken a change of font or contents.
     if (event->type() == QEvent::LayoutRequest)
         FitMinimumSizeToPanel();
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::WindowStateChange)
+        KeepNormalGeometry(event->type() == QEvent::WindowStateChange);
     return handled;
+}
+
+// Qt's own normal geometry takes a window manager's resize to the maximised
+// size when it comes before the state that explains it; the window would
+// then store, and come back un-maximised to, the whole screen. A resize to
+// about the screen's size that the state follows at once is taken as part
+// of maximising.
+void TSDIAppForm::KeepNormalGeometry(bool stateChanged)
+{
+    const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    if (normal) {
+        if (stateChanged || (geometry() == normalGeometry_ && pos() == normalPos_))
+            return;
+        if (normalGeometry_.isValid() && (!normalChanged_.isValid() || normalChanged_.elapsed() > kStateFollowsResizeMs)) {
+            earlierNormalGeometry_ = normalGeometry_;
+            earlierNormalPos_ = normalPos_;
+        }
+        normalGeometry_ = geometry();
+        normalPos_ = pos();
+        normalChanged_.start();
+        return;
+    }
+    if (!stateChanged || !normalChanged_.isValid() || normalChanged_.elapsed() > kStateFollowsResizeMs
+        || !earlierNormalGeometry_.isValid() || !screen())
+        return;
+    const QSize whole = screen()->availableGeometry().size();
+    if (normalGeometry_.width() >= whole.width() - kScreenSizeSlack.width()
+        && normalGeometry_.height() >= whole.height() - kScreenSizeSlack.height()) {
+        normalGeometry_ = earlierNormalGeometry_;
+        normalPos_ = earlierNormalPos_;
+    }
+}
+
+QRect TSDIAppForm::KeptNormalGeometry() const
+{
+    return normalGeometry_.isValid() ? normalGeometry_ : normalGeometry();
+}
+
+QPoint TSDIAppForm::KeptNormalPosition() const
+{
+    if (normalGeometry_.isValid())
+        return normalPos_;
+    return normalGeometry().topLeft() - (geometry().topLeft() - pos());
 }
 
 void TSDIAppForm::closeEvent(QCloseEvent* event)
@@ -611,6 +659,8 @@ void TSDIAppForm::PlaceWindow(const StoredSettings& values)
     if (fitted.Position)
         move(*fitted.Position);
     resize(fitted.Size);
+    normalGeometry_ = geometry();
+    normalPos_ = pos();
     // Shown maximised; the normal geometry above is where it returns to.
     if (values.Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -621,8 +671,8 @@ void TSDIAppForm::FormClose()
     StoredSettings values;
     // A maximised window stores where it goes when it is restored.
     const bool maximized = isMaximized();
-    const QRect normal = maximized ? normalGeometry() : geometry();
-    const QPoint corner = maximized ? normal.topLeft() - (geometry().topLeft() - pos()) : pos();
+    const QRect normal = maximized ? KeptNormalGeometry() : geometry();
+    const QPoint corner = maximized ? KeptNormalPosition() : pos();
     values.Left = corner.x();
     values.Top = corner.y();
     values.Width = normal.width();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -143,6 +146,11 @@ private:
     void KeepColorFocusOnChoice();
     void FitMinimumSizeToPanel();
     void PlaceWindow(const StoredSettings& values);
+    // Follows the geometry the window has while neither maximised nor full
+    // screen, which is what it stores and returns to.
+    void KeepNormalGeometry(bool stateChanged);
+    QRect KeptNormalGeometry() const;
+    QPoint KeptNormalPosition() const;  // of its frame, as pos() gives it
 
     // Runs `work` on a thread of its own; the event loop turns meanwhile.
     void RunAwayFromWindow(const std::function<void()>& work);
@@ -240,6 +248,11 @@ private:
     std::thread mapWorker_;        // prepares the map's data of the survey just opened
     std::uint64_t mapGeneration_ = 0;  // counts the map's data asked for; older data is dropped
     bool mapPending_ = false;          // the open survey's map data is still being made
+    QRect normalGeometry_;         // the window's last geometry while normal
+    QPoint normalPos_;             // and its frame's position
+    QRect earlierNormalGeometry_;  // the one before, should the last be the maximising resize
+    QPoint earlierNormalPos_;
+    QElapsedTimer normalChanged_;  // since normalGeometry_ last changed
 };
 
 // Registers the library's resources (the program icon); safe to call again.
