@@ -20,6 +20,7 @@
 #include <QPalette>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QScreen>
 #include <QSpinBox>
@@ -249,6 +250,7 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     connect(ui.MapSplitter, &QSplitter::splitterMoved, this, &TSDIAppForm::MapSplitterMoved);
     // The widths as a drag begins, for a map dragged shut and opened again.
     ui.MapSplitter->handle(1)->installEventFilter(this);
+    ui.MapSplitter->installEventFilter(this);
     connect(ui.ViewBaseMap1, &QAction::triggered, this, &TSDIAppForm::ViewBaseMap1Execute);
     connect(Map, &MapView::AccessPointClicked, this, &TSDIAppForm::MapAccessPointClick);
     connect(Map, &MapView::StatusMessage, this, [this](const QString& text) {
@@ -370,6 +372,7 @@ void TSDIAppForm::FitColumnsToContents()
         return width;
     };
     int mac = 0;
+    int ssid = 0;
     int channel = 0;
     int observations = 0;
     std::optional<std::int32_t> strongest;
@@ -377,6 +380,7 @@ void TSDIAppForm::FitColumnsToContents()
     std::array<bool, static_cast<std::size_t>(SecurityClass::Unknown) + 1> classes{};
     for (const SelectorRow& row : SelectorItems->Rows()) {
         mac = std::max(mac, textWidth(row.Mac));
+        ssid = std::max(ssid, textWidth(row.Ssid));
         channel = std::max(channel, row.Channel);
         observations = std::max(observations, row.Observations);
         if (const std::optional<std::int32_t> dbm = row.Traits.StrongestDbm) {
@@ -400,7 +404,39 @@ void TSDIAppForm::FitColumnsToContents()
     FitColumn(SelectorColumn::Security, security);
     FitColumn(SelectorColumn::Observations, metrics.horizontalAdvance(QString::number(observations)));
     FitColumn(SelectorColumn::BestDbm, dbm);
+    ssidTextWidth_ = ssid;
     FitSsidColumn();
+}
+
+int TSDIAppForm::ListWidthForWholeSsids() const
+{
+    const QHeaderView* header = ui.SelectorBox->header();
+    int columns = 0;
+    for (int section = 0; section < kSelectorColumnCount; ++section) {
+        columns += section == static_cast<int>(SelectorColumn::Ssid) ? ssidTextWidth_ + ColumnPadding()
+                                                                      : header->sectionSize(section);
+    }
+    const QMargins margins = ui.ListLayout->contentsMargins();
+    return margins.left() + columns + 2 * ui.SelectorBox->frameWidth()
+           + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ui.SelectorBox) + margins.right();
+}
+
+void TSDIAppForm::ShareSplitterChange(int change)
+{
+    QList<int> sizes = ui.MapSplitter->sizes();
+    if (ui.MapPane->isHidden() || sizes.size() < 2 || sizes.at(1) == 0 || SelectorItems->rowCount() == 0)
+        return;
+    int moved = 0;
+    if (change > 0)
+        moved = std::clamp(ListWidthForWholeSsids() - sizes.at(0), 0, change);
+    else
+        moved = -std::min(-change, listGrowth_);
+    if (moved == 0)
+        return;
+    listGrowth_ += moved;
+    sizes[0] += moved;
+    sizes[1] -= moved;
+    ui.MapSplitter->setSizes(sizes);
 }
 
 int TSDIAppForm::WidthForEveryColumn() const
@@ -599,6 +635,23 @@ bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui.MapSplitter->handle(1) && event->type() == QEvent::MouseButtonPress
         && ui.MapSplitter->sizes().value(1) > 0)
         mapSplitterSizes_ = ui.MapSplitter->sizes();
+    // The map takes what the window gains, but for what the list needs to
+    // show its SSIDs whole; the list gives that back as the window shrinks.
+    // The splitter has shared the change out by the time this runs.
+    if (watched == ui.MapSplitter && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->oldSize().isValid() && !ui.MapPane->isHidden()) {
+            const int change = resize->size().width() - resize->oldSize().width();
+            // Dropped when the map was hidden or shown meanwhile.
+            QMetaObject::invokeMethod(
+                this,
+                [this, change, shown = mapShownCount_] {
+                    if (shown == mapShownCount_)
+                        ShareSplitterChange(change);
+                },
+                Qt::QueuedConnection);
+        }
+    }
     if ((watched == ui.SecurityFilterButton->menu() || watched == ui.BandFilterButton->menu())
         && KeepMenuOpen(*static_cast<QMenu*>(watched), *event))
         return true;
@@ -1113,6 +1166,8 @@ void TSDIAppForm::ViewMap1Execute(bool shown)
     if (!shown && ui.MapSplitter->isVisible() && ui.MapSplitter->sizes().value(1) > 0)
         mapSplitterSizes_ = ui.MapSplitter->sizes();
     ui.MapPane->setVisible(shown);
+    listGrowth_ = 0;
+    ++mapShownCount_;
     if (shown)
         ui.MapSplitter->setSizes(mapSplitterSizes_);
 }
@@ -1121,6 +1176,8 @@ void TSDIAppForm::ViewMap1Execute(bool shown)
 // tells the truth and the map can be had back from it.
 void TSDIAppForm::MapSplitterMoved()
 {
+    // Widths the user set are the user's.
+    listGrowth_ = 0;
     if (!ui.MapPane->isHidden() && ui.MapSplitter->sizes().value(1) == 0)
         ui.ViewMap1->setChecked(false);
 }

@@ -140,6 +140,11 @@ private:
     void PaintColorButtons();
     void SetUpSelectorView();
     void FitSsidColumn();
+    // The list pane's width at which the widest SSID shows whole.
+    int ListWidthForWholeSsids() const;
+    // Moves part of a change of the splitter's width between the map and
+    // the list, as the list's SSIDs need.
+    void ShareSplitterChange(int change);
     int ColumnPadding() const;
     // Sizes a column for texts of `textWidth` pixels, and its title.
     void FitColumn(SelectorColumn column, int textWidth);
@@ -234,6 +239,9 @@ private:
     QProgressBar* openProgress_ = nullptr;
     QTimer* progressDelay_ = nullptr;
     int ssidMinimumWidth_ = 0;
+    int ssidTextWidth_ = 0;  // of the widest SSID listed
+    int listGrowth_ = 0;     // what the list took of the window's growth, to give back
+    int mapShownCount_ = 0;  // counts the map's hiding and showing
     bool busy_ = false;         // an open or a save runs away from the window
     bool closePending_ = false; // the window was closed while busy: it closes after
     QStringList surveyPaths_;  // the open surveys' files; empty before one is open

@@ -620,6 +620,48 @@ private slots:
         }
     }
 
+    // Beside the map, the list takes of what the window gains as much as its
+    // widest SSID needs to show whole, and gives it back as the window shrinks.
+    void ssidColumnStretchesBesideTheMap()
+    {
+        const QString path = work_->filePath("long-names.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QString longName = QStringLiteral("The Longest Network Name Of All!");
+        QCOMPARE(longName.size(), 32);
+        QByteArray text = "# $Creator: Network Stumbler Version 0.4.0\r\n";
+        for (int i = 0; i < 3; ++i) {
+            text += QStringLiteral("N 47.71%1\tW 91.01%1\t( %2 )\tBSS\t( 00:0%1:00:00:00:0%1 )\t01:2%1:09 (GMT)\t"
+                                   "[ 30 15 49 ]\t# (  )\t0011\t00000040\t100\t110\t6\r\n")
+                        .arg(i + 1)
+                        .arg(i == 1 ? longName : QStringLiteral("net%1").arg(i))
+                        .toLatin1();
+        }
+        QCOMPARE(file.write(text), text.size());
+        file.close();
+        form_->resize(900, 600);
+        QTRY_COMPARE(form_->size(), QSize(900, 600));
+        Open(path);
+        QTreeView* view = Child<QTreeView>(*form_, "SelectorBox");
+        const QHeaderView* header = view->header();
+        const int needed = view->fontMetrics().horizontalAdvance(longName);
+        const auto ssidWidth = [&] { return header->sectionSize(int(SelectorColumn::Ssid)); };
+        QVERIFY(ssidWidth() < needed);  // cut at this width
+        const int listWidth = view->width();
+        const int mapWidth = MapOf(*form_)->width();
+
+        form_->resize(1700, 900);
+        QTRY_VERIFY(ssidWidth() >= needed);
+        QVERIFY(view->width() > listWidth);
+        QVERIFY(view->width() < listWidth + 800);
+        QVERIFY(MapOf(*form_)->width() > mapWidth);  // the map has the rest
+        QCOMPARE(view->width() - listWidth + MapOf(*form_)->width() - mapWidth, 800);
+
+        form_->resize(900, 600);
+        QTRY_COMPARE(view->width(), listWidth);
+        QCOMPARE(MapOf(*form_)->width(), mapWidth);
+    }
+
     void panelControlsDoNotOverlap_data()
     {
         QTest::addColumn<QString>("family");
