@@ -2072,8 +2072,8 @@ private slots:
         QCOMPARE(dialogs_->SaveCalls.size(), 1);
         QVERIFY(QFile::exists(out));
 
-        // Save As asks the same way.
-        Child<QAction>(*form_, "FileSaveAs1")->trigger();
+        // Save As, Ctrl+Shift+S, asks the same way.
+        QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(dialogs_->SaveCalls.size(), 2);
         QCOMPARE(dialogs_->SaveCalls.at(1).Title, dialogs_->SaveCalls.at(0).Title);
     }
