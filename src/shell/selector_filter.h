@@ -31,8 +31,6 @@ public:
     void setSourceModel(QAbstractItemModel* model) override;
     // Column -1 gives the default order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-    // The column the user sorted by; -1 in the default order.
-    int SortedColumn() const { return defaultOrder_ ? -1 : sortColumn(); }
 
     void SetFilterText(const QString& text);
     const QString& FilterText() const { return text_; }
