@@ -95,6 +95,50 @@ std::string SurveyOpenMessage(const SurveyOpenResult& result, const std::vector<
     return std::string();
 }
 
+std::string PartialReadNote(const SurveyOpenResult& result, const std::vector<std::string>& fileNames)
+{
+    const auto file = static_cast<std::size_t>(result.FileIndex);
+    const std::string name = file < fileNames.size() ? fileNames[file] : std::string();
+    switch (result.Status) {
+    case OpenStatus::FormatError:
+        return "read up to line " + LineNumber(result.LineIndex) + " of " + name + ": format error";
+    case OpenStatus::PackedDataCut:
+        return "read up to line " + std::to_string(result.LineIndex) + " of " + name + ": the packed data ends early";
+    default:
+        return std::string();
+    }
+}
+
+std::string_view PartialSurveyMark()
+{
+    return "(read in part)";
+}
+
+std::string PartialSaveQuestion(const std::string& note)
+{
+    return "The survey was " + note + ". Save a map file of the records read before that?";
+}
+
+std::string_view AnyChoiceText()
+{
+    return "any";
+}
+
+std::string_view AllChoicesText()
+{
+    return "all";
+}
+
+std::string_view OkButtonText()
+{
+    return "&OK";
+}
+
+std::string_view CancelButtonText()
+{
+    return "&Cancel";
+}
+
 std::string FormatErrorMessage(std::int32_t lineIndex)
 {
     return "Format error in input file at line " + LineNumber(lineIndex) + '.';
@@ -204,11 +248,11 @@ std::vector<std::string> EstimateNotes(const MapFileResult& result)
     return notes;
 }
 
-std::string SavedMessage(const MapFileResult& result, const std::string& fileName)
+std::string SavedMessage(const MapFileResult& result, const std::string& fileName, CountText countText)
 {
     std::string text = "Saved "
                        + Counted(static_cast<std::uint64_t>(result.AccessPointsWritten), "access point",
-                                 "access points")
+                                 "access points", countText)
                        + " to " + fileName;
     if (const std::string leftOut = LeftOutMessage(result); !leftOut.empty())
         text += "; " + leftOut;

@@ -54,6 +54,27 @@ std::string OutputOverSurveyMessage(const std::string& survey);
 // lines". Empty when the surveys opened.
 std::string SurveyOpenMessage(const SurveyOpenResult& result, const std::vector<std::string>& fileNames);
 
+// What the window keeps saying of a survey read only in part: "read up to
+// line N of FILE: format error" (N the bad line's number), or "read up to
+// line N of FILE: the packed data ends early" (N the last whole line). Empty
+// when the surveys were read whole.
+std::string PartialReadNote(const SurveyOpenResult& result, const std::vector<std::string>& fileNames);
+
+// Added to the window's caption while such a survey is open: "(read in part)".
+std::string_view PartialSurveyMark();
+
+// Asked before a map file of such a survey is saved: "The survey was NOTE.
+// Save a map file of the records read before that?"
+std::string PartialSaveQuestion(const std::string& note);
+
+// The list filters' words for no choice and for every choice: "any", "all".
+std::string_view AnyChoiceText();
+std::string_view AllChoicesText();
+
+// The dialogs' OK and Cancel buttons, with their access keys: "&OK", "&Cancel".
+std::string_view OkButtonText();
+std::string_view CancelButtonText();
+
 // Bad-line message of a single file, with the line index + 1 as the line number.
 std::string FormatErrorMessage(std::int32_t lineIndex);
 
@@ -93,8 +114,8 @@ std::vector<std::string> EstimateNotes(const MapFileResult& result);
 
 // "Saved 40 access points to x.wpt", then "; " and what was left out, if
 // anything, then "; " and each of the EstimateNotes. `fileName` is the name
-// without its folder.
-std::string SavedMessage(const MapFileResult& result, const std::string& fileName);
+// without its folder. The count of access points is written by `countText`.
+std::string SavedMessage(const MapFileResult& result, const std::string& fileName, CountText countText = nullptr);
 
 // The caption of the box that tells of a survey's problem: "Problem!".
 std::string_view ProblemCaption();

@@ -63,6 +63,7 @@ OpenedFiles ReadAndOpen(const std::vector<std::string>& names, SurveyData& surve
     case OpenStatus::FormatError:
     case OpenStatus::PackedDataCut:
         opened.Outcome = OpenOutcome::OpenedUpToError;
+        opened.PartialNote = PartialReadNote(result, names);
         break;
     case OpenStatus::NotASurvey:
         opened.Outcome = OpenOutcome::NotASurvey;

@@ -31,6 +31,7 @@ struct OpenedFiles {
     std::size_t File = 0;  // the file the outcome names
     int Error = 0;         // the system's error number for CannotOpen
     std::string Message;   // what to tell the user; empty for Opened and Cancelled
+    std::string PartialNote;  // for OpenedUpToError, what is kept in sight: PartialReadNote
     std::vector<FileIdentity> Identities;  // of each file read, when the survey was replaced
 };
 

@@ -8,6 +8,9 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
+
+#include "messages.h"
 
 namespace brisolde {
 
@@ -60,6 +63,12 @@ TExcludedAreasDialog::TExcludedAreasDialog(QWidget* parent) : QDialog(parent)
     ui.AreaTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     for (const NumberColumn& number : kNumberColumns)
         ui.AreaTable->setItemDelegateForColumn(static_cast<int>(number.Column), new NumberDelegate(ui.AreaTable));
+    // The platform's own texts may lack access keys.
+    const auto text = [](std::string_view utf8) {
+        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    };
+    ui.ButtonBox->button(QDialogButtonBox::Ok)->setText(text(OkButtonText()));
+    ui.ButtonBox->button(QDialogButtonBox::Cancel)->setText(text(CancelButtonText()));
     connect(ui.ButtonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ui.ButtonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(ui.AreaTable, &QTableWidget::itemChanged, this, &TExcludedAreasDialog::CheckAreas);

@@ -43,5 +43,6 @@ inline constexpr QRgb kGridColor = 0xFFC8C6BE;
 inline constexpr QRgb kGridTextColor = 0xFF75736C;
 inline constexpr QRgb kDriveColor = 0xFF303848;  // the observations, drawn faint
 inline constexpr QRgb kAreaColor = 0xFFB00020;   // excluded areas
+inline constexpr QRgb kTileFailureText = 0xFFB00020;  // the map's note that tiles failed
 
 }  // namespace brisolde

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -32,6 +33,7 @@ constexpr int kScaleBarMaxPixels = 120;
 constexpr int kFitMargin = 16;          // around the data after Fit
 constexpr int kFitMaxZoom = 17;         // Fit on a single place stops here
 constexpr int kWheelStep = 120;         // one notch of a mouse wheel
+constexpr int kWheelSettleMs = 200;     // a pause this long ends a run of wheel notches
 constexpr int kRingGap = 3;             // between a dot and the current ring
 constexpr int kBringIntoViewMargin = 12;
 
@@ -90,8 +92,23 @@ MapView::MapView(DialogService& dialogs, QWidget* parent, const QString& tileCac
     fitButton_->setCursor(Qt::ArrowCursor);
     connect(fitButton_, &QToolButton::clicked, this, &MapView::FitToData);
 
-    connect(tiles_, &TileSource::TileArrived, this, qOverload<>(&QWidget::update));
-    connect(tiles_, &TileSource::LoadFailed, this, &MapView::StatusMessage);
+    connect(tiles_, &TileSource::TileArrived, this, [this] {
+        tileFailure_.clear();
+        update();
+    });
+    connect(tiles_, &TileSource::LoadFailed, this, [this](const QString& message) {
+        // Told on the map as well, so that an empty grid under a credit has
+        // its reason beside it until tiles come.
+        tileFailure_ = message;
+        update();
+        emit StatusMessage(message);
+    });
+    // Quick wheel notches zoom at once but ask for the tiles of the level
+    // they end at.
+    wheelSettle_ = new QTimer(this);
+    wheelSettle_->setSingleShot(true);
+    wheelSettle_->setInterval(kWheelSettleMs);
+    connect(wheelSettle_, &QTimer::timeout, this, &MapView::WantVisibleTiles);
     PlaceOverlays();
 }
 
@@ -177,6 +194,7 @@ void MapView::SetCurrentAccessPoint(int id)
 bool MapView::SetBaseMap(const QString& urlTemplate, const QString& attribution)
 {
     const bool usable = tiles_->SetUrlTemplate(urlTemplate);
+    tileFailure_.clear();
     attribution_ = tiles_->IsOn() ? attribution : QString();
     baseMapBar_->setVisible(!tiles_->IsOn());
     ViewChanged();
@@ -270,7 +288,8 @@ void MapView::ViewChanged()
     centre_.X = std::clamp(centre_.X, 0.0, 1.0);
     centre_.Y = std::clamp(centre_.Y, 0.0, 1.0);
     layerStale_ = true;
-    WantVisibleTiles();
+    if (!wheelSettle_->isActive())
+        WantVisibleTiles();
     update();
 }
 
@@ -327,6 +346,7 @@ void MapView::paintEvent(QPaintEvent*)
     DrawLegend(painter);
     DrawScaleBar(painter, viewport);
     DrawAttribution(painter);
+    DrawTileFailure(painter);
 }
 
 void MapView::DrawTiles(QPainter& painter, const MapViewport& viewport) const
@@ -462,6 +482,21 @@ void MapView::DrawAttribution(QPainter& painter) const
     painter.restore();
 }
 
+void MapView::DrawTileFailure(QPainter& painter) const
+{
+    if (tileFailure_.isEmpty() || !tiles_->IsOn())
+        return;
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int room = std::max(0, width() - 2 * kOverlayMargin - 10 - fitButton_->width());
+    const QString text = metrics.elidedText(tileFailure_, Qt::ElideMiddle, room);
+    const QRect frame(kOverlayMargin, kOverlayMargin, metrics.horizontalAdvance(text) + 10, metrics.height() + 4);
+    painter.save();
+    DrawPanel(painter, frame);
+    painter.setPen(QColor::fromRgb(kTileFailureText));
+    painter.drawText(frame, Qt::AlignCenter, text);
+    painter.restore();
+}
+
 void MapView::PlaceOverlays()
 {
     fitButton_->adjustSize();
@@ -561,8 +596,10 @@ void MapView::wheelEvent(QWheelEvent* event)
     wheelDelta_ += event->angleDelta().y();
     const int steps = wheelDelta_ / kWheelStep;
     wheelDelta_ -= steps * kWheelStep;
-    if (steps != 0)
+    if (steps != 0) {
+        wheelSettle_->start();
         ZoomAt(event->position(), steps);
+    }
     event->accept();
 }
 

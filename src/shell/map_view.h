@@ -14,6 +14,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 class QToolButton;
 
 namespace brisolde {
@@ -74,6 +75,9 @@ public:
     QString ToolTipAt(QPoint pixel) const;
 
     TileSource& Tiles() { return *tiles_; }
+    // "Map tiles could not be loaded from HOST", drawn at the map's top left
+    // from a failed load until a tile arrives or the base map changes.
+    const QString& TileFailureShown() const { return tileFailure_; }
 
 signals:
     void AccessPointClicked(int id);
@@ -108,6 +112,7 @@ private:
     void DrawLegend(QPainter& painter) const;
     void DrawScaleBar(QPainter& painter, const MapViewport& viewport) const;
     void DrawAttribution(QPainter& painter) const;
+    void DrawTileFailure(QPainter& painter) const;
 
     DialogService& dialogs_;
     TileSource* tiles_ = nullptr;
@@ -125,6 +130,8 @@ private:
     WorldPoint pressCentre_;
     bool dragging_ = false;
     int wheelDelta_ = 0;
+    QTimer* wheelSettle_ = nullptr;  // runs from a wheel's zoom until its tiles are asked for
+    QString tileFailure_;
 
     QWidget* baseMapBar_ = nullptr;
     QPushButton* baseMapButton_ = nullptr;

@@ -16,11 +16,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QStyle>
+#include <QScreen>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -87,6 +91,10 @@ const QString kOpenFilter = QStringLiteral(BRISOLDE_SURVEY_FILTER "All Files (*)
 
 constexpr int kColorTagBase = 100;
 
+// The property of a filter button that holds the width its choices' names
+// may take.
+constexpr char kChoiceTextRoom[] = "choiceTextRoom";
+
 const QSize kDesignSize(500, 500);
 
 QString FromUtf8(std::string_view text)
@@ -95,6 +103,8 @@ QString FromUtf8(std::string_view text)
 }
 
 constexpr int kProgressDelayMs = 500;   // opens shorter than this show no progress bar
+constexpr qint64 kStateFollowsResizeMs = 500;  // a maximised state this soon after a resize explains it
+const QSize kScreenSizeSlack(32, 96);          // a window this much smaller than the screen's area fills it
 constexpr int kMapMessageMs = 10000;    // how long it tells that map tiles failed
 
 // Surveys of fewer records have their map places made on the window's thread.
@@ -165,12 +175,24 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
 
     // What the last save wrote stays on the left until something changes;
     // the summary of the surveys is on the right. Neither widens the window.
+    // A hint or a message takes the left half while it lasts, in a field of
+    // its own: the status bar's own message would get only the width its
+    // permanent fields leave, which is none.
+    messageField_ = new ElidedLabel(this);
+    messageField_->setObjectName(QStringLiteral("MessageField"));
+    ui.StatusBar->addPermanentWidget(messageField_, 1);
+    messageField_->hide();
     savedField_ = new ElidedLabel(this);
     savedField_->setObjectName(QStringLiteral("SavedField"));
-    ui.StatusBar->addWidget(savedField_, 1);
+    ui.StatusBar->addPermanentWidget(savedField_, 1);
     summaryField_ = new ElidedLabel(this);
     summaryField_->setObjectName(QStringLiteral("SummaryField"));
     ui.StatusBar->addPermanentWidget(summaryField_, 1);
+    connect(ui.StatusBar, &QStatusBar::messageChanged, this, [this](const QString& text) {
+        messageField_->setText(text);
+        messageField_->setVisible(!text.isEmpty());
+        savedField_->setVisible(text.isEmpty());
+    });
     openProgress_ = new QProgressBar(this);
     openProgress_->setObjectName(QStringLiteral("OpenProgress"));
     openProgress_->setRange(0, 0);  // busy: the reader tells no fraction
@@ -236,6 +258,7 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     connect(ui.MapSplitter, &QSplitter::splitterMoved, this, &TSDIAppForm::MapSplitterMoved);
     // The widths as a drag begins, for a map dragged shut and opened again.
     ui.MapSplitter->handle(1)->installEventFilter(this);
+    ui.MapSplitter->installEventFilter(this);
     connect(ui.ViewBaseMap1, &QAction::triggered, this, &TSDIAppForm::ViewBaseMap1Execute);
     connect(Map, &MapView::AccessPointClicked, this, &TSDIAppForm::MapAccessPointClick);
     connect(Map, &MapView::StatusMessage, this, [this](const QString& text) {
@@ -359,6 +382,7 @@ void TSDIAppForm::FitColumnsToContents()
         return width;
     };
     int mac = 0;
+    int ssid = 0;
     int channel = 0;
     int observations = 0;
     std::optional<std::int32_t> strongest;
@@ -366,6 +390,7 @@ void TSDIAppForm::FitColumnsToContents()
     std::array<bool, static_cast<std::size_t>(SecurityClass::Unknown) + 1> classes{};
     for (const SelectorRow& row : SelectorItems->Rows()) {
         mac = std::max(mac, textWidth(row.Mac));
+        ssid = std::max(ssid, textWidth(row.Ssid));
         channel = std::max(channel, row.Channel);
         observations = std::max(observations, row.Observations);
         if (const std::optional<std::int32_t> dbm = row.Traits.StrongestDbm) {
@@ -389,7 +414,39 @@ void TSDIAppForm::FitColumnsToContents()
     FitColumn(SelectorColumn::Security, security);
     FitColumn(SelectorColumn::Observations, metrics.horizontalAdvance(QString::number(observations)));
     FitColumn(SelectorColumn::BestDbm, dbm);
+    ssidTextWidth_ = ssid;
     FitSsidColumn();
+}
+
+int TSDIAppForm::ListWidthForWholeSsids() const
+{
+    const QHeaderView* header = ui.SelectorBox->header();
+    int columns = 0;
+    for (int section = 0; section < kSelectorColumnCount; ++section) {
+        columns += section == static_cast<int>(SelectorColumn::Ssid) ? ssidTextWidth_ + ColumnPadding()
+                                                                      : header->sectionSize(section);
+    }
+    const QMargins margins = ui.ListLayout->contentsMargins();
+    return margins.left() + columns + 2 * ui.SelectorBox->frameWidth()
+           + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ui.SelectorBox) + margins.right();
+}
+
+void TSDIAppForm::ShareSplitterChange(int change)
+{
+    QList<int> sizes = ui.MapSplitter->sizes();
+    if (ui.MapPane->isHidden() || sizes.size() < 2 || sizes.at(1) == 0 || SelectorItems->rowCount() == 0)
+        return;
+    int moved = 0;
+    if (change > 0)
+        moved = std::clamp(ListWidthForWholeSsids() - sizes.at(0), 0, change);
+    else
+        moved = -std::min(-change, listGrowth_);
+    if (moved == 0)
+        return;
+    listGrowth_ += moved;
+    sizes[0] += moved;
+    sizes[1] -= moved;
+    ui.MapSplitter->setSizes(sizes);
 }
 
 int TSDIAppForm::WidthForEveryColumn() const
@@ -478,7 +535,52 @@ bool TSDIAppForm::event(QEvent* event)
     // The layouts have taken a change of font or contents.
     if (event->type() == QEvent::LayoutRequest)
         FitMinimumSizeToPanel();
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::WindowStateChange)
+        KeepNormalGeometry(event->type() == QEvent::WindowStateChange);
     return handled;
+}
+
+// Qt's own normal geometry takes a window manager's resize to the maximised
+// size when it comes before the state that explains it; the window would
+// then store, and come back un-maximised to, the whole screen. A resize to
+// about the screen's size that the state follows at once is taken as part
+// of maximising.
+void TSDIAppForm::KeepNormalGeometry(bool stateChanged)
+{
+    const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    if (normal) {
+        if (stateChanged || (geometry() == normalGeometry_ && pos() == normalPos_))
+            return;
+        if (normalGeometry_.isValid() && (!normalChanged_.isValid() || normalChanged_.elapsed() > kStateFollowsResizeMs)) {
+            earlierNormalGeometry_ = normalGeometry_;
+            earlierNormalPos_ = normalPos_;
+        }
+        normalGeometry_ = geometry();
+        normalPos_ = pos();
+        normalChanged_.start();
+        return;
+    }
+    if (!stateChanged || !normalChanged_.isValid() || normalChanged_.elapsed() > kStateFollowsResizeMs
+        || !earlierNormalGeometry_.isValid() || !screen())
+        return;
+    const QSize whole = screen()->availableGeometry().size();
+    if (normalGeometry_.width() >= whole.width() - kScreenSizeSlack.width()
+        && normalGeometry_.height() >= whole.height() - kScreenSizeSlack.height()) {
+        normalGeometry_ = earlierNormalGeometry_;
+        normalPos_ = earlierNormalPos_;
+    }
+}
+
+QRect TSDIAppForm::KeptNormalGeometry() const
+{
+    return normalGeometry_.isValid() ? normalGeometry_ : normalGeometry();
+}
+
+QPoint TSDIAppForm::KeptNormalPosition() const
+{
+    if (normalGeometry_.isValid())
+        return normalPos_;
+    return normalGeometry().topLeft() - (geometry().topLeft() - pos());
 }
 
 void TSDIAppForm::closeEvent(QCloseEvent* event)
@@ -512,6 +614,30 @@ void TSDIAppForm::dropEvent(QDropEvent* event)
     QTimer::singleShot(0, this, [this, files] { OpenSurveyFiles(files); });
 }
 
+namespace {
+
+// A click, Return or Space on a choice of a filter menu picks it without
+// closing the menu. True when the event was taken.
+bool KeepMenuOpen(QMenu& menu, const QEvent& event)
+{
+    QAction* action = nullptr;
+    if (event.type() == QEvent::MouseButtonRelease) {
+        const auto& mouse = static_cast<const QMouseEvent&>(event);
+        if (mouse.button() == Qt::LeftButton)
+            action = menu.actionAt(mouse.position().toPoint());
+    } else if (event.type() == QEvent::KeyPress) {
+        const int key = static_cast<const QKeyEvent&>(event).key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+            action = menu.activeAction();
+    }
+    if (!action || !action->isEnabled() || action->isSeparator() || !action->isCheckable())
+        return false;
+    action->trigger();
+    return true;
+}
+
+}  // namespace
+
 bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui.SelectorBox->viewport() && event->type() == QEvent::Resize)
@@ -519,6 +645,26 @@ bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui.MapSplitter->handle(1) && event->type() == QEvent::MouseButtonPress
         && ui.MapSplitter->sizes().value(1) > 0)
         mapSplitterSizes_ = ui.MapSplitter->sizes();
+    // The map takes what the window gains, but for what the list needs to
+    // show its SSIDs whole; the list gives that back as the window shrinks.
+    // The splitter has shared the change out by the time this runs.
+    if (watched == ui.MapSplitter && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->oldSize().isValid() && !ui.MapPane->isHidden()) {
+            const int change = resize->size().width() - resize->oldSize().width();
+            // Dropped when the map was hidden or shown meanwhile.
+            QMetaObject::invokeMethod(
+                this,
+                [this, change, shown = mapShownCount_] {
+                    if (shown == mapShownCount_)
+                        ShareSplitterChange(change);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    if ((watched == ui.SecurityFilterButton->menu() || watched == ui.BandFilterButton->menu())
+        && KeepMenuOpen(*static_cast<QMenu*>(watched), *event))
+        return true;
     if (watched == ui.SelectorBox && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const QModelIndex current = ui.SelectorBox->currentIndex();
@@ -576,6 +722,8 @@ void TSDIAppForm::PlaceWindow(const StoredSettings& values)
     if (fitted.Position)
         move(*fitted.Position);
     resize(fitted.Size);
+    normalGeometry_ = geometry();
+    normalPos_ = pos();
     // Shown maximised; the normal geometry above is where it returns to.
     if (values.Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -586,8 +734,8 @@ void TSDIAppForm::FormClose()
     StoredSettings values;
     // A maximised window stores where it goes when it is restored.
     const bool maximized = isMaximized();
-    const QRect normal = maximized ? normalGeometry() : geometry();
-    const QPoint corner = maximized ? normal.topLeft() - (geometry().topLeft() - pos()) : pos();
+    const QRect normal = maximized ? KeptNormalGeometry() : geometry();
+    const QPoint corner = maximized ? KeptNormalPosition() : pos();
     values.Left = corner.x();
     values.Top = corner.y();
     values.Width = normal.width();
@@ -773,7 +921,11 @@ bool TSDIAppForm::ReadSurveys(const QStringList& paths, bool again)
     // After a bad line the list holds the records read before it.
     surveyPaths_ = paths;
     surveyFiles_ = std::move(opened.Identities);
+    // A survey read only in part says so for as long as it is open.
+    partialNote_ = std::move(opened.PartialNote);
     surveySummary_ = FromNativeText(SurveySummaryText(Survey.Summary, Survey.FileNames, GroupedCount));
+    if (!partialNote_.empty())
+        surveySummary_ = FromNativeText(partialNote_) + QStringLiteral("; ") + surveySummary_;
     // The old survey's places name items of the old list: the map is empty
     // until the new survey's data arrives.
     Map->SetObservations(MapTrace());
@@ -783,13 +935,18 @@ bool TSDIAppForm::ReadSurveys(const QStringList& paths, bool again)
     PrepareMapAwayFromWindow();
     UpdateCommands();
     RememberRecentSurvey(paths);
-    ui.SelectorBox->setFocus(Qt::OtherFocusReason);
+    // Typing in the filter box goes on there.
+    if (!ui.FilterBox->hasFocus())
+        ui.SelectorBox->setFocus(Qt::OtherFocusReason);
     if (ui.SelectorBox->model()->rowCount() > 0 && !ui.SelectorBox->currentIndex().isValid())
         ui.SelectorBox->setCurrentIndex(ui.SelectorBox->model()->index(0, static_cast<int>(SelectorColumn::Mac)));
     if (opened.Outcome == OpenOutcome::OpenedUpToError)
         dialogs_.ShowMessage(this, FromNativeText(opened.Message), FromUtf8(ProblemCaption()));
 
-    setWindowTitle(SurveyCaption(BaseCaption, paths));
+    QString caption = SurveyCaption(BaseCaption, paths);
+    if (!partialNote_.empty())
+        caption += QLatin1Char(' ') + FromUtf8(PartialSurveyMark());
+    setWindowTitle(caption);
     return true;
 }
 
@@ -801,6 +958,7 @@ void TSDIAppForm::ForgetSurvey()
     surveyPaths_.clear();
     surveyFiles_.clear();
     surveySummary_.clear();
+    partialNote_.clear();
     ++mapGeneration_;
     mapPending_ = false;
     ShowSurveyOnMap({}, {});
@@ -858,9 +1016,9 @@ void TSDIAppForm::UpdateCommands()
     ui.FileSave1->setEnabled(surveyOpen && !busy_);
     ui.FileSaveAs1->setEnabled(surveyOpen && !busy_);
     // The list and the options are read by the work; until it ends they stay
-    // as they are.
-    for (QWidget* widget : {static_cast<QWidget*>(ui.SelectorBox), static_cast<QWidget*>(ui.FilterBox),
-                            static_cast<QWidget*>(ui.SecurityFilterButton), static_cast<QWidget*>(ui.BandFilterButton),
+    // as they are. The filter box only narrows the view: what is typed there
+    // meanwhile is kept.
+    for (QWidget* widget : {static_cast<QWidget*>(ui.SelectorBox), static_cast<QWidget*>(ui.SecurityFilterButton), static_cast<QWidget*>(ui.BandFilterButton),
                             static_cast<QWidget*>(ui.SignalFilterBox), static_cast<QWidget*>(ui.Panel1),
                             static_cast<QWidget*>(ui.OutputTypeBox)})
         widget->setEnabled(!busy_);
@@ -906,6 +1064,10 @@ void TSDIAppForm::FileSave1Execute()
     savedField_->setText(QString());
     if (SelectorItems->CheckedCount() == 0
         && !dialogs_.AskYesNo(this, FromUtf8(NothingTickedQuestion())))
+        return;
+    // The converter refuses such a survey; here the user may choose to save
+    // what was read.
+    if (!partialNote_.empty() && !dialogs_.AskYesNo(this, FromNativeText(PartialSaveQuestion(partialNote_))))
         return;
     // Named after the first survey, with the chosen format's extension; never
     // a survey's name or a file that is there.
@@ -1046,6 +1208,8 @@ void TSDIAppForm::ViewMap1Execute(bool shown)
     if (!shown && ui.MapSplitter->isVisible() && ui.MapSplitter->sizes().value(1) > 0)
         mapSplitterSizes_ = ui.MapSplitter->sizes();
     ui.MapPane->setVisible(shown);
+    listGrowth_ = 0;
+    ++mapShownCount_;
     if (shown)
         ui.MapSplitter->setSizes(mapSplitterSizes_);
 }
@@ -1054,6 +1218,8 @@ void TSDIAppForm::ViewMap1Execute(bool shown)
 // tells the truth and the map can be had back from it.
 void TSDIAppForm::MapSplitterMoved()
 {
+    // Widths the user set are the user's.
+    listGrowth_ = 0;
     if (!ui.MapPane->isHidden() && ui.MapSplitter->sizes().value(1) == 0)
         ui.ViewMap1->setChecked(false);
 }
@@ -1236,9 +1402,10 @@ std::uint8_t ChosenBits(const QToolButton* button)
     return bits;
 }
 
-// The menu's title and how many of its choices are chosen, "Security: any",
-// "Security: 2 of 7": the names would not fit beside the list at the
-// window's narrowest. Its tip names them, "Security: WPA2, WPA3".
+// The menu's title and its choices: "Security: any" with none chosen,
+// "Security: all" with every one, else the chosen ones, "Security: WPA2".
+// Where they do not fit the button's fixed width the names stand alone,
+// "WPA2, WPA3", cut short with an ellipsis if need be. Its tip names them all.
 void ShowChoices(QToolButton* button)
 {
     const QString title = button->menu()->title();
@@ -1251,13 +1418,20 @@ void ShowChoices(QToolButton* button)
         if (action->isChecked())
             chosen << action->text();
     }
-    if (chosen.isEmpty()) {
-        button->setText(title + QStringLiteral(": any"));
-        button->setToolTip(button->text());
-        return;
-    }
-    button->setText(QStringLiteral("%1: %2 of %3").arg(title).arg(chosen.size()).arg(choices));
-    button->setToolTip(title + QStringLiteral(": ") + chosen.join(QStringLiteral(", ")));
+    const QString prefix = title + QStringLiteral(": ");
+    QString names = chosen.join(QStringLiteral(", "));
+    if (chosen.isEmpty())
+        names = FromUtf8(AnyChoiceText());
+    else if (chosen.size() == choices)
+        names = FromUtf8(AllChoicesText());
+    button->setToolTip(prefix + names);
+    // The title goes first when the names need its room.
+    const int room = button->property(kChoiceTextRoom).toInt();
+    const QFontMetrics metrics = button->fontMetrics();
+    if (metrics.horizontalAdvance(prefix + names) <= room)
+        button->setText(prefix + names);
+    else
+        button->setText(metrics.elidedText(names, Qt::ElideRight, room));
 }
 
 }  // namespace
@@ -1281,7 +1455,7 @@ void TSDIAppForm::SetUpChoiceButton(QToolButton* button, const QString& title, c
     auto* menu = new QMenu(button);
     menu->setObjectName(button->objectName() + QStringLiteral("Menu"));
     menu->setTitle(title);
-    QAction* any = menu->addAction(QStringLiteral("any"));
+    QAction* any = menu->addAction(FromUtf8(AnyChoiceText()));
     any->setCheckable(true);
     any->setChecked(true);
     any->setData(-1);
@@ -1292,6 +1466,8 @@ void TSDIAppForm::SetUpChoiceButton(QToolButton* button, const QString& title, c
         choice->setData(static_cast<int>(i));
     }
     button->setMenu(menu);
+    // A pick leaves the menu open for the next one.
+    menu->installEventFilter(this);
     connect(menu, &QMenu::triggered, this, [this, button, any](QAction* action) {
         if (action == any) {
             for (QAction* choice : button->menu()->actions())
@@ -1300,13 +1476,18 @@ void TSDIAppForm::SetUpChoiceButton(QToolButton* button, const QString& title, c
         any->setChecked(ChosenBits(button) == 0);
         ApplyListFilters();
     });
-    // As wide as its widest text, so that a choice never moves the row.
-    int widest = 0;
-    for (const QString& text : {QStringLiteral("any"), QStringLiteral("%1 of %1").arg(choices.size())}) {
+    // As wide as its widest count was ("Security: 7 of 7"), so that a pick
+    // never moves the row nor widens the window.
+    const QFontMetrics metrics = button->fontMetrics();
+    int width = 0;
+    for (const QString& text : {FromUtf8(AnyChoiceText()), FromUtf8(AllChoicesText()),
+                                QStringLiteral("%1 of %1").arg(choices.size())}) {
         button->setText(title + QStringLiteral(": ") + text);
-        widest = std::max(widest, button->sizeHint().width());
+        width = std::max(width, button->sizeHint().width());
     }
-    button->setMinimumWidth(widest);
+    button->setMinimumWidth(width);
+    button->setMaximumWidth(width);
+    button->setProperty(kChoiceTextRoom, width - (button->sizeHint().width() - metrics.horizontalAdvance(button->text())));
     ShowChoices(button);
 }
 
@@ -1320,6 +1501,9 @@ void TSDIAppForm::ApplyListFilters()
         filters.MinimumDbm = ui.SignalFilterBox->value() + 1;
     selectorFilter_->SetFilterText(ui.FilterBox->text());
     selectorFilter_->SetAccessPointFilters(filters);
+    // The current row stays in sight as the rows around it come and go.
+    if (const QModelIndex current = ui.SelectorBox->currentIndex(); current.isValid())
+        ui.SelectorBox->scrollTo(current);
     ShowChoices(ui.SecurityFilterButton);
     ShowChoices(ui.BandFilterButton);
     ShowTicksOnMap();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -8,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -139,12 +143,22 @@ private:
     void PaintColorButtons();
     void SetUpSelectorView();
     void FitSsidColumn();
+    // The list pane's width at which the widest SSID shows whole.
+    int ListWidthForWholeSsids() const;
+    // Moves part of a change of the splitter's width between the map and
+    // the list, as the list's SSIDs need.
+    void ShareSplitterChange(int change);
     int ColumnPadding() const;
     // Sizes a column for texts of `textWidth` pixels, and its title.
     void FitColumn(SelectorColumn column, int textWidth);
     void KeepColorFocusOnChoice();
     void FitMinimumSizeToPanel();
     void PlaceWindow(const StoredSettings& values);
+    // Follows the geometry the window has while neither maximised nor full
+    // screen, which is what it stores and returns to.
+    void KeepNormalGeometry(bool stateChanged);
+    QRect KeptNormalGeometry() const;
+    QPoint KeptNormalPosition() const;  // of its frame, as pos() gives it
 
     // Runs `work` on a thread of its own; the event loop turns meanwhile.
     void RunAwayFromWindow(const std::function<void()>& work);
@@ -223,10 +237,14 @@ private:
     SelectorFilter* selectorFilter_ = nullptr;  // what ui.SelectorBox shows of SelectorItems
     ElidedLabel* summaryField_ = nullptr;
     ElidedLabel* savedField_ = nullptr;
+    ElidedLabel* messageField_ = nullptr;  // the status bar's hint or message, while there is one
     QMenu* recentMenu_ = nullptr;
     QProgressBar* openProgress_ = nullptr;
     QTimer* progressDelay_ = nullptr;
     int ssidMinimumWidth_ = 0;
+    int ssidTextWidth_ = 0;  // of the widest SSID listed
+    int listGrowth_ = 0;     // what the list took of the window's growth, to give back
+    int mapShownCount_ = 0;  // counts the map's hiding and showing
     bool busy_ = false;         // an open or a save runs away from the window
     bool closePending_ = false; // the window was closed while busy: it closes after
     QStringList surveyPaths_;  // the open surveys' files; empty before one is open
@@ -239,10 +257,16 @@ private:
     std::vector<FileIdentity> surveyFiles_;  // the files read for them, in the same order
     std::atomic<bool> cancelOpen_{false};    // set to end a read that waits
     QString surveySummary_;    // their part of the summary field
+    std::string partialNote_;  // "read up to line N of FILE: format error" while such a survey is open
     QList<int> mapSplitterSizes_;  // the list's and the map's widths while the map is hidden
     std::thread mapWorker_;        // prepares the map's data of the survey just opened
     std::uint64_t mapGeneration_ = 0;  // counts the map's data asked for; older data is dropped
     bool mapPending_ = false;          // the open survey's map data is still being made
+    QRect normalGeometry_;         // the window's last geometry while normal
+    QPoint normalPos_;             // and its frame's position
+    QRect earlierNormalGeometry_;  // the one before, should the last be the maximising resize
+    QPoint earlierNormalPos_;
+    QElapsedTimer normalChanged_;  // since normalGeometry_ last changed
 };
 
 // Registers the library's resources (the program icon); safe to call again.

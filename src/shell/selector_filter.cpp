@@ -29,6 +29,17 @@ void SelectorFilter::setSourceModel(QAbstractItemModel* model)
     QSortFilterProxyModel::setSourceModel(model);
 }
 
+// The default order is a sort by the SSID column that only tells names
+// from none: the SSIDs never change, so ticks do not move rows.
+void SelectorFilter::sort(int column, Qt::SortOrder order)
+{
+    defaultOrder_ = column < 0;
+    if (defaultOrder_)
+        QSortFilterProxyModel::sort(static_cast<int>(SelectorColumn::Ssid), Qt::AscendingOrder);
+    else
+        QSortFilterProxyModel::sort(column, order);
+}
+
 void SelectorFilter::SetFilterText(const QString& text)
 {
     if (text == text_)
@@ -71,11 +82,25 @@ bool SelectorFilter::lessThan(const QModelIndex& left, const QModelIndex& right)
 {
     if (!model_)
         return QSortFilterProxyModel::lessThan(left, right);
+    // Rows that compare equal keep the list's order whichever way the
+    // column sorts, and whatever order the view showed before; a descending
+    // sort asks with its rows swapped.
     const auto l = static_cast<std::size_t>(left.row());
     const auto r = static_cast<std::size_t>(right.row());
+    if (Before(l, r, left.column()))
+        return true;
+    if (Before(r, l, left.column()))
+        return false;
+    return sortOrder() == Qt::AscendingOrder ? l < r : l > r;
+}
+
+bool SelectorFilter::Before(std::size_t l, std::size_t r, int column) const
+{
     const SelectorRow& a = model_->Rows()[l];
     const SelectorRow& b = model_->Rows()[r];
-    switch (static_cast<SelectorColumn>(left.column())) {
+    if (defaultOrder_)
+        return !a.Ssid.isEmpty() && b.Ssid.isEmpty();
+    switch (static_cast<SelectorColumn>(column)) {
     case SelectorColumn::Tick:
         return model_->Items()[l].Checked < model_->Items()[r].Checked;
     case SelectorColumn::Mac:

@@ -45,7 +45,7 @@ QString SurveyCaption(const QString& baseCaption, const QStringList& paths)
 
 QString SavedText(const MapFileResult& written, const QString& fileName)
 {
-    return QString::fromStdString(SavedMessage(written, "%1")).arg(QFileInfo(fileName).fileName());
+    return QString::fromStdString(SavedMessage(written, "%1", GroupedCount)).arg(QFileInfo(fileName).fileName());
 }
 
 QString SavedText(std::size_t accessPoints, const QString& fileName)

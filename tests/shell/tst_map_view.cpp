@@ -849,6 +849,63 @@ private slots:
         QTRY_COMPARE(status.count(), 2);
     }
 
+    void failedTilesAreMarkedOnTheMapUntilTilesCome()
+    {
+        TileTestServer server;
+        QVERIFY(server.Listen());
+        server.StatusCode = 500;
+        Map map(QSize(512, 384));
+        const QImage before = Picture(*map.view);
+        ShowTileTestView(*map.view);
+        map.view->SetBaseMap(server.UrlTemplate(), {});
+        const QString message = QStringLiteral("Map tiles could not be loaded from 127.0.0.1");
+        QTRY_COMPARE(map.view->TileFailureShown(), message);
+        // Drawn at the top left, where the map has nothing else of that colour.
+        const QRect corner(0, 0, 256, 40);
+        QVERIFY(PixelsOf(before, kTileFailureText, corner).isEmpty());
+        QVERIFY(!PixelsOf(Picture(*map.view), kTileFailureText, corner).isEmpty());
+
+        // Tiles come for the next view: the mark goes.
+        server.StatusCode = 200;
+        map.view->SetView(11, kPlace);
+        QTRY_VERIFY(map.view->TileFailureShown().isEmpty());
+        QVERIFY(PixelsOf(Picture(*map.view), kTileFailureText, corner).isEmpty());
+
+        // Another base map's failure is marked; the base map off, no mark.
+        TileTestServer other;
+        QVERIFY(other.Listen());
+        other.StatusCode = 404;
+        map.view->SetBaseMap(other.UrlTemplate(), {});
+        QTRY_COMPARE(map.view->TileFailureShown(), message);
+        map.view->SetBaseMap({}, {});
+        QVERIFY(map.view->TileFailureShown().isEmpty());
+    }
+
+    void quickWheelNotchesAskForTheLastLevelOnly()
+    {
+        TileTestServer server;
+        QVERIFY(server.Listen());
+        Map map(QSize(512, 384));
+        ShowTileTestView(*map.view);
+        QVERIFY(map.view->SetBaseMap(server.UrlTemplate(), {}));
+        QTRY_COMPARE(server.Requests.size(), 9);
+        QTRY_COMPARE(server.InFlight, 0);
+        const QPointF middle(256, 192);
+        for (int i = 0; i < 6; ++i)
+            SendWheel(*map.view, middle, 120);
+        QCOMPARE(map.view->Zoom(), 18);
+        QTRY_COMPARE(server.Requests.size(), 18);
+        QTRY_COMPARE(server.InFlight, 0);
+        QTest::qWait(100);
+        const QStringList paths = server.Paths().mid(9);
+        QCOMPARE(paths.size(), 9);
+        for (const QString& path : paths)
+            QVERIFY2(path.startsWith(QStringLiteral("/18/")), qPrintable(path));
+        // A single notch, or a key, asks at once as before.
+        QTest::keyClick(map.view.get(), Qt::Key_Minus);
+        QTRY_VERIFY(server.Paths().constLast().startsWith(QStringLiteral("/17/")));
+    }
+
     void hostileTilesAreNotDrawn_data()
     {
         QTest::addColumn<QByteArray>("body");

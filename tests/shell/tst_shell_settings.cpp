@@ -794,6 +794,52 @@ private slots:
         QVERIFY(!form->isMaximized());
     }
 
+    // A window manager may resize the window to the whole screen before it
+    // tells that the window is maximised: the size before is still the one
+    // stored and returned to.
+    void maximisingResizeBeforeTheStateKeepsTheNormalSize()
+    {
+        const QRect normal(70, 40, 620, 510);
+        {
+            auto form = Start();
+            form->move(normal.topLeft());
+            form->resize(normal.size());
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            QTest::qWait(600);
+            const QRect screen = form->screen()->availableGeometry();
+            form->setGeometry(screen.adjusted(0, 30, 0, 0));
+            QTRY_VERIFY(form->size() != normal.size());
+            form->showMaximized();
+            QTRY_VERIFY(form->isMaximized());
+            form->close();
+        }
+        QVariantMap stored = Stored();
+        QCOMPARE(stored.value("Maximized").toInt(), 1);
+        QCOMPARE(QRect(stored.value("Left").toInt(), stored.value("Top").toInt(), stored.value("Width").toInt(),
+                       stored.value("Height").toInt()),
+                 normal);
+        auto form = Start();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY(form->isMaximized());
+        form->showNormal();
+        QTRY_VERIFY(!form->isMaximized());
+        QTRY_COMPARE(form->size(), normal.size());
+
+        // A size the user chose and kept a while is the normal one.
+        QTest::qWait(600);
+        const QRect chosen(90, 60, 700, 520);
+        form->setGeometry(chosen);
+        QTest::qWait(600);
+        form->showMaximized();
+        QTRY_VERIFY(form->isMaximized());
+        form->close();
+        stored = Stored();
+        QCOMPARE(stored.value("Width").toInt(), chosen.width());
+        QCOMPARE(stored.value("Height").toInt(), chosen.height());
+    }
+
     void unwritableStoreWarnsAndCloses()
     {
 #ifndef Q_OS_UNIX

@@ -34,7 +34,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QSet>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -192,6 +194,17 @@ QList<int> ShownRows(const QTreeView* view)
     for (int row = 0; row < proxy->rowCount(); ++row)
         rows << proxy->mapToSource(proxy->index(row, 0)).row();
     return rows;
+}
+
+// The list's default order: the model's named networks, then its hidden
+// ones, each in the model's order.
+QList<int> NamedFirst(const SelectorModel& model)
+{
+    QList<int> named;
+    QList<int> hidden;
+    for (int row = 0; row < model.rowCount(); ++row)
+        (model.Rows()[static_cast<std::size_t>(row)].Ssid.isEmpty() ? hidden : named) << row;
+    return named + hidden;
 }
 
 void ClickHeader(QTreeView* view, SelectorColumn column)
@@ -357,19 +370,19 @@ private slots:
         row("SelAllButton", "All", "Select ALL APs");
         row("SelNoneButton", "NONE", "Select NO APs");
         row("PointSelGroup", "Points", "Select which points to export");
-        row("ChannelCheckBox", "Include Channel", "Channel number will be included in object label");
-        row("SSIDCheckBox", "Include SSID", "SSID will be included in object label");
-        row("IncludeMACBox", "Include MAC", "AP MAC address will be included in object label");
-        row("ColorCheckBox", "Color Code", "Plotted color will vary with signal strength");
-        row("SizeCheckBox", "Size Code", "Plotted symbol size will vary with signal strength");
-        row("WEPCheckBox", "WEP Code", "Plotted symbol will be a diamond if WEP is enabled, otherwise a circle.");
+        row("ChannelCheckBox", "Include &Channel", "Channel number will be included in object label");
+        row("SSIDCheckBox", "Include SS&ID", "SSID will be included in object label");
+        row("IncludeMACBox", "Include &MAC", "AP MAC address will be included in object label");
+        row("ColorCheckBox", "Colo&r Code", "Plotted color will vary with signal strength");
+        row("SizeCheckBox", "Si&ze Code", "Plotted symbol size will vary with signal strength");
+        row("WEPCheckBox", "&WEP Code", "Plotted symbol will be a diamond if WEP is enabled, otherwise a circle.");
         row("SizeBox", "", "If Size Code is not enabled, use this size");
         row("SizeLabel", "Default Size", "If Size Code is not enabled, use this size");
         row("ColorGroup", "Default Color", "If Color Code is not enabled, use this color");
         row("OutputTypeBox", "", "Select the type of output file you need", "Select the type of output file you need");
         row("SecurityFilterButton", "Security: any", "Show only the APs of these security classes", "Security: any");
         row("BandFilterButton", "Band: any", "Show only the APs heard on these bands", "Band: any");
-        row("SignalFilterLabel", "Stronger than", "");
+        row("SignalFilterLabel", "Stro&nger than", "");
         row("SignalFilterBox", "", "Show only the APs whose strongest signal is stronger than this");
     }
 
@@ -404,7 +417,7 @@ private slots:
         QTest::newRow("Open") << "FileOpen1" << "&Open" << "Open" << "Open a file" << QKeySequence("Ctrl+O");
         QTest::newRow("Save") << "FileSave1" << "&Save" << "Save" << "Save current file" << QKeySequence("Ctrl+S");
         QTest::newRow("Save As") << "FileSaveAs1" << "Save &As..." << "Save As"
-                                 << "Save current file with different name" << QKeySequence();
+                                 << "Save current file with different name" << QKeySequence("Ctrl+Shift+S");
         QTest::newRow("Exit") << "FileExit1" << "E&xit" << "Exit" << "Exit application" << QKeySequence();
         QTest::newRow("About") << "HelpAbout1" << "&About..." << "About"
                                << "Displays program information, version number, and copyright" << QKeySequence();
@@ -425,32 +438,84 @@ private slots:
         QCOMPARE(action->shortcut(), shortcut);
     }
 
+    // Every menu entry has an access key, unique in its menu; so have the
+    // option boxes and the filter's label, unique beside the menu bar's.
+    void accessKeysAreThereAndUnique()
+    {
+        const auto key = [](const QString& text) {
+            const QKeySequence mnemonic = QKeySequence::mnemonic(text);
+            return mnemonic.isEmpty() ? QString() : mnemonic.toString();
+        };
+        for (const char* name : {"FileMenu", "RecentMenu", "ViewMenu", "HelpMenu"}) {
+            QSet<QString> seen;
+            for (const QAction* action : Child<QMenu>(*form_, name)->actions()) {
+                if (action->isSeparator())
+                    continue;
+                const QString k = key(action->text());
+                QVERIFY2(!k.isEmpty(), qPrintable(action->text()));
+                QVERIFY2(!seen.contains(k), qPrintable(action->text()));
+                seen.insert(k);
+            }
+        }
+        QSet<QString> window;
+        for (const QAction* menu : Child<QMenuBar>(*form_, "MainMenu1")->actions())
+            window.insert(key(menu->text()));
+        QCOMPARE(window.size(), 3);
+        QStringList texts;
+        for (const char* name : {"ChannelCheckBox", "SSIDCheckBox", "IncludeMACBox", "ColorCheckBox", "SizeCheckBox",
+                                 "WEPCheckBox"})
+            texts << Child<QAbstractButton>(*form_, name)->text();
+        texts << Child<QLabel>(*form_, "SignalFilterLabel")->text();
+        for (const QString& text : texts) {
+            const QString k = key(text);
+            QVERIFY2(!k.isEmpty(), qPrintable(text));
+            QVERIFY2(!window.contains(k), qPrintable(text));
+            window.insert(k);
+        }
+        // The label's key goes to its box.
+        QCOMPARE(Child<QLabel>(*form_, "SignalFilterLabel")->buddy(), Child<QWidget>(*form_, "SignalFilterBox"));
+
+        // The areas dialog's buttons.
+        QStringList buttons;
+        dialogs_->OnModal = [&](QDialog& dialog) {
+            for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+                if (!button->text().isEmpty())
+                    buttons << button->text();
+            }
+        };
+        Child<QAction>(*form_, "FileExcludedAreas1")->trigger();
+        QVERIFY(buttons.contains(QStringLiteral("&OK")));
+        QVERIFY(buttons.contains(QStringLiteral("&Cancel")));
+        for (const QString& text : buttons)
+            QVERIFY2(!key(text).isEmpty(), qPrintable(text));
+    }
+
     void menusAndToolBar()
     {
         QList<QAction*> file = Child<QMenu>(*form_, "FileMenu")->actions();
         QCOMPARE(file.size(), 11);
         QCOMPARE(file.at(0), Child<QAction>(*form_, "FileOpen1"));
         QCOMPARE(file.at(1), Child<QMenu>(*form_, "RecentMenu")->menuAction());
-        QCOMPARE(Child<QMenu>(*form_, "RecentMenu")->title(), QStringLiteral("Recent surveys"));
+        QCOMPARE(Child<QMenu>(*form_, "RecentMenu")->title(), QStringLiteral("&Recent surveys"));
         file.removeAt(1);
         QCOMPARE(file.at(1), Child<QAction>(*form_, "FileSave1"));
         QCOMPARE(file.at(2), Child<QAction>(*form_, "FileSaveAs1"));
         QVERIFY(file.at(3)->isSeparator());
         const QAction* keep = file.at(4);
         QCOMPARE(keep->objectName(), QStringLiteral("FileKeepNoFix1"));
-        QCOMPARE(keep->text(), QStringLiteral("Keep points without GPS fix"));
+        QCOMPARE(keep->text(), QStringLiteral("Keep points without GPS &fix"));
         QCOMPARE(keep->statusTip(), QStringLiteral("Write observations that have no GPS fix as they were recorded"));
         QVERIFY(keep->isCheckable());
         QVERIFY(!keep->isChecked());
         const QAction* keepNoMap = file.at(5);
         QCOMPARE(keepNoMap->objectName(), QStringLiteral("FileKeepNoMap1"));
-        QCOMPARE(keepNoMap->text(), QStringLiteral("Keep networks marked _nomap"));
+        QCOMPARE(keepNoMap->text(), QStringLiteral("Keep networks marked _&nomap"));
         QVERIFY(keepNoMap->isCheckable());
         QVERIFY(!keepNoMap->isChecked());
         QCOMPARE(file.at(6), Child<QAction>(*form_, "FileExcludedAreas1"));
-        QCOMPARE(file.at(6)->text(), QStringLiteral("Excluded areas..."));
+        QCOMPARE(file.at(6)->text(), QStringLiteral("&Excluded areas..."));
         QCOMPARE(file.at(7), Child<QAction>(*form_, "FileLocalTimes1"));
-        QCOMPARE(file.at(7)->text(), QStringLiteral("Local time offsets..."));
+        QCOMPARE(file.at(7)->text(), QStringLiteral("&Local time offsets..."));
         QVERIFY(file.at(8)->isSeparator());
         QCOMPARE(file.at(9), Child<QAction>(*form_, "FileExit1"));
         QCOMPARE(Child<QMenu>(*form_, "HelpMenu")->actions(), QList<QAction*>{Child<QAction>(*form_, "HelpAbout1")});
@@ -465,10 +530,10 @@ private slots:
         QCOMPARE(Child<QMenu>(*form_, "ViewMenu")->title(), QStringLiteral("&View"));
         QCOMPARE(Child<QMenu>(*form_, "ViewMenu")->actions(),
                  (QList<QAction*>{Child<QAction>(*form_, "ViewMap1"), Child<QAction>(*form_, "ViewBaseMap1")}));
-        QCOMPARE(Child<QAction>(*form_, "ViewMap1")->text(), QStringLiteral("Map"));
+        QCOMPARE(Child<QAction>(*form_, "ViewMap1")->text(), QStringLiteral("&Map"));
         QVERIFY(Child<QAction>(*form_, "ViewMap1")->isCheckable());
         QVERIFY(Child<QAction>(*form_, "ViewMap1")->isChecked());
-        QCOMPARE(Child<QAction>(*form_, "ViewBaseMap1")->text(), QStringLiteral("Base map..."));
+        QCOMPARE(Child<QAction>(*form_, "ViewBaseMap1")->text(), QStringLiteral("&Base map..."));
 
         const QList<QAction*> tools = Child<QToolBar>(*form_, "ToolBar1")->actions();
         QCOMPARE(tools.size(), 6);
@@ -561,6 +626,48 @@ private slots:
             QVERIFY(button->autoFillBackground());
             QCOMPARE(button->palette().color(QPalette::Window), painted[button->property("tag").toInt() - 100]);
         }
+    }
+
+    // Beside the map, the list takes of what the window gains as much as its
+    // widest SSID needs to show whole, and gives it back as the window shrinks.
+    void ssidColumnStretchesBesideTheMap()
+    {
+        const QString path = work_->filePath("long-names.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QString longName = QStringLiteral("The Longest Network Name Of All!");
+        QCOMPARE(longName.size(), 32);
+        QByteArray text = "# $Creator: Network Stumbler Version 0.4.0\r\n";
+        for (int i = 0; i < 3; ++i) {
+            text += QStringLiteral("N 47.71%1\tW 91.01%1\t( %2 )\tBSS\t( 00:0%1:00:00:00:0%1 )\t01:2%1:09 (GMT)\t"
+                                   "[ 30 15 49 ]\t# (  )\t0011\t00000040\t100\t110\t6\r\n")
+                        .arg(i + 1)
+                        .arg(i == 1 ? longName : QStringLiteral("net%1").arg(i))
+                        .toLatin1();
+        }
+        QCOMPARE(file.write(text), text.size());
+        file.close();
+        form_->resize(900, 600);
+        QTRY_COMPARE(form_->size(), QSize(900, 600));
+        Open(path);
+        QTreeView* view = Child<QTreeView>(*form_, "SelectorBox");
+        const QHeaderView* header = view->header();
+        const int needed = view->fontMetrics().horizontalAdvance(longName);
+        const auto ssidWidth = [&] { return header->sectionSize(int(SelectorColumn::Ssid)); };
+        QVERIFY(ssidWidth() < needed);  // cut at this width
+        const int listWidth = view->width();
+        const int mapWidth = MapOf(*form_)->width();
+
+        form_->resize(1700, 900);
+        QTRY_VERIFY(ssidWidth() >= needed);
+        QVERIFY(view->width() > listWidth);
+        QVERIFY(view->width() < listWidth + 800);
+        QVERIFY(MapOf(*form_)->width() > mapWidth);  // the map has the rest
+        QCOMPARE(view->width() - listWidth + MapOf(*form_)->width() - mapWidth, 800);
+
+        form_->resize(900, 600);
+        QTRY_COMPARE(view->width(), listWidth);
+        QCOMPARE(MapOf(*form_)->width(), mapWidth);
     }
 
     void panelControlsDoNotOverlap_data()
@@ -912,11 +1019,12 @@ private slots:
         view->setFocus();
         // Space ticks the row, whichever of its cells is current.
         view->setCurrentIndex(view->model()->index(1, int(SelectorColumn::Ssid)));
+        const auto item = static_cast<std::size_t>(ShownRows(view).at(1));
         QTest::keyClick(view, Qt::Key_Space);
-        QCOMPARE(SelectorItemsOf(*form_)->Items()[1].Checked, false);
+        QCOMPARE(SelectorItemsOf(*form_)->Items()[item].Checked, false);
         QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), rows - 1);
         QTest::keyClick(view, Qt::Key_Space);
-        QCOMPARE(SelectorItemsOf(*form_)->Items()[1].Checked, true);
+        QCOMPARE(SelectorItemsOf(*form_)->Items()[item].Checked, true);
 
         Child<QToolButton>(*form_, "SelNoneButton")->click();
         QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), 0);
@@ -926,11 +1034,12 @@ private slots:
         // A tick set by hand outlives a change of point selection and a save.
         const QList<QByteArray> texts = Texts(SelectorItemsOf(*form_)->Items());
         view->setCurrentIndex(view->model()->index(2, 0));
+        const auto third = static_cast<std::size_t>(ShownRows(view).at(2));
         QTest::keyClick(view, Qt::Key_Space);
         Child<QRadioButton>(*form_, "PointSelStrongest")->click();
         Save(work_->filePath("out.txt"));
         QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), texts);
-        QCOMPARE(SelectorItemsOf(*form_)->Items()[2].Checked, false);
+        QCOMPARE(SelectorItemsOf(*form_)->Items()[third].Checked, false);
         QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), rows - 1);
     }
 
@@ -1335,7 +1444,8 @@ private slots:
         QCOMPARE(dialogs_->Messages.at(0).Text, QStringLiteral("Format error in input file %1 at line 4.").arg(bad));
         QCOMPARE(dialogs_->Messages.at(0).Caption, QStringLiteral("Problem!"));
         QVERIFY(!dialogs_->Messages.at(0).IsError);
-        QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde - ") + QDir::toNativeSeparators(first) + " (+1)");
+        QCOMPARE(form_->windowTitle(),
+                 QStringLiteral("Brisolde - ") + QDir::toNativeSeparators(first) + " (+1) (read in part)");
 
         const auto core = OpenAllWithCore({first, bad});
         QCOMPARE(core->ErrorLine, 3);
@@ -1344,7 +1454,8 @@ private slots:
         QVERIFY(RowOfMac(model, "00:21:00:00:00:07") >= 0);  // golf, the first file's
         QVERIFY(RowOfMac(model, "00:0b:00:00:00:02") >= 0);  // bravo, before the bad line
         QCOMPARE(RowOfMac(model, "00:0c:00:00:00:03"), -1);  // charlie, on it
-        QVERIFY(SummaryText().startsWith(QStringLiteral("5 observations, 3 access points; ")));
+        QVERIFY(SummaryText().startsWith(
+            QStringLiteral("read up to line 4 of %1: format error; 5 observations, 3 access points; ").arg(bad)));
         QVERIFY(Child<QAction>(*form_, "FileSave1")->isEnabled());
     }
 
@@ -1699,18 +1810,39 @@ private slots:
         QCOMPARE(dialogs_->Messages.at(0).Text, QStringLiteral("Format error in input file at line 4."));
         QCOMPARE(dialogs_->Messages.at(0).Caption, QStringLiteral("Problem!"));
         QVERIFY(!dialogs_->Messages.at(0).IsError);
-        QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde - ") + QDir::toNativeSeparators(bad));
+        // Once the box is closed the caption and the summary still say so.
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde - ") + QDir::toNativeSeparators(bad) + " (read in part)");
+        const QString note = QStringLiteral("read up to line 4 of %1: format error").arg(bad);
+        QCOMPARE(SummaryText(), note + QStringLiteral("; 2 observations, 2 access points; 2 of 2 ticked"));
 
-        // The two records before the bad line are listed, ticked, and saved.
+        // The two records before the bad line are listed, ticked, and saved
+        // when the user says so; No, the default, saves nothing.
         const auto core = OpenWithCore(bad);
         QCOMPARE(core->ErrorLine, 3);
         QCOMPARE(SelectorItemsOf(*form_)->rowCount(), 2);
         QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), Texts(core->List));
         QCOMPARE(CheckedCount(SelectorItemsOf(*form_)->Items()), 2);
 
+        const QString question = QStringLiteral("The survey was %1. Save a map file of the records read before that?").arg(note);
+        QVERIFY(Save(work_->filePath("partial.txt")).isNull());
+        QVERIFY(!QFile::exists(work_->filePath("partial.txt")));
+        QCOMPARE(dialogs_->Questions.size(), 1);
+        QCOMPARE(dialogs_->Questions.at(0).Text, question);
+        QVERIFY(dialogs_->SaveCalls.isEmpty());
+        dialogs_->SaveAnswers.clear();
+
+        dialogs_->YesNoAnswers = {true};
         const QByteArray saved = Save(work_->filePath("partial.txt"));
+        QCOMPARE(dialogs_->Questions.size(), 2);
         QCOMPARE(saved.count("\r\n"), 2);
         QCOMPARE(saved, QByteArray::fromStdString(brisolde::BuildMapFile(core->Survey, core->List, ExportOptions{})));
+
+        // A survey read whole clears the marks and the question.
+        Open(TestSurvey("extended.txt"));
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde - ") + QDir::toNativeSeparators(TestSurvey("extended.txt")));
+        QVERIFY(!SummaryText().contains(QStringLiteral("read up to")));
+        QVERIFY(!Save(work_->filePath("whole.txt")).isEmpty());
+        QCOMPARE(dialogs_->Questions.size(), 2);
     }
 
     void unreadableFileChangesOnlyTheFolder_data()
@@ -2034,8 +2166,8 @@ private slots:
         QCOMPARE(dialogs_->SaveCalls.size(), 1);
         QVERIFY(QFile::exists(out));
 
-        // Save As asks the same way.
-        Child<QAction>(*form_, "FileSaveAs1")->trigger();
+        // Save As, Ctrl+Shift+S, asks the same way.
+        QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(dialogs_->SaveCalls.size(), 2);
         QCOMPARE(dialogs_->SaveCalls.at(1).Title, dialogs_->SaveCalls.at(0).Title);
     }
@@ -2256,12 +2388,62 @@ private slots:
 
         // The model keeps the table's order, which the export walks.
         QCOMPARE(Texts(model.Items()), Texts(core->List));
-        // One more click on the header than ascending and descending brings the table's order back.
+        // One more click on the header than ascending and descending brings
+        // the default order back: named networks first, each part in the
+        // table's order.
         for (int i = clicks; i < 3; ++i)
             ClickHeader(view, key);
+        QCOMPARE(view->header()->sortIndicatorSection(), -1);
+        QCOMPARE(ShownRows(view), NamedFirst(model));
+    }
+
+    // Hidden networks no longer fill the first screen: the list shows the
+    // named ones first, the model and the saved file keep the table's order.
+    void defaultOrderPutsNamedNetworksFirst()
+    {
+        const QString path = work_->filePath("hidden.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const char* const ssids[] = {"", "zulu", "", "alpha", "mike", "", ""};
+        QByteArray text = "# $Creator: Network Stumbler Version 0.4.0\r\n"
+                          "# $Format: wi-scan summary with extensions\r\n";
+        for (int i = 0; i < 7; ++i) {
+            text += QStringLiteral("N 47.71%1\tW 91.01%1\t( %2 )\tBSS\t( 00:0%3:00:00:00:0%3 )\t01:2%3:09 (GMT)\t"
+                                   "[ 30 15 49 ]\t# (  )\t0011\t00000040\t100\t110\t6\r\n")
+                        .arg(i)
+                        .arg(QString::fromLatin1(ssids[i]))
+                        .arg(i + 1)
+                        .toLatin1();
+        }
+        QCOMPARE(file.write(text), text.size());
+        file.close();
+        Open(path);
+        const SelectorModel& model = *SelectorItemsOf(*form_);
+        QCOMPARE(model.rowCount(), 7);
+        QTreeView* view = Child<QTreeView>(*form_, "SelectorBox");
+        const QList<int> expected = NamedFirst(model);
         QList<int> tableOrder(model.rowCount());
         std::iota(tableOrder.begin(), tableOrder.end(), 0);
-        QCOMPARE(ShownRows(view), tableOrder);
+        QVERIFY(expected != tableOrder);  // the table has a hidden network before a named one
+        QCOMPARE(ShownRows(view), expected);
+        QCOMPARE(view->header()->sortIndicatorSection(), -1);
+        QVERIFY(!model.Rows()[static_cast<std::size_t>(ShownRows(view).constFirst())].Ssid.isEmpty());
+        QCOMPARE(Texts(model.Items()), Texts(OpenWithCore(path)->List));
+
+        // Ticks and filters do not move the rows.
+        view->model()->setData(view->model()->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
+        QCOMPARE(ShownRows(view), expected);
+        QTest::keyClicks(Child<QLineEdit>(*form_, "FilterBox"), "00:0");
+        Child<QLineEdit>(*form_, "FilterBox")->clear();
+        QCOMPARE(ShownRows(view), expected);
+
+        // Sorted by a column and back by its header's third click.
+        for (int i = 0; i < 3; ++i) {
+            ClickHeader(view, SelectorColumn::Mac);
+            if (i < 2)
+                QVERIFY(ShownRows(view) != expected);
+        }
+        QCOMPARE(ShownRows(view), expected);
     }
 
     void filterNarrowsAllNoneInvert_data()
@@ -2386,7 +2568,7 @@ private slots:
         QCOMPARE(security->text(), QStringLiteral("Security: any"));
         QCOMPARE(band->text(), QStringLiteral("Band: any"));
         QCOMPARE(signal->text(), QStringLiteral("any"));
-        QCOMPARE(Child<QLabel>(*form_, "SignalFilterLabel")->text(), QStringLiteral("Stronger than"));
+        QCOMPARE(Child<QLabel>(*form_, "SignalFilterLabel")->text(), QStringLiteral("Stro&nger than"));
 
         Choose(security, securities);
         Choose(band, bands);
@@ -2398,10 +2580,8 @@ private slots:
         QVERIFY2(SummaryText().endsWith(counts.arg(7).arg(shown.size())), qPrintable(SummaryText()));
         if (stronger > -101)
             QCOMPARE(signal->text(), QStringLiteral("%1 dBm").arg(stronger));
-        if (securities.size() == 2) {
-            QCOMPARE(security->text(), QStringLiteral("Security: 2 of 7"));
+        if (securities.size() == 2)
             QCOMPARE(security->toolTip(), QStringLiteral("Security: ") + securities.join(QStringLiteral(", ")));
-        }
 
         Child<QToolButton>(*form_, "SelNoneButton")->click();
         QCOMPARE(int(model.CheckedCount()), 7 - int(shown.size()));
@@ -2420,6 +2600,170 @@ private slots:
         QVERIFY2(SummaryText().endsWith(QStringLiteral("; 7 of 7 ticked")), qPrintable(SummaryText()));
         QCOMPARE(security->text(), QStringLiteral("Security: any"));
         QCOMPARE(band->text(), QStringLiteral("Band: any"));
+    }
+
+    // The filter buttons name what is chosen, at a width that never moves
+    // the row; their tips name it whole.
+    void choiceButtonsSayWhich_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("picks");  // "*": every choice
+        QTest::addColumn<QString>("names");      // shown after the title where it fits, else alone
+        QTest::addColumn<bool>("cut");           // the names are cut short with an ellipsis
+        QTest::addColumn<QString>("toolTip");
+
+        QTest::newRow("none") << "SecurityFilterButton" << QStringList{} << "any" << false << "Security: any";
+        QTest::newRow("one") << "SecurityFilterButton" << QStringList{"WPA3"} << "WPA3" << false << "Security: WPA3";
+        QTest::newRow("two") << "SecurityFilterButton" << QStringList{"WPA3", "WPA2"} << "WPA2, WPA3" << false
+                             << "Security: WPA2, WPA3";
+        QTest::newRow("many: cut short") << "SecurityFilterButton"
+                                         << QStringList{"Open", "WEP", "WPA", "Encrypted", "Unknown"}
+                                         << "Open, WEP" << true << "Security: Open, WEP, WPA, Encrypted, Unknown";
+        QTest::newRow("every one") << "SecurityFilterButton" << QStringList{"*"} << "all" << false << "Security: all";
+        QTest::newRow("a band") << "BandFilterButton" << QStringList{"5 GHz"} << "5 GHz" << false << "Band: 5 GHz";
+        QTest::newRow("every band") << "BandFilterButton" << QStringList{"*"} << "all" << false << "Band: all";
+    }
+
+    void choiceButtonsSayWhich()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, picks);
+        QFETCH(QString, names);
+        QFETCH(bool, cut);
+        QFETCH(QString, toolTip);
+        QToolButton* choices = form_->findChild<QToolButton*>(button);
+        QVERIFY(choices);
+        const int width = choices->width();
+        if (picks == QStringList{"*"}) {
+            for (QAction* action : choices->menu()->actions()) {
+                if (action->data().toInt() >= 0)
+                    action->trigger();
+            }
+        } else {
+            Choose(choices, picks);
+        }
+        QCoreApplication::processEvents();
+        const QString text = choices->text();
+        const QString titled = choices->menu()->title() + QStringLiteral(": ") + names;
+        if (cut)
+            QVERIFY2(text.startsWith(names) && text.endsWith(QChar(0x2026)), qPrintable(text));
+        else
+            QVERIFY2(text == titled || text == names, qPrintable(text));
+        // "any" and "all" always come with the title: alone they would not say which filter.
+        if (names == QLatin1String("any") || names == QLatin1String("all"))
+            QCOMPARE(text, titled);
+        QCOMPARE(choices->toolTip(), toolTip);
+        QCOMPARE(choices->width(), width);
+        QVERIFY(choices->fontMetrics().horizontalAdvance(text) < width);
+    }
+
+    // The current row stays in sight when a filter that showed it is cleared.
+    void clearedFilterKeepsTheCurrentRowInSight()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 300; ++i)
+            bytes += QStringLiteral("N 47.%1\tW 91.0121750\t( net%2 )\tBSS\t( 00:0a:00:00:%3:%4 )\t01:22:09 (GMT)\t"
+                                    "[ 30 79 49 ]\t# (  )\t0011\t00000040\r\n")
+                         .arg(1000000 + i)
+                         .arg(i, 3, 10, QLatin1Char('0'))
+                         .arg(i / 256, 2, 16, QLatin1Char('0'))
+                         .arg(i % 256, 2, 16, QLatin1Char('0'))
+                         .toLatin1();
+        const QString path = work_->filePath("long.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        form_->resize(900, 500);
+        Open(path);
+        QTreeView* view = Child<QTreeView>(*form_, "SelectorBox");
+        QLineEdit* filter = Child<QLineEdit>(*form_, "FilterBox");
+        const auto inSight = [view] {
+            return view->viewport()->rect().intersects(view->visualRect(view->currentIndex()));
+        };
+        for (const char* typed : {"net250", "NET1", "0a:00:00:01:0"}) {
+            QTest::keyClicks(filter, QString::fromLatin1(typed));
+            QVERIFY(view->model()->rowCount() > 0);
+            view->setCurrentIndex(view->model()->index(view->model()->rowCount() - 1, 1));
+            const QString current = view->currentIndex().data().toString();
+            filter->clear();
+            QCoreApplication::processEvents();
+            QCOMPARE(view->model()->rowCount(), 300);
+            QCOMPARE(view->currentIndex().data().toString(), current);
+            QVERIFY2(inSight(), typed);
+        }
+    }
+
+    // "Stronger than" goes back to "any" when its text is cleared or "any"
+    // is typed, on Return or when the focus leaves it.
+    void strongerThanBackToAny_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("tabOut");  // else Return
+        QTest::addColumn<int>("value");    // -101: any
+
+        QTest::newRow("cleared, Return") << "" << false << -101;
+        QTest::newRow("cleared, Tab") << "" << true << -101;
+        QTest::newRow("any") << "any" << false << -101;
+        QTest::newRow("ANY, Tab") << "ANY" << true << -101;
+        QTest::newRow("spaces") << "  " << false << -101;
+        QTest::newRow("a number still") << "-70" << false << -70;
+        QTest::newRow("a number with its unit") << "-75 dBm" << true << -75;
+    }
+
+    void strongerThanBackToAny()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, tabOut);
+        QFETCH(int, value);
+        OpenAll(kFilterSurveys);
+        QSpinBox* signal = Child<QSpinBox>(*form_, "SignalFilterBox");
+        signal->setValue(-60);
+        QVERIFY(ShownSsids(Child<QTreeView>(*form_, "SelectorBox")).size() < 7);
+        signal->setFocus();
+        signal->selectAll();
+        QTest::keyClick(signal, Qt::Key_Backspace);
+        QTest::keyClicks(signal, typed);
+        QTest::keyClick(signal, tabOut ? Qt::Key_Tab : Qt::Key_Return);
+        QCOMPARE(signal->value(), value);
+        if (value == signal->minimum()) {
+            QCOMPARE(signal->text(), QStringLiteral("any"));
+            QCOMPARE(ShownSsids(Child<QTreeView>(*form_, "SelectorBox")).size(), 7);
+            QVERIFY(!SummaryText().contains(QStringLiteral("shown")));
+        } else {
+            QCOMPARE(signal->text(), QStringLiteral("%1 dBm").arg(value));
+        }
+    }
+
+    // A pick in a filter's menu, by the pointer or the keys, leaves the menu
+    // open for the next.
+    void choiceMenusStayOpen()
+    {
+        OpenAll(kFilterSurveys);
+        QToolButton* security = Child<QToolButton>(*form_, "SecurityFilterButton");
+        QMenu* menu = security->menu();
+        menu->popup(security->mapToGlobal(QPoint(0, security->height())));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QAction* wpa2 = nullptr;
+        QAction* wpa3 = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QLatin1String("WPA2"))
+                wpa2 = action;
+            if (action->text() == QLatin1String("WPA3"))
+                wpa3 = action;
+        }
+        QVERIFY(wpa2 && wpa3);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(wpa2).center());
+        QVERIFY(menu->isVisible());
+        QVERIFY(wpa2->isChecked());
+        QCOMPARE(ShownSsids(Child<QTreeView>(*form_, "SelectorBox")), QStringList{"wpa2on5"});
+        menu->setActiveAction(wpa3);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QVERIFY(menu->isVisible());
+        QVERIFY(wpa3->isChecked());
+        QCOMPARE(ShownSsids(Child<QTreeView>(*form_, "SelectorBox")), (QStringList{"wpa2on5", "wpa3dual"}));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
     }
 
     // Filters are a way to tick: NONE, the filters, All tick what the
@@ -2489,6 +2833,60 @@ private slots:
         file.close();
         Open(empty);
         QCOMPARE(summary->text(), QStringLiteral("0 observations, 0 access points"));
+    }
+
+    // A hint or a message shows whole beside the summary, which stays whole
+    // too; the saved line comes back after it.
+    void messagesShowBesideTheSummary_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("an option's hint") << "hint";
+        QTest::newRow("the map's message") << "map";
+        QTest::newRow("a menu's hint") << "menu";
+    }
+
+    void messagesShowBesideTheSummary()
+    {
+        QFETCH(QString, source);
+        form_->resize(1200, 700);
+        Open(TestSurvey("extended.txt"));
+        Save(work_->filePath("beside.txt"));
+        const QString saved = QStringLiteral("Saved 6 access points to beside.txt");
+        QCOMPARE(form_->SavedMessage(), saved);
+        const QString summary = QStringLiteral("11 observations, 6 access points; 6 of 6 ticked");
+        QCOMPARE(form_->SummaryField().text(), summary);
+
+        QString message;
+        if (source == QLatin1String("hint")) {
+            QCheckBox* box = Child<QCheckBox>(*form_, "ChannelCheckBox");
+            message = box->statusTip();
+            QStatusTipEvent tip(message);
+            QApplication::sendEvent(box, &tip);
+        } else if (source == QLatin1String("map")) {
+            message = QStringLiteral("Map tiles could not be loaded from tile.example");
+            emit MapOf(*form_)->StatusMessage(message);
+        } else {
+            QMenuBar* bar = Child<QMenuBar>(*form_, "MainMenu1");
+            const QPoint at = bar->actionGeometry(Child<QMenu>(*form_, "FileMenu")->menuAction()).center();
+            QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+            message = QStringLiteral("File related commands");
+        }
+        QTRY_COMPARE(Child<QStatusBar>(*form_, "StatusBar")->currentMessage(), message);
+        QCoreApplication::processEvents();
+        const ElidedLabel* shown = Child<ElidedLabel>(*form_, "MessageField");
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->shownText(), message);
+        QVERIFY(form_->SummaryField().isVisible());
+        QCOMPARE(form_->SummaryField().shownText(), summary);
+        QVERIFY(!shown->geometry().intersects(form_->SummaryField().geometry()));
+
+        Child<QStatusBar>(*form_, "StatusBar")->clearMessage();
+        QCoreApplication::processEvents();
+        QVERIFY(!shown->isVisible());
+        QVERIFY(Child<ElidedLabel>(*form_, "SavedField")->isVisible());
+        QCOMPARE(Child<ElidedLabel>(*form_, "SavedField")->shownText(), saved);
+        QCOMPARE(form_->SummaryField().shownText(), summary);
     }
 
     void saveNeedsAnOpenSurvey()
@@ -2689,8 +3087,10 @@ private slots:
         const QLocale before;
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         Open(path);
+        Save(work_->filePath("grouped.txt"));
         QLocale::setDefault(before);
         QCOMPARE(SummaryText(), QStringLiteral("1.234 observations, 1.234 access points; 1.234 of 1.234 ticked"));
+        QCOMPARE(form_->SavedMessage(), QStringLiteral("Saved 1.234 access points to grouped.txt"));
     }
 
     // File > Recent surveys: the sets opened last, the latest first, each
@@ -2828,6 +3228,38 @@ private slots:
         QVERIFY(Child<QAction>(*form_, "FileOpen1")->isEnabled());
         QVERIFY(Child<QAction>(*form_, "FileSave1")->isEnabled());
         QVERIFY(Child<QTreeView>(*form_, "SelectorBox")->isEnabled());
+#endif
+    }
+
+    // What is typed in the filter box while a survey is read stays there,
+    // with the focus, and narrows the list that arrives.
+    void filterTypedDuringALoadIsKept()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("a named pipe holds the read back");
+#else
+        const QString pipe = work_->filePath("slow.txt");
+        QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QLineEdit* filter = Child<QLineEdit>(*form_, "FilterBox");
+        bool enabled = false;
+        QTimer::singleShot(100, [&] {
+            enabled = filter->isEnabled();
+            filter->setFocus();
+            QTest::keyClicks(filter, QStringLiteral("alp"));
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+            const QByteArray bytes = ReadBytes(TestSurvey("extended.txt"));
+            const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+            if (fd >= 0)
+                ::close(fd);
+            QVERIFY(written);
+        });
+        Open(pipe);
+        QVERIFY(enabled);
+        QCOMPARE(filter->text(), QStringLiteral("alp"));
+        QCOMPARE(QApplication::focusWidget(), filter);
+        QCOMPARE(ShownSsids(Child<QTreeView>(*form_, "SelectorBox")), QStringList{"alpha"});
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+        QCOMPARE(filter->text(), QStringLiteral("alpx"));
 #endif
     }
 

@@ -357,28 +357,37 @@ void TestSurveyLoad::messages_data()
     QTest::addColumn<int>("line");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("note");  // what the window keeps in sight of a survey read in part
 
-    QTest::newRow("opened") << int(OpenStatus::Opened) << -1 << -1 << QStringList{"a"} << QByteArray();
+    QTest::newRow("opened") << int(OpenStatus::Opened) << -1 << -1 << QStringList{"a"} << QByteArray()
+        << QByteArray();
     QTest::newRow("format error, one file") << int(OpenStatus::FormatError) << 0 << 6 << QStringList{"/data/a.txt"}
-                                            << QByteArray("Format error in input file at line 7.");
+                                            << QByteArray("Format error in input file at line 7.")
+        << QByteArray("read up to line 7 of /data/a.txt: format error");
     QTest::newRow("format error, several files")
         << int(OpenStatus::FormatError) << 1 << 6 << QStringList{"/data/a.txt", "/data/b.txt"}
-        << QByteArray("Format error in input file /data/b.txt at line 7.");
+        << QByteArray("Format error in input file /data/b.txt at line 7.")
+        << QByteArray("read up to line 7 of /data/b.txt: format error");
     QTest::newRow("packed data cut") << int(OpenStatus::PackedDataCut) << 0 << 138 << QStringList{"/data/a.csv.gz"}
                                      << QByteArray("/data/a.csv.gz: the packed data ends early, after line 138; "
-                                                   "the lines before were read.");
+                                                   "the lines before were read.")
+        << QByteArray("read up to line 138 of /data/a.csv.gz: the packed data ends early");
     QTest::newRow("packed data cut, second file")
         << int(OpenStatus::PackedDataCut) << 1 << 0 << QStringList{"a.txt", "b.gz"}
-        << QByteArray("b.gz: the packed data ends early, after line 0; the lines before were read.");
+        << QByteArray("b.gz: the packed data ends early, after line 0; the lines before were read.")
+        << QByteArray("read up to line 0 of b.gz: the packed data ends early");
     QTest::newRow("not a survey") << int(OpenStatus::NotASurvey) << 0 << 0 << QStringList{"/data/map.png"}
                                   << QByteArray("/data/map.png is not a survey file. Brisolde reads the NetStumbler "
                                                 "text export, WiGLE CSV, airodump-ng logs, Kismet logs and WiGLE app "
-                                                "databases, also gzip-packed.");
+                                                "databases, also gzip-packed.")
+        << QByteArray();
     QTest::newRow("out of memory") << int(OpenStatus::OutOfMemory) << 0 << -1 << QStringList{"big.csv.gz"}
-                                   << QByteArray("Cannot open file big.csv.gz: out of memory");
+                                   << QByteArray("Cannot open file big.csv.gz: out of memory")
+        << QByteArray();
     QTest::newRow("out of memory, second file") << int(OpenStatus::OutOfMemory) << 1 << -1
                                                 << QStringList{"a.txt", "b.gz"}
-                                                << QByteArray("Cannot open file b.gz: out of memory");
+                                                << QByteArray("Cannot open file b.gz: out of memory")
+        << QByteArray();
 }
 
 void TestSurveyLoad::messages()
@@ -388,11 +397,13 @@ void TestSurveyLoad::messages()
     QFETCH(int, line);
     QFETCH(QStringList, names);
     QFETCH(QByteArray, message);
+    QFETCH(QByteArray, note);
     std::vector<std::string> fileNames;
     for (const QString& name : names)
         fileNames.push_back(name.toStdString());
     const SurveyOpenResult result{OpenStatus(status), file, line, {}};
     QCOMPARE(QByteArray::fromStdString(SurveyOpenMessage(result, fileNames)), message);
+    QCOMPARE(QByteArray::fromStdString(PartialReadNote(result, fileNames)), note);
 }
 
 void TestSurveyLoad::summaryText_data()
