@@ -162,6 +162,8 @@ private slots:
     void uncertainty_data();
     void uncertainty();
     void repeatedPassesDoNotShrink();
+    void sharedShadowing_data();
+    void sharedShadowing();
     void farApart_data();
     void farApart();
 };
@@ -636,6 +638,50 @@ void TestPositionEstimate::repeatedPassesDoNotShrink()
                  qPrintable(QString("%1 passes: %2 m against %3 m").arg(passes).arg(again.SigmaMajorMetres).arg(
                      once.SigmaMajorMetres)));
     }
+}
+
+// Round the block the access point stands in, one reading every 5 m, with
+// shadowing fixed in space that changes over `scale` metres, or (scale 0)
+// as large but different at every reading. Shared shadowing moves the
+// estimate as one, over many readings: the uncertainty must count it, and
+// the access point stays within the 95 % circle.
+void TestPositionEstimate::sharedShadowing_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("different at every reading") << 0.0;
+    QTest::newRow("changing over 25 m") << 25.0;
+    QTest::newRow("changing over 35 m") << 35.0;
+    QTest::newRow("changing over 50 m") << 50.0;
+}
+
+void TestPositionEstimate::sharedShadowing()
+{
+    QFETCH(double, scale);
+    const Place here{47.6062, -122.3321};
+    const auto shadowing = [scale](double east, double north) {
+        if (scale > 0)
+            return 6.0 * std::sin(east / scale + 0.7) * std::cos(north / (1.25 * scale) - 0.4);
+        const auto key = static_cast<std::uint32_t>(std::lround(east * 7919 + north * 104729 + 1e6));
+        return 6.0 * std::sin(static_cast<double>((key * 2654435761u) >> 16));
+    };
+    std::vector<TSurveyPoint> records;
+    const auto read = [&](double east, double north) {
+        const double dbm = -30.0 - 30.0 * std::log10(std::max(std::hypot(east, north), 1.0)) + shadowing(east, north);
+        records.push_back(Observation(Offset(here, east, north), static_cast<int>(std::lround(dbm)),
+                                      static_cast<unsigned>(records.size())));
+    };
+    for (double along = -150; along <= 150; along += 5) {
+        read(along, -40);
+        read(along, 40);
+        read(-40, along);
+        read(40, along);
+    }
+    const PositionEstimate estimate = EstimatePosition(records);
+    QVERIFY(estimate.HasRadius());
+    QVERIFY(!estimate.OneSided);
+    const double off = Distance(here, estimate.Latitude, estimate.Longitude);
+    const double radius = RegionAt(estimate, EstimateConfidence::Percent95).RadiusMetres;
+    QVERIFY2(off <= radius, qPrintable(QString("%1 m off, 95 % radius %2 m").arg(off).arg(radius)));
 }
 
 // A drive past on both sides with fixes elsewhere: a lone jump is left out,
