@@ -120,6 +120,9 @@ private:
     void MakeCells();
     // The readings grouped into places; false when there are several.
     bool KeepOnePlace(PositionEstimate& estimate);
+    // Whether readings of the place lie farther apart than any access
+    // point heard as loud could reach: one that moves with the surveyor.
+    bool HeardTooFar(std::size_t place, PositionEstimate& estimate) const;
     // Leaves out the readings of other places and below the cut; false
     // when none is.
     bool LeaveOutOthers();

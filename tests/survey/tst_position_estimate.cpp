@@ -688,23 +688,34 @@ void TestPositionEstimate::sharedShadowing()
 // places farther apart than any Wi-Fi range make the access point moving.
 void TestPositionEstimate::farApart_data()
 {
-    QTest::addColumn<std::vector<Place>>("elsewhere");  // fixes of ordinary signal far off
+    QTest::addColumn<std::vector<Place>>("elsewhere");  // fixes far off
+    QTest::addColumn<int>("elsewhereDbm");               // their signal
     QTest::addColumn<int>("placesElsewhere");            // drives past on both sides far off
     QTest::addColumn<int>("places");                     // 0: stays put
     QTest::addColumn<double>("spanMetres");
 
     const Place here{47.6062, -122.3321};
-    QTest::newRow("a fix 800 m off") << std::vector<Place>{Offset(here, 800, 0)} << 0 << 0 << 0.0;
-    QTest::newRow("a fix 5 km off") << std::vector<Place>{Offset(here, 0, 5000)} << 0 << 0 << 0.0;
+    QTest::newRow("a fix 800 m off") << std::vector<Place>{Offset(here, 800, 0)} << -60 << 0 << 0 << 0.0;
+    QTest::newRow("a fix 5 km off") << std::vector<Place>{Offset(here, 0, 5000)} << -60 << 0 << 0 << 0.0;
     QTest::newRow("two fixes 5 km off")
-        << std::vector<Place>{Offset(here, 0, 5000), Offset(here, 10, 5000)} << 0 << 0 << 0.0;
-    QTest::newRow("a second place 100 km off") << std::vector<Place>{} << 1 << 2 << 100000.0;
-    QTest::newRow("three places, a fix between") << std::vector<Place>{Offset(here, 0, 50000)} << 2 << 3 << 200000.0;
+        << std::vector<Place>{Offset(here, 0, 5000), Offset(here, 10, 5000)} << -60 << 0 << 0 << 0.0;
+    QTest::newRow("a second place 100 km off") << std::vector<Place>{} << -60 << 1 << 2 << 100000.0;
+    QTest::newRow("three places, a fix between")
+        << std::vector<Place>{Offset(here, 0, 50000)} << -60 << 2 << 3 << 200000.0;
+    // As loud as in the surveyor's own car, three readings each side.
+    const Place east = Offset(here, 300, 0);
+    const Place west = Offset(here, -300, 0);
+    QTest::newRow("heard as loud 600 m apart: rides along")
+        << std::vector<Place>{east, east, east, west, west, west} << -35 << 0 << 2 << 600.0;
+    QTest::newRow("heard as loud round it, 40 m apart: stays put")
+        << std::vector<Place>{Offset(here, 20, 0), Offset(here, -20, 0), Offset(here, 0, 20), Offset(here, 0, -20)}
+        << -35 << 0 << 0 << 0.0;
 }
 
 void TestPositionEstimate::farApart()
 {
     QFETCH(std::vector<Place>, elsewhere);
+    QFETCH(int, elsewhereDbm);
     QFETCH(int, placesElsewhere);
     QFETCH(int, places);
     QFETCH(double, spanMetres);
@@ -712,7 +723,7 @@ void TestPositionEstimate::farApart()
     std::vector<TSurveyPoint> records = BothSides(here).Records;
     const PositionEstimate alone = EstimatePosition(records);
     for (const Place& at : elsewhere)
-        records.push_back(Observation(at, -60, static_cast<unsigned>(records.size())));
+        records.push_back(Observation(at, elsewhereDbm, static_cast<unsigned>(records.size())));
     for (int i = 1; i <= placesElsewhere; ++i) {
         for (TSurveyPoint p : BothSides(Offset(here, 0, 100000.0 * i)).Records) {
             p.Sequence = static_cast<unsigned>(records.size());
