@@ -58,6 +58,7 @@ constexpr double kSharedGain = 1.0;
 // scatter shared by neighbours too: the share is read from squares at
 // least this far from it.
 constexpr double kFarMetres = 30.0;
+constexpr std::size_t kMostSharedSquares = 1024;
 
 constexpr double kLongestStepMetres = 25.0;
 constexpr double kConvergedMetres = 0.01;
@@ -309,6 +310,19 @@ void FallOffFitter::AddSharedShadowing(std::span<const EstimateCell> cells, cons
     if (terms_.size() < 2)
         return;
     const double variance = squares / static_cast<double>(terms_.size());
+    // The pairs below cost the square of the squares: beyond
+    // kMostSharedSquares an even share of them stands for the rest.
+    if (terms_.size() > kMostSharedSquares) {
+        const std::size_t stride = (terms_.size() + kMostSharedSquares - 1) / kMostSharedSquares;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < terms_.size(); i += stride) {
+            terms_[kept] = terms_[i];
+            for (double& score : terms_[kept].Score)
+                score *= static_cast<double>(stride);
+            ++kept;
+        }
+        terms_.resize(kept);
+    }
     // The covariance of neighbours' residuals, brought back to distance 0.
     double products = 0;
     double correlations = 0;

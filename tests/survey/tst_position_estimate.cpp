@@ -640,18 +640,21 @@ void TestPositionEstimate::repeatedPassesDoNotShrink()
     }
 }
 
-// Round the block the access point stands in, one reading every 5 m, with
-// shadowing fixed in space that changes over `scale` metres, or (scale 0)
+// Round the block the access point stands in (or all over a field), one
+// reading every 5 m, with shadowing fixed in space that changes over `scale` metres, or (scale 0)
 // as large but different at every reading. Shared shadowing moves the
 // estimate as one, over many readings: the uncertainty must count it, and
 // the access point stays within the 95 % circle.
 void TestPositionEstimate::sharedShadowing_data()
 {
     QTest::addColumn<double>("scale");
-    QTest::newRow("different at every reading") << 0.0;
-    QTest::newRow("changing over 25 m") << 25.0;
-    QTest::newRow("changing over 35 m") << 35.0;
-    QTest::newRow("changing over 50 m") << 50.0;
+    QTest::addColumn<bool>("field");  // every 5 m square of a field 250 m across beside it, not round the block
+    QTest::newRow("different at every reading") << 0.0 << false;
+    QTest::newRow("changing over 25 m") << 25.0 << false;
+    QTest::newRow("changing over 35 m") << 35.0 << false;
+    QTest::newRow("changing over 50 m") << 50.0 << false;
+    // More squares than the shared shadowing pairs all of.
+    QTest::newRow("a field of 2,500 squares, 1,200 and more within 20 dB") << 35.0 << true;
 }
 
 void TestPositionEstimate::sharedShadowing()
@@ -664,21 +667,33 @@ void TestPositionEstimate::sharedShadowing()
         const auto key = static_cast<std::uint32_t>(std::lround(east * 7919 + north * 104729 + 1e6));
         return 6.0 * std::sin(static_cast<double>((key * 2654435761u) >> 16));
     };
+    QFETCH(bool, field);
+    // The field lies east of an access point 20 dB louder, so that most of
+    // its squares are within 20 dB of the strongest.
+    const double power = field ? -10.0 : -30.0;
     std::vector<TSurveyPoint> records;
     const auto read = [&](double east, double north) {
-        const double dbm = -30.0 - 30.0 * std::log10(std::max(std::hypot(east, north), 1.0)) + shadowing(east, north);
+        const double dbm = power - 30.0 * std::log10(std::max(std::hypot(east, north), 1.0)) + shadowing(east, north);
         records.push_back(Observation(Offset(here, east, north), static_cast<int>(std::lround(dbm)),
                                       static_cast<unsigned>(records.size())));
     };
-    for (double along = -150; along <= 150; along += 5) {
-        read(along, -40);
-        read(along, 40);
-        read(-40, along);
-        read(40, along);
+    if (field) {
+        for (double east = 62.5; east <= 312.5; east += 5)
+            for (double north = -122.5; north <= 122.5; north += 5)
+                read(east, north);
+    } else {
+        for (double along = -150; along <= 150; along += 5) {
+            read(along, -40);
+            read(along, 40);
+            read(-40, along);
+            read(40, along);
+        }
     }
     const PositionEstimate estimate = EstimatePosition(records);
     QVERIFY(estimate.HasRadius());
     QVERIFY(!estimate.OneSided);
+    if (field)
+        QVERIFY2(estimate.Observations > 1200, qPrintable(QString::number(estimate.Observations)));
     const double off = Distance(here, estimate.Latitude, estimate.Longitude);
     const double radius = RegionAt(estimate, EstimateConfidence::Percent95).RadiusMetres;
     QVERIFY2(off <= radius, qPrintable(QString("%1 m off, 95 % radius %2 m").arg(off).arg(radius)));
