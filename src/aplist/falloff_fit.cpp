@@ -41,6 +41,25 @@ constexpr double kStartScaleDb = 8.0;
 constexpr double kRobustScale = 2.0;
 constexpr double kRejectedScale = 6.0;
 
+// Shadowing that walls and trees fix in space is shared by readings near
+// one another, falling off as exp(-distance / kShadowingMetres); it moves
+// the place as one and does not average out along a pass. Its share of the
+// scatter is read from squares within kNeighbourMetres of each other (from
+// kLeastNeighbourPairs such pairs on), and squares farther apart than
+// kShadowingReach correlation distances are taken as independent.
+constexpr double kShadowingMetres = 30.0;
+constexpr double kNeighbourMetres = 15.0;
+constexpr int kLeastNeighbourPairs = 8;
+constexpr double kShadowingReach = 4.0;
+// A shared share below this is what independent readings show by chance.
+constexpr double kLeastSharedShare = 0.45;
+constexpr double kSharedGain = 1.0;
+// Near the access point the signal's slope turns the GPS error into a
+// scatter shared by neighbours too: the share is read from squares at
+// least this far from it.
+constexpr double kFarMetres = 30.0;
+constexpr std::size_t kMostSharedSquares = 1024;
+
 constexpr double kLongestStepMetres = 25.0;
 constexpr double kConvergedMetres = 0.01;
 
@@ -271,6 +290,74 @@ FallOffFit FallOffFitter::Fit(std::span<const EstimateCell> cells, double x, dou
     return fit;
 }
 
+void FallOffFitter::AddSharedShadowing(std::span<const EstimateCell> cells, const Vector4& theta, double scaleDb,
+                                       Matrix4& meat)
+{
+    terms_.clear();
+    const double precision = 1.0 / (scaleDb * scaleDb);
+    double squares = 0;
+    for (const EstimateCell& cell : cells) {
+        const Term term = TermOf(cell, theta);
+        const double rho = RobustWeight(term.Residual / scaleDb) * precision;
+        if (rho == 0)
+            continue;
+        const double residual = std::clamp(term.Residual, -kRobustScale * scaleDb, kRobustScale * scaleDb);
+        squares += residual * residual;
+        const bool far = std::hypot(cell.X - theta[0], cell.Y - theta[1]) >= kFarMetres;
+        terms_.push_back({cell.X, cell.Y, far, residual, {rho * term.Slope[0], rho * term.Slope[1], rho * term.Slope[2],
+                                                     rho * term.Slope[3]}});
+    }
+    if (terms_.size() < 2)
+        return;
+    const double variance = squares / static_cast<double>(terms_.size());
+    // The pairs below cost the square of the squares: beyond
+    // kMostSharedSquares an even share of them stands for the rest.
+    if (terms_.size() > kMostSharedSquares) {
+        const std::size_t stride = (terms_.size() + kMostSharedSquares - 1) / kMostSharedSquares;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < terms_.size(); i += stride) {
+            terms_[kept] = terms_[i];
+            for (double& score : terms_[kept].Score)
+                score *= static_cast<double>(stride);
+            ++kept;
+        }
+        terms_.resize(kept);
+    }
+    // The covariance of neighbours' residuals, brought back to distance 0.
+    double products = 0;
+    double correlations = 0;
+    int pairs = 0;
+    for (std::size_t i = 0; i < terms_.size(); ++i) {
+        for (std::size_t j = i + 1; j < terms_.size(); ++j) {
+            const double d = std::hypot(terms_[i].X - terms_[j].X, terms_[i].Y - terms_[j].Y);
+            if (d > kNeighbourMetres || !terms_[i].Far || !terms_[j].Far)
+                continue;
+            products += terms_[i].Residual * terms_[j].Residual;
+            correlations += std::exp(-d / kShadowingMetres);
+            ++pairs;
+        }
+    }
+    if (pairs < kLeastNeighbourPairs || !(variance > 0))
+        return;
+    const double shared = std::min(variance, kSharedGain * products / correlations);
+    if (!(shared > kLeastSharedShare * variance))
+        return;
+    const double reach = kShadowingReach * kShadowingMetres;
+    for (std::size_t i = 0; i < terms_.size(); ++i) {
+        for (std::size_t j = i + 1; j < terms_.size(); ++j) {
+            const double d = std::hypot(terms_[i].X - terms_[j].X, terms_[i].Y - terms_[j].Y);
+            if (d > reach)
+                continue;
+            const double c = shared * std::exp(-d / kShadowingMetres);
+            const Vector4& a = terms_[i].Score;
+            const Vector4& b = terms_[j].Score;
+            for (int k = 0; k < 4; ++k)
+                for (int l = 0; l < 4; ++l)
+                    meat[k * 4 + l] += c * (a[k] * b[l] + b[k] * a[l]);
+        }
+    }
+}
+
 void FallOffFitter::PlaceCovariance(std::span<const EstimateCell> cells, const Vector4& theta, double scaleDb,
                                     FallOffFit& fit)
 {
@@ -327,6 +414,7 @@ void FallOffFitter::PlaceCovariance(std::span<const EstimateCell> cells, const V
         meat[i] = (1 - modelShare) * correction * meat[i] + modelShare * model[i];
     for (int i = 0; i < 4; ++i)
         meat[i * 4 + i] += kPriorPrecision[i];
+    AddSharedShadowing(cells, theta, scaleDb, meat);
     // The position block of inverse * meat * inverse.
     double c[2][2] = {};
     for (int a = 0; a < 2; ++a)

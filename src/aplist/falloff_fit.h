@@ -70,7 +70,20 @@ private:
     void PlaceCovariance(std::span<const EstimateCell> cells, const Vector4& theta, double scaleDb,
                          FallOffFit& fit);
 
-    Vector4 prior_{};  // the place the fit started from, and the typical power and exponent
+    // The error shadowing shared between nearby squares puts on the place,
+    // added to the meat of the sandwich.
+    void AddSharedShadowing(std::span<const EstimateCell> cells, const Vector4& theta, double scaleDb, Matrix4& meat);
+
+    struct SquareTerm {
+        double X;
+        double Y;
+        bool Far;  // from the place: its shadowing shows, not the GPS error
+        double Residual;
+        Vector4 Score;  // the slopes of the modelled reading, weighted
+    };
+
+    Vector4 prior_{};
+    std::vector<SquareTerm> terms_;  // the place the fit started from, and the typical power and exponent
     std::vector<std::int32_t> slots_;
     std::vector<Vector4> scores_;
     std::vector<std::uint64_t> stretchKeys_;

@@ -60,6 +60,10 @@ constexpr int kCellsPerStretchShift = 3;
 constexpr double kPlaceMetres = 1500.0;
 constexpr std::int32_t kPlaceReadings = 3;
 constexpr std::size_t kMostPlaces = 256;
+// No access point is heard louder than this at 1 m, nor falls off slower
+// than in free space (20 dB for ten times the distance): what a reading
+// gives as its greatest distance from the access point.
+constexpr double kLoudestReachDbm = -5.0;
 
 // The first guess at the place: the mean of the squares, one dB below the
 // strongest weighing 10^(-dB / 15), about the inverse square of its
@@ -603,6 +607,8 @@ bool PositionEstimator::KeepOnePlace(PositionEstimate& estimate)
         last = found;
     }
     if (places_.size() == 1) {
+        if (HeardTooFar(0, estimate))
+            return false;
         for (EstimateCellSums& sums : sums_)
             sums.Place = 0;
         return true;
@@ -647,10 +653,51 @@ bool PositionEstimator::KeepOnePlace(PositionEstimate& estimate)
     }
     if (chosen == places_.size())
         chosen = busiest;
+    if (HeardTooFar(chosen, estimate))
+        return false;
 
     // The readings of the other places left out.
     for (const EstimateCell& cell : cells_)
         sums_[static_cast<std::size_t>(cell.Sums)].Place = cell.Place == static_cast<std::int32_t>(chosen) ? 0 : 1;
+    return true;
+}
+
+bool PositionEstimator::HeardTooFar(std::size_t place, PositionEstimate& estimate) const
+{
+    // A reading of S dBm lies at most ReachMetres(S) from the access point,
+    // so two readings farther apart than their reaches together come from
+    // one that moved (or rides along, heard as loud everywhere).
+    const auto reach = [](double signal) {
+        return std::pow(10.0, (kLoudestReachDbm - (signal - 149.0)) / 20.0);
+    };
+    const EstimateCell* loudest = nullptr;
+    for (const EstimateCell& cell : cells_) {
+        if (cell.Place == static_cast<std::int32_t>(place)) {
+            loudest = &cell;
+            break;
+        }
+    }
+    if (loudest == nullptr)
+        return false;
+    const double loudestReach = reach(loudest->Signal);
+    std::int32_t beyond = 0;
+    double span = 0;
+    for (const EstimateCell& cell : cells_) {
+        if (cell.Place != static_cast<std::int32_t>(place))
+            continue;
+        const double d = std::hypot(cell.X - loudest->X, cell.Y - loudest->Y);
+        if (d > loudestReach + reach(cell.Signal)) {
+            beyond += cell.Count;
+            span = std::max(span, d);
+        }
+    }
+    if (beyond < kPlaceReadings)
+        return false;
+    estimate.Latitude = originLatitude_;
+    estimate.Longitude = originLongitude_;
+    estimate.Observations = static_cast<std::int32_t>(cells_.size());
+    estimate.Places = 2;
+    estimate.SpanMetres = span;
     return true;
 }
 

@@ -64,7 +64,7 @@ EstimateRegion RegionAt(const PositionEstimate& estimate, EstimateConfidence con
 // the region that holds 95 percent is this much wider than the normal
 // distribution's, calibrated on simulated drives with the covariance's own
 // inflation. The 68 percent region is the normal distribution's.
-inline constexpr double kWiderTails95 = 1.12;
+inline constexpr double kWiderTails95 = 1.18;
 
 // From this many observations on, an estimate carries a radius.
 inline constexpr std::int32_t kRadiusObservations = 3;
@@ -120,6 +120,9 @@ private:
     void MakeCells();
     // The readings grouped into places; false when there are several.
     bool KeepOnePlace(PositionEstimate& estimate);
+    // Whether readings of the place lie farther apart than any access
+    // point heard as loud could reach: one that moves with the surveyor.
+    bool HeardTooFar(std::size_t place, PositionEstimate& estimate) const;
     // Leaves out the readings of other places and below the cut; false
     // when none is.
     bool LeaveOutOthers();

@@ -162,6 +162,8 @@ private slots:
     void uncertainty_data();
     void uncertainty();
     void repeatedPassesDoNotShrink();
+    void sharedShadowing_data();
+    void sharedShadowing();
     void farApart_data();
     void farApart();
 };
@@ -638,27 +640,97 @@ void TestPositionEstimate::repeatedPassesDoNotShrink()
     }
 }
 
+// Round the block the access point stands in (or all over a field), one
+// reading every 5 m, with shadowing fixed in space that changes over `scale` metres, or (scale 0)
+// as large but different at every reading. Shared shadowing moves the
+// estimate as one, over many readings: the uncertainty must count it, and
+// the access point stays within the 95 % circle.
+void TestPositionEstimate::sharedShadowing_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("field");  // every 5 m square of a field 250 m across beside it, not round the block
+    QTest::newRow("different at every reading") << 0.0 << false;
+    QTest::newRow("changing over 25 m") << 25.0 << false;
+    QTest::newRow("changing over 35 m") << 35.0 << false;
+    QTest::newRow("changing over 50 m") << 50.0 << false;
+    // More squares than the shared shadowing pairs all of.
+    QTest::newRow("a field of 2,500 squares, 1,200 and more within 20 dB") << 35.0 << true;
+}
+
+void TestPositionEstimate::sharedShadowing()
+{
+    QFETCH(double, scale);
+    const Place here{47.6062, -122.3321};
+    const auto shadowing = [scale](double east, double north) {
+        if (scale > 0)
+            return 6.0 * std::sin(east / scale + 0.7) * std::cos(north / (1.25 * scale) - 0.4);
+        const auto key = static_cast<std::uint32_t>(std::lround(east * 7919 + north * 104729 + 1e6));
+        return 6.0 * std::sin(static_cast<double>((key * 2654435761u) >> 16));
+    };
+    QFETCH(bool, field);
+    // The field lies east of an access point 20 dB louder, so that most of
+    // its squares are within 20 dB of the strongest.
+    const double power = field ? -10.0 : -30.0;
+    std::vector<TSurveyPoint> records;
+    const auto read = [&](double east, double north) {
+        const double dbm = power - 30.0 * std::log10(std::max(std::hypot(east, north), 1.0)) + shadowing(east, north);
+        records.push_back(Observation(Offset(here, east, north), static_cast<int>(std::lround(dbm)),
+                                      static_cast<unsigned>(records.size())));
+    };
+    if (field) {
+        for (double east = 62.5; east <= 312.5; east += 5)
+            for (double north = -122.5; north <= 122.5; north += 5)
+                read(east, north);
+    } else {
+        for (double along = -150; along <= 150; along += 5) {
+            read(along, -40);
+            read(along, 40);
+            read(-40, along);
+            read(40, along);
+        }
+    }
+    const PositionEstimate estimate = EstimatePosition(records);
+    QVERIFY(estimate.HasRadius());
+    QVERIFY(!estimate.OneSided);
+    if (field)
+        QVERIFY2(estimate.Observations > 1200, qPrintable(QString::number(estimate.Observations)));
+    const double off = Distance(here, estimate.Latitude, estimate.Longitude);
+    const double radius = RegionAt(estimate, EstimateConfidence::Percent95).RadiusMetres;
+    QVERIFY2(off <= radius, qPrintable(QString("%1 m off, 95 % radius %2 m").arg(off).arg(radius)));
+}
+
 // A drive past on both sides with fixes elsewhere: a lone jump is left out,
 // places farther apart than any Wi-Fi range make the access point moving.
 void TestPositionEstimate::farApart_data()
 {
-    QTest::addColumn<std::vector<Place>>("elsewhere");  // fixes of ordinary signal far off
+    QTest::addColumn<std::vector<Place>>("elsewhere");  // fixes far off
+    QTest::addColumn<int>("elsewhereDbm");               // their signal
     QTest::addColumn<int>("placesElsewhere");            // drives past on both sides far off
     QTest::addColumn<int>("places");                     // 0: stays put
     QTest::addColumn<double>("spanMetres");
 
     const Place here{47.6062, -122.3321};
-    QTest::newRow("a fix 800 m off") << std::vector<Place>{Offset(here, 800, 0)} << 0 << 0 << 0.0;
-    QTest::newRow("a fix 5 km off") << std::vector<Place>{Offset(here, 0, 5000)} << 0 << 0 << 0.0;
+    QTest::newRow("a fix 800 m off") << std::vector<Place>{Offset(here, 800, 0)} << -60 << 0 << 0 << 0.0;
+    QTest::newRow("a fix 5 km off") << std::vector<Place>{Offset(here, 0, 5000)} << -60 << 0 << 0 << 0.0;
     QTest::newRow("two fixes 5 km off")
-        << std::vector<Place>{Offset(here, 0, 5000), Offset(here, 10, 5000)} << 0 << 0 << 0.0;
-    QTest::newRow("a second place 100 km off") << std::vector<Place>{} << 1 << 2 << 100000.0;
-    QTest::newRow("three places, a fix between") << std::vector<Place>{Offset(here, 0, 50000)} << 2 << 3 << 200000.0;
+        << std::vector<Place>{Offset(here, 0, 5000), Offset(here, 10, 5000)} << -60 << 0 << 0 << 0.0;
+    QTest::newRow("a second place 100 km off") << std::vector<Place>{} << -60 << 1 << 2 << 100000.0;
+    QTest::newRow("three places, a fix between")
+        << std::vector<Place>{Offset(here, 0, 50000)} << -60 << 2 << 3 << 200000.0;
+    // As loud as in the surveyor's own car, three readings each side.
+    const Place east = Offset(here, 300, 0);
+    const Place west = Offset(here, -300, 0);
+    QTest::newRow("heard as loud 600 m apart: rides along")
+        << std::vector<Place>{east, east, east, west, west, west} << -35 << 0 << 2 << 600.0;
+    QTest::newRow("heard as loud round it, 40 m apart: stays put")
+        << std::vector<Place>{Offset(here, 20, 0), Offset(here, -20, 0), Offset(here, 0, 20), Offset(here, 0, -20)}
+        << -35 << 0 << 0 << 0.0;
 }
 
 void TestPositionEstimate::farApart()
 {
     QFETCH(std::vector<Place>, elsewhere);
+    QFETCH(int, elsewhereDbm);
     QFETCH(int, placesElsewhere);
     QFETCH(int, places);
     QFETCH(double, spanMetres);
@@ -666,7 +738,7 @@ void TestPositionEstimate::farApart()
     std::vector<TSurveyPoint> records = BothSides(here).Records;
     const PositionEstimate alone = EstimatePosition(records);
     for (const Place& at : elsewhere)
-        records.push_back(Observation(at, -60, static_cast<unsigned>(records.size())));
+        records.push_back(Observation(at, elsewhereDbm, static_cast<unsigned>(records.size())));
     for (int i = 1; i <= placesElsewhere; ++i) {
         for (TSurveyPoint p : BothSides(Offset(here, 0, 100000.0 * i)).Records) {
             p.Sequence = static_cast<unsigned>(records.size());
