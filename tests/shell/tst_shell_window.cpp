@@ -2471,7 +2471,8 @@ private slots:
         QVERIFY(!keep->isChecked());
         QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), texts);
         form_->close();
-        QSettings store(QStringLiteral("Quilda"), QStringLiteral("Orvane"));
+        const std::unique_ptr<QSettings> opened = brisolde::OpenSettingsStore();
+        QSettings& store = *opened;
         QCOMPARE(store.value("KeepNoFix").toInt(), 0);
     }
 
