@@ -51,6 +51,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 #include "about.h"
 #include "base_map_dialog.h"
@@ -1790,8 +1793,13 @@ private slots:
         QVERIFY(QFile::copy(TestSurvey("extended.txt"), trip));
         QVERIFY(QFile::copy(TestSurvey("wigle-extra.csv"), day2));
         QVERIFY(QFile::link("trip.txt", work_->filePath("link.txt")));
+#ifdef Q_OS_WIN
+        QVERIFY(CreateHardLinkW(reinterpret_cast<const wchar_t*>(work_->filePath("hard.txt").utf16()),
+                                reinterpret_cast<const wchar_t*>(trip.utf16()), nullptr));
+#else
         const QByteArray hard = QFile::encodeName(work_->filePath("hard.txt"));
         QCOMPARE(::link(QFile::encodeName(trip).constData(), hard.constData()), 0);
+#endif
         OpenAll({trip, day2});
         const QStringList names = QDir(work_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
 

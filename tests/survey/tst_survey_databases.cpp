@@ -75,9 +75,15 @@ std::map<std::string, std::pair<QByteArray, std::int64_t>> Snapshot(const QStrin
     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         QFile file(QDir(folder).filePath(name));
         file.open(QIODevice::ReadOnly);
+#ifdef _WIN32
+        std::error_code code;
+        const auto time = std::filesystem::last_write_time(std::filesystem::path(file.fileName().toStdWString()), code);
+        files[name.toStdString()] = {file.readAll(), std::int64_t(time.time_since_epoch().count())};
+#else
         struct stat info {};
         stat(QFile::encodeName(file.fileName()).constData(), &info);
         files[name.toStdString()] = {file.readAll(), std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+#endif
     }
     return files;
 }
