@@ -1742,7 +1742,12 @@ private slots:
         QTest::addColumn<int>("reason");
 
         QTest::newRow("folder does not exist") << "no-such-folder/map.txt" << ENOENT;
+#ifdef Q_OS_WIN
+        // Windows tells a path through a file as a path not found.
+        QTest::newRow("folder is a file") << "plain-file/map.txt" << ENOENT;
+#else
         QTest::newRow("folder is a file") << "plain-file/map.txt" << ENOTDIR;
+#endif
     }
 
     void failedSaveGivesTheReason()
@@ -1788,6 +1793,10 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, survey);
+#ifdef Q_OS_WIN
+        if (name == QLatin1String("link.txt"))
+            QSKIP("QFile::link makes a shortcut on Windows, which the system's calls do not follow");
+#endif
         const QString trip = work_->filePath("trip.txt");
         const QString day2 = work_->filePath("day2.csv");
         QVERIFY(QFile::copy(TestSurvey("extended.txt"), trip));
@@ -2517,7 +2526,9 @@ private slots:
     void summaryFieldNeverWidensTheWindow()
     {
         QString folder = work_->path();
-        while (folder.size() < 230)
+        // Deep enough to leave the name at least ten characters, whatever
+        // length the temporary folder's own path has.
+        while (folder.size() + 27 <= 235)
             folder += QStringLiteral("/a-rather-long-folder-name");
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + "/" + QString(250 - folder.size() - 5, QLatin1Char('s')) + ".txt";
