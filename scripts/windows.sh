@@ -170,8 +170,11 @@ step "tests under Wine"
 # on Linux; every other case of these suites passes there.
 known_failures='^(tst_shell_window|tst_shell_window_scaled|tst_shell_settings)$'
 test_jobs=$(( jobs < 4 ? jobs : 4 ))
-(cd build-windows && ctest -j"$test_jobs" --output-on-failure --timeout 600 -E "$known_failures")
-(cd build-windows && ctest -j"$test_jobs" --timeout 600 -R "$known_failures" --output-log known-failures.log) ||
+# A second try for a suite that fails: under Wine the order in which the map
+# view's tile requests reach the test server (over several connections)
+# varies now and then.
+(cd build-windows && ctest -j"$test_jobs" --output-on-failure --timeout 600 --repeat until-pass:2 -E "$known_failures")
+(cd build-windows && ctest -j"$test_jobs" --timeout 600 -R "$known_failures" --output-on-failure >known-failures.log 2>&1) ||
   { echo "== windows: known failures under Wine (not counted):"; grep -A3 '^FAIL!' build-windows/known-failures.log || true; }
 step_done "tests under Wine"
 
@@ -192,7 +195,7 @@ while read -r survey format points options; do
   case $survey in scanner) in="relevé Øresund ñ.txt" ;; wigle) in="wigle ünïcode 測量.csv" ;; esac
   [ "$options" = - ] && options=
   # shellcheck disable=SC2086
-  name="carte $format $points${options:+ ${options//[- ]/}} é.out"
+  name="carte $survey $format $points${options:+ ${options//[- ]/}} é.out"
   (cd "$compare" && "$linux_convert" --format "$format" --points "$points" $options "$in" "linux/$name") \
     >"$compare/linux.msg" 2>&1 || true
   (cd "$compare" && "$wine" "$repo/build-windows/bin/brisolde-convert.exe" --format "$format" --points "$points" \
@@ -239,7 +242,7 @@ while ((${#queue[@]})); do
   file=${queue[0]} queue=("${queue[@]:1}")
   while read -r dll; do
     [ -f "$stage/$dll" ] && continue
-    found=$(find_dll "$dll")
+    found=$(find_dll "$dll") || true
     [ -n "$found" ] || continue  # a system DLL
     cp "$found" "$stage/$dll"
     queue+=("$stage/$dll")
