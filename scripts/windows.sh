@@ -282,9 +282,14 @@ makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$repo/build-window
 setup=build-windows/Brisolde-$version-win64-setup.exe
 echo "$setup: $(du -k "$setup" | cut -f1) KiB"
 # Installed and removed silently for this user, and the installed converter runs.
-installed=$WINEPREFIX/drive_c/users/$USER/AppData/Local/Programs/Brisolde
+installed=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/Brisolde
 "$wine" "$setup" /S /CurrentUser
 "$wine" "$installed/brisolde-convert.exe" --list "$compare/relevé Øresund ñ.txt" >/dev/null
+# The installed window starts and stays up until stopped.
+rc=0
+timeout 10 "$wine" "$installed/brisolde.exe" "$(winpath "$compare/relevé Øresund ñ.txt")" >/dev/null 2>&1 || rc=$?
+[ "$rc" -eq 124 ] || { echo "the installed window ended at once ($rc)"; exit 1; }
+/usr/lib/wine/wineserver64 -k 2>/dev/null || true
 "$wine" "$installed/uninstall.exe" /S _?="$(winpath "$installed")"
 [ ! -e "$installed/brisolde-convert.exe" ] || { echo "the uninstaller left $installed/brisolde-convert.exe"; exit 1; }
 step_done "setup"
