@@ -7,9 +7,11 @@
 // 0.4° by 0.4°, each heard in bursts around its place. Runs on the offscreen
 // platform with no base map.
 //
-//   brisolde-bench-map [OBSERVATIONS] [ACCESS_POINTS] [--radii] [--all] [--size=WxH] [--repeats=N]
+//   brisolde-bench-map [OBSERVATIONS] [ACCESS_POINTS] [--radii] [--ellipses] [--all] [--size=WxH] [--repeats=N]
 //
 // --radii gives every access point a radius (the Estimated selection);
+// --ellipses does too, and draws every other one as an ellipse of 1.6 and
+// 0.6 times the radius at a random bearing;
 // --all draws every observation as an access point place (the All selection).
 
 #include <QApplication>
@@ -33,9 +35,12 @@ struct Survey {
     brisolde::MapAccessPoints AccessPoints;
 };
 
-Survey MakeSurvey(long observations, long accessPoints, bool radii, bool all)
+Survey MakeSurvey(long observations, long accessPoints, bool radii, bool ellipses, bool all)
 {
     std::mt19937_64 rng(2004);
+    // Apart, so that the survey with circles stays the same.
+    std::mt19937_64 shapes(2005);
+    std::uniform_real_distribution<float> bearing(0, 180);
     std::uniform_real_distribution<double> offset(-0.2, 0.2);
     std::uniform_int_distribution<int> security(0, 6);
     std::uniform_int_distribution<int> signal(5, 95);
@@ -53,8 +58,13 @@ Survey MakeSurvey(long observations, long accessPoints, bool radii, bool all)
         place.Security = static_cast<brisolde::SecurityClass>(security(rng));
         place.Id = static_cast<int>(i);
         sized(place, signal(rng));
-        if (radii)
+        if (radii || ellipses)
             place.RadiusMetres = radius(rng);
+        if (ellipses && i % 2 == 1) {
+            place.SemiMinorMetres = 0.6f * place.RadiusMetres;
+            place.RadiusMetres *= 1.6f;
+            place.BearingDegrees = bearing(shapes);
+        }
         points.Labels.push_back(QStringLiteral("network %1").arg(i));
         points.Ticked.push_back(true);
     }
@@ -171,6 +181,7 @@ int main(int argc, char* argv[])
     long observations = 1000000;
     long accessPoints = 40000;
     bool radii = false;
+    bool ellipses = false;
     bool all = false;
     QSize size(1000, 700);
     int repeats = 5;
@@ -178,6 +189,8 @@ int main(int argc, char* argv[])
     for (const QString& arg : QApplication::arguments().mid(1)) {
         if (arg == QLatin1String("--radii")) {
             radii = true;
+        } else if (arg == QLatin1String("--ellipses")) {
+            ellipses = true;
         } else if (arg == QLatin1String("--all")) {
             all = true;
         } else if (arg.startsWith(QLatin1String("--size="))) {
@@ -193,12 +206,12 @@ int main(int argc, char* argv[])
         }
     }
     if (observations < 1 || accessPoints < 1 || !size.isValid()) {
-        std::fprintf(stderr, "usage: brisolde-bench-map [OBSERVATIONS] [ACCESS_POINTS] [--radii] [--all] "
-                             "[--size=WxH] [--repeats=N]\n");
+        std::fprintf(stderr, "usage: brisolde-bench-map [OBSERVATIONS] [ACCESS_POINTS] [--radii] [--ellipses] "
+                             "[--all] [--size=WxH] [--repeats=N]\n");
         return 2;
     }
 
-    const Survey survey = MakeSurvey(observations, accessPoints, radii, all);
+    const Survey survey = MakeSurvey(observations, accessPoints, radii, ellipses, all);
     brisolde::OpenOnlyDialogs dialogs({});
     brisolde::MapView view(dialogs);
     view.resize(size);
@@ -214,7 +227,8 @@ int main(int argc, char* argv[])
     open.AddTo(given);
     std::printf("%ld observations, %zu access point places%s, view %dx%d\n", observations,
                 survey.AccessPoints.Places.size(),
-                radii ? " with radii" : "", size.width(), size.height());
+                ellipses ? " with radii, half of them ellipses" : radii ? " with radii" : "", size.width(),
+                size.height());
     Print("survey given and painted", given);
 
     // Every access point ticked, and each time one of them unticked.

@@ -66,7 +66,7 @@ void WriteScannerHeader()
 
 void WriteWigleHeader()
 {
-    std::printf("WigleWifi-1.6,appRelease=2.70,model=Pixel 7,release=14,device=panther,display=UQ1A.240205.004,"
+    std::printf("WigleWifi-1.6,appRelease=2.80,model=Pixel 7,release=14,device=panther,display=UQ1A.240205.004,"
                 "board=gs201,brand=google,star=Sol,body=3,subBody=0\n");
     std::printf("MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,"
                 "AltitudeMeters,AccuracyMeters,RCOIs,MfgrId,Type\n");

@@ -80,8 +80,13 @@ void CheckOpened(const SurveyData& survey, const SelectorList& list, const Surve
             if (ssid == 0) {
                 const int mac = CompareTextNoCase(q.MAC, p.MAC);
                 Require(mac <= 0);
-                if (mac == 0 && mode == SortMode::Time)
-                    Require(q.Date < p.Date || (q.Date == p.Date && std::strcmp(q.Time, p.Time) <= 0));
+                if (mac == 0 && mode == SortMode::Time) {
+                    // Neither date nor time last, then by date, then by time.
+                    const bool qNone = q.Date == 0 && q.Time[0] == '\0', pNone = p.Date == 0 && p.Time[0] == '\0';
+                    Require(qNone <= pNone);
+                    if (qNone == pNone)
+                        Require(q.Date < p.Date || (q.Date == p.Date && std::strcmp(q.Time, p.Time) <= 0));
+                }
             }
         }
     }

@@ -15,6 +15,7 @@
 #include "point_order.h"
 #include "position_estimate.h"
 #include "survey_data.h"
+#include "survey_file.h"
 
 namespace positions {
 
@@ -44,7 +45,11 @@ void ForEachGroup(const TSurveyPoint* table, std::int32_t count, Visit visit)
 
 std::string MacOf(const TSurveyPoint& point)
 {
-    return std::string(brisolde::FieldText(point.MAC));
+    std::string mac(brisolde::FieldText(point.MAC));
+    for (char& c : mac)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return mac;
 }
 
 // The record's own position, as the point selections write it.
@@ -136,6 +141,20 @@ std::vector<Placements> PlaceByCore(std::string_view text)
     brisolde::SurveyData survey;
     if (brisolde::LoadSurvey(survey, text) >= 0)
         throw std::runtime_error("the simulated survey did not read");
+    return PlaceByCore(survey);
+}
+
+bool OpenAsConverter(const std::vector<std::string>& paths, brisolde::SurveyData& survey)
+{
+    brisolde::SurveyFilesRead read = brisolde::ReadSurveyFiles(paths);
+    if (read.Status != brisolde::ReadStatus::Ok)
+        return false;
+    const brisolde::SurveyOpenResult opened = brisolde::LoadSurveys(survey, std::move(read.Inputs), {});
+    return opened.Status == brisolde::OpenStatus::Opened;
+}
+
+std::vector<Placements> PlaceByCore(brisolde::SurveyData& survey)
+{
     TSurveyPoint* const table = survey.PointTable.get();
     const std::int32_t count = survey.PointCount;
 
@@ -157,8 +176,17 @@ std::vector<Placements> PlaceByCore(std::string_view text)
         placements[static_cast<std::size_t>(Method::WigleWeighted)][mac] =
             AveragePlacement(group, [](int dbm) { return double(dbm + 200) * double(dbm + 200); });
         const brisolde::PositionEstimate estimate = estimator.Estimate(group);
+        if (!estimate.Exists()) {
+            // Written as Strongest writes it.
+            Placement strongest = placements[static_cast<std::size_t>(Method::Strongest)].at(mac);
+            strongest.Estimate = estimate;
+            placements[static_cast<std::size_t>(Method::Estimated)][mac] = strongest;
+            return;
+        }
+        const double radius =
+            estimate.HasRadius() ? brisolde::RegionAt(estimate, brisolde::EstimateConfidence::Percent68).RadiusMetres : 0.0;
         placements[static_cast<std::size_t>(Method::Estimated)][mac] = {estimate.Latitude, estimate.Longitude,
-                                                                        estimate.Observations, brisolde::RegionAt(estimate, brisolde::EstimateConfidence::Percent68).RadiusMetres};
+                                                                        estimate.Observations, radius, estimate};
     });
     return placements;
 }

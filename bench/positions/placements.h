@@ -9,6 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "position_estimate.h"
+
+namespace brisolde {
+struct SurveyData;
+}
+
 namespace positions {
 
 enum class Method { First, Strongest, BestSnr, Average, WigleWeighted, Estimated };
@@ -28,10 +34,11 @@ struct Placement {
     double Latitude = 0;
     double Longitude = 0;
     std::int32_t Observations = 0;  // Estimated only: observations the estimate rests on
-    double RadiusMetres = 0;        // Estimated only: 0 without a radius
+    double RadiusMetres = 0;        // Estimated only: the 68 % radius, 0 without a radius
+    brisolde::PositionEstimate Estimate;  // Estimated only
 };
 
-// By MAC address.
+// By MAC address, in lower case.
 using Placements = std::unordered_map<std::string, Placement>;
 
 // Every method's placements (indexed by Method) for the survey `text`, read
@@ -40,6 +47,12 @@ using Placements = std::unordered_map<std::string, Placement>;
 // selection and its groups' first records taken, as the export walk takes
 // them; the averages and the estimate over each group's observations.
 std::vector<Placements> PlaceByCore(std::string_view text);
+// The same for a survey loaded (its table is ordered again).
+std::vector<Placements> PlaceByCore(brisolde::SurveyData& survey);
+
+// Opens the files as the converter opens them (ReadSurveyFiles and the
+// load); false when one cannot be read.
+bool OpenAsConverter(const std::vector<std::string>& paths, brisolde::SurveyData& survey);
 
 // The converter's own placements for one of its point selections: it writes
 // the survey at `surveyPath` as GPX (labels: the MAC alone) to `gpxPath`,

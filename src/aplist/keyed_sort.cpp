@@ -228,7 +228,7 @@ bool NumberRecords(const TSurveyPoint* table, std::size_t first, std::size_t las
     // Neighbouring records often share their date and time.
     std::uint32_t lastDate = 0;
     char lastTime[sizeof TSurveyPoint::Time] = {};
-    std::uint64_t lastWhen = 0;
+    std::uint64_t lastWhen = UINT64_MAX;  // the key of no date and no time, which last* start as
     for (std::size_t block = first; block < last; block += kBlock) {
         const std::size_t n = std::min(kBlock, last - block);
         for (std::size_t j = 0; j < n; ++j) {
@@ -242,10 +242,10 @@ bool NumberRecords(const TSurveyPoint* table, std::size_t first, std::size_t las
             std::uint64_t third = 0;
             switch (mode) {
             case SortMode::Signal:
-                third = static_cast<std::uint64_t>(std::int64_t(INT32_MAX) - p.Signal);
+                third = static_cast<std::uint64_t>(std::int64_t(INT32_MAX) - SignalRank(p));
                 break;
             case SortMode::SNR:
-                third = static_cast<std::uint64_t>(std::int64_t(INT32_MAX) - p.SNR);
+                third = static_cast<std::uint64_t>(std::int64_t(INT32_MAX) - SnrRank(p));
                 break;
             case SortMode::Time: {
                 if (p.Date != lastDate || std::memcmp(p.Time, lastTime, sizeof lastTime) != 0) {
@@ -254,7 +254,8 @@ bool NumberRecords(const TSurveyPoint* table, std::size_t first, std::size_t las
                         return false;
                     lastDate = p.Date;
                     std::memcpy(lastTime, p.Time, sizeof lastTime);
-                    lastWhen = date << 40 | time;
+                    // Neither date nor time after every other (as the comparison orders them).
+                    lastWhen = date == 0 && time == 0 ? UINT64_MAX : date << 40 | time;
                 }
                 third = lastWhen;
                 break;

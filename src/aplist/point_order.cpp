@@ -66,9 +66,19 @@ inline int Ascending(T a, T b)
     return (a < b) ? -1 : (a > b) ? 1 : 0;
 }
 
-// Date (unknown first), then the time text.
+// Neither a date nor a time: a clock that was never set.
+inline bool NoWhen(const TSurveyPoint& p)
+{
+    return p.Time[0] == '\0' && KnownDate(p.Date) == 0;
+}
+
+// A record without date and time last (First picks a record with either
+// where the access point has one), then the date (unknown first: a scanner
+// export gives times alone), then the time text.
 inline int CompareWhen(const TSurveyPoint& a, const TSurveyPoint& b)
 {
+    if (int c = Ascending(NoWhen(a), NoWhen(b)))
+        return c;
     if (int c = Ascending(KnownDate(a.Date), KnownDate(b.Date)))
         return c;
     return CompareField<sizeof a.Time, false>(a.Time, b.Time);
@@ -105,10 +115,10 @@ int ComparePoints(const TSurveyPoint& a, const TSurveyPoint& b, SortMode mode)
     int c = 0;
     switch (mode) {
     case SortMode::Signal:
-        c = Descending(a.Signal, b.Signal);
+        c = Descending(SignalRank(a), SignalRank(b));
         break;
     case SortMode::SNR:
-        c = Descending(a.SNR, b.SNR);
+        c = Descending(SnrRank(a), SnrRank(b));
         break;
     case SortMode::Time:
         c = CompareWhen(a, b);

@@ -12,9 +12,10 @@ SortMode SortModeFor(PointSelection selection);
 
 // Orders by SSID, then MAC (both ignoring the case of a to z only), then the
 // third key: Date and then Time ascending (the time as bytes), Signal and SNR
-// descending, so that the first record of a group is the earliest, the
-// strongest or the best one; records equal in these keys keep the order of
-// their lines (Sequence). Negative when `a` belongs before `b`.
+// descending (by SignalRank and SnrRank: records without a reading last), so
+// that the first record of a group is the earliest, the strongest or the best
+// one; records equal in these keys keep the order of their lines (Sequence).
+// Negative when `a` belongs before `b`.
 int ComparePoints(const TSurveyPoint& a, const TSurveyPoint& b, SortMode mode);
 
 // Sorts the first `count` records of `table` in place.

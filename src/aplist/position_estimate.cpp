@@ -7,18 +7,35 @@
 #include <numbers>
 
 #include "coordinate.h"
+#include "falloff_fit.h"
 #include "field_text.h"
 
 namespace brisolde {
 
 // An observation that counts, as the estimate reads it.
 struct EstimateReading {
-    double X;  // metres east of the strongest observation
-    double Y;  // metres north of it
     double Latitude;
     double Longitude;
     std::int32_t Signal;
-    std::uint32_t Sequence;
+};
+
+// The readings of one 5 m square summed in whole units of kFixedPerMetre,
+// so that the sums are the same in whatever order the readings come.
+struct EstimateCellSums {
+    std::int64_t X;
+    std::int64_t Y;
+    std::int64_t Signal;
+    std::int32_t Count;
+    std::int32_t Strongest;
+    std::int32_t Place;
+    std::uint64_t Key;
+};
+
+// Squares within kPlaceMetres of the first one of the place (the strongest).
+struct EstimatePlace {
+    double X;
+    double Y;
+    std::int32_t Readings;
 };
 
 namespace {
@@ -30,12 +47,25 @@ constexpr double kMetresPerDegree = kEarthRadiusMetres * kRadiansPerDegree;
 // Observations this far below the strongest say little about where the
 // access point is, only that the car was somewhere in its range.
 constexpr std::int32_t kWeakestBelowStrongestDb = 20;
-// Of the observations in one square of this size only the strongest counts.
+// The readings of one square of this size count as one observation.
 constexpr double kCellMetres = 5.0;
-// An observation dB below the strongest weighs 10^(-dB / 15), about the
-// inverse square of its distance from the access point. Where the strongest
-// is weak the differences tell more of how the signal was shadowed than of
-// distance: below kWeakDbm the falloff grows by kFalloffGrowth dB per dB.
+constexpr double kFixedPerMetre = 256.0;
+// Readings in one square of 8 x 8 cells (40 m) share their shadowing:
+// what a place's walls and trees do to the signal stays when the car comes
+// back, so driving there again tells nothing new.
+constexpr int kCellsPerStretchShift = 3;
+
+// Farther apart than any Wi-Fi range: not the same place. A place needs
+// this many readings; fewer far from the others are a fix that jumped.
+constexpr double kPlaceMetres = 1500.0;
+constexpr std::int32_t kPlaceReadings = 3;
+constexpr std::size_t kMostPlaces = 256;
+
+// The first guess at the place: the mean of the squares, one dB below the
+// strongest weighing 10^(-dB / 15), about the inverse square of its
+// distance from the access point. Where the strongest is weak the
+// differences tell more of how the signal was shadowed than of distance:
+// below kWeakDbm the falloff grows by kFalloffGrowth dB per dB.
 constexpr double kWeightFalloffDb = 15.0;
 constexpr std::int32_t kWeakDbm = -75;
 constexpr double kFalloffGrowth = 2.0;
@@ -61,37 +91,28 @@ const std::array<Weights, kWeakLevels> kWeakWeights = [] {
     return weights;
 }();
 
-// How much an observation pulls across the way the car was going, against
-// along it. Its neighbours in time give that way when they lie at least
-// kLeastStepMetres and at most kLongestStepMetres from it; an observation
-// without one (a parked car, a lone fix) pulls the same in every direction.
-constexpr double kAcrossPull = 0.5;
-constexpr double kLeastStepMetres = 0.5;
-constexpr double kLongestStepMetres = 40.0;
+// Squares that lie within kLineMetres (standard deviation) of one line
+// cannot tell on which side of it the access point is. The likeliest place
+// on one side is found in at most kFitIterations steps from kSideStartMetres
+// off the estimate; it and its mirror image are the two possibilities the
+// uncertainty covers, their distance from the estimate taken kModeShare
+// times (the likeliest distance off the line is itself uncertain, and the
+// access point is nearer the line as often as farther).
+constexpr double kLineMetres = 8.0;
+constexpr int kFitIterations = 12;
+constexpr double kSideStartMetres = 20.0;
+constexpr double kModeShare = 0.8;
+// Along the line the fit of one side is surer than it should be: where the
+// access point is abreast is as uncertain as the shadowing along the road.
+constexpr double kSidedInflation = 1.6;
 
-// The fit of the signal's fall-off, dBm = A - 10 n log10(distance), with n
-// and A from the observations: from this many observations on, in this
-// many steps, each taken half way and at most this long. Damped toward the
-// mean: the fit is sure of itself only where the observations surround the
-// access point. Where the readings scatter about the fall-off by more than
-// kFitScatterDb the fit wanders as much as the scatter's square, so it
-// waits for as many more observations: (scatter / kFitScatterDb)^2 times.
-constexpr std::int32_t kFitObservations = 12;
-constexpr double kFitScatterDb = 5.0;
-constexpr int kFitSteps = 2;
-constexpr double kFitStepShare = 0.5;
-constexpr double kLongestFitStepMetres = 15.0;
-constexpr double kFitDamping = 0.1;
-constexpr double kAntennaHeightMetres = 3.0;  // above the road, so that no distance is 0
-constexpr double kLeastExponent = 2.0;
-constexpr double kGreatestExponent = 4.5;
-
-// The radius: kRadiusScale * (spread / observations)^kRadiusPower metres,
-// at least kLeastRadiusMetres (what the GPS itself is off by). Fitted on
-// simulated drives so that about 70 percent of access points lie within it.
-constexpr double kRadiusScale = 7.7;
-constexpr double kRadiusPower = 0.625;
-constexpr double kLeastRadiusMetres = 5.0;
+// The uncertainty the fit finds, made wider by kInflation for what it
+// cannot see (shadowing shared beyond a stretch, the fall-off's own
+// shape), and by what the GPS is off by. Calibrated on simulated surveys
+// (seeds 11 to 13 and 21 to 23) so that the 68 and 95 % regions hold
+// about as many access points as they say.
+constexpr double kInflation = 1.25;
+constexpr double kGpsMetres = 1.0;
 
 // A longitude difference or position brought into -180 to below 180 degrees.
 double WrapLongitude(double degrees)
@@ -103,10 +124,13 @@ double WrapLongitude(double degrees)
     return degrees;
 }
 
-// Stronger first; of equal ones the earlier line, as Strongest chooses.
+// Stronger first; of equal ones by their place, so that the choice depends
+// on the readings alone.
 bool Stronger(const EstimateReading& a, const EstimateReading& b)
 {
-    return a.Signal != b.Signal ? a.Signal > b.Signal : a.Sequence < b.Sequence;
+    if (a.Signal != b.Signal)
+        return a.Signal > b.Signal;
+    return a.Latitude != b.Latitude ? a.Latitude < b.Latitude : a.Longitude < b.Longitude;
 }
 
 // The whole number at or below `value`, for a value within the 32-bit range,
@@ -117,13 +141,24 @@ std::int32_t FloorToInt(double value)
     return value < static_cast<double>(truncated) ? truncated - 1 : truncated;
 }
 
+std::uint64_t KeyOf(std::int32_t column, std::int32_t row)
+{
+    return (std::uint64_t{static_cast<std::uint32_t>(column)} << 32) | static_cast<std::uint32_t>(row);
+}
+
 // The square of the grid of cells a position falls in, as one key.
-std::uint64_t CellKey(const EstimateReading& reading)
+std::uint64_t CellKey(double x, double y)
 {
     constexpr double kPerMetre = 1.0 / kCellMetres;
-    const std::int32_t column = FloorToInt(reading.X * kPerMetre);
-    const std::int32_t row = FloorToInt(reading.Y * kPerMetre);
-    return (std::uint64_t{static_cast<std::uint32_t>(column)} << 32) | static_cast<std::uint32_t>(row);
+    return KeyOf(FloorToInt(x * kPerMetre), FloorToInt(y * kPerMetre));
+}
+
+// The stretch a cell lies in.
+std::uint64_t StretchKey(std::uint64_t cell)
+{
+    const auto column = static_cast<std::int32_t>(static_cast<std::uint32_t>(cell >> 32));
+    const auto row = static_cast<std::int32_t>(static_cast<std::uint32_t>(cell));
+    return KeyOf(column >> kCellsPerStretchShift, row >> kCellsPerStretchShift);
 }
 
 std::size_t CellSlot(std::uint64_t key, std::size_t mask)
@@ -131,75 +166,43 @@ std::size_t CellSlot(std::uint64_t key, std::size_t mask)
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
 }
 
+// A latitude or longitude far outside the 32-bit cell grid cannot occur
+// within the earth, but a plane coordinate is kept in range anyway.
+double Bounded(double metres)
+{
+    constexpr double kLimit = 1e9;
+    return std::clamp(metres, -kLimit, kLimit);
+}
+
 struct Point {
     double X;
     double Y;
 };
 
-// A symmetric 2 x 2 matrix and its sums.
+// The damped fit of the signal's fall-off, dBm = A - 10 n log10(distance),
+// with n and A from the observations: from this many observations on, in
+// this many steps, each taken half way and at most this long. Where the
+// readings scatter about the fall-off by more than kFitScatterDb the fit
+// wanders as much as the scatter's square, so it waits for as many more
+// observations: (scatter / kFitScatterDb)^2 times.
+constexpr std::int32_t kFitObservations = 12;
+constexpr double kFitScatterDb = 5.0;
+constexpr int kFitSteps = 2;
+constexpr double kFitStepShare = 0.5;
+constexpr double kLongestFitStepMetres = 15.0;
+constexpr double kFitDamping = 0.1;
+constexpr double kAntennaHeightMetres = 3.0;
+constexpr double kLeastExponent = 2.0;
+constexpr double kGreatestExponent = 4.5;
+
 struct Matrix2 {
     double XX = 0;
     double XY = 0;
     double YY = 0;
 };
 
-// The way the car was going at `readings[i]`, from its neighbours in time
-// (the readings are in time order); (0, 0) when they do not tell.
-Point Heading(std::span<const EstimateReading> readings, std::size_t i)
-{
-    const auto near = [&](std::size_t j) {
-        const double dx = readings[j].X - readings[i].X;
-        const double dy = readings[j].Y - readings[i].Y;
-        const double squared = dx * dx + dy * dy;
-        return squared >= kLeastStepMetres * kLeastStepMetres && squared <= kLongestStepMetres * kLongestStepMetres;
-    };
-    const EstimateReading& from = i > 0 && near(i - 1) ? readings[i - 1] : readings[i];
-    const EstimateReading& to = i + 1 < readings.size() && near(i + 1) ? readings[i + 1] : readings[i];
-    const double dx = to.X - from.X;
-    const double dy = to.Y - from.Y;
-    const double length = std::sqrt(dx * dx + dy * dy);
-    if (length < kLeastStepMetres)
-        return {0, 0};
-    return {dx / length, dy / length};
-}
-
-// The weighted mean in which each reading pulls along its heading fully and
-// across it by kAcrossPull: the point where the sum of the weighted pulls
-// is zero.
-Point DirectedMean(std::span<const EstimateReading> readings, std::int32_t strongest, const Weights& weightOf)
-{
-    Matrix2 sum;
-    Point pulled{0, 0};
-    double weights = 0;
-    Point plain{0, 0};
-    for (std::size_t i = 0; i < readings.size(); ++i) {
-        const EstimateReading& r = readings[i];
-        const double w = weightOf[static_cast<std::size_t>(strongest - r.Signal)];
-        const Point t = Heading(readings, i);
-        Matrix2 pull{1, 0, 1};
-        if (t.X != 0 || t.Y != 0) {
-            // t t' + kAcrossPull n n', with n the normal of t.
-            pull = {t.X * t.X + kAcrossPull * t.Y * t.Y, (1 - kAcrossPull) * t.X * t.Y,
-                    t.Y * t.Y + kAcrossPull * t.X * t.X};
-        }
-        sum.XX += w * pull.XX;
-        sum.XY += w * pull.XY;
-        sum.YY += w * pull.YY;
-        pulled.X += w * (pull.XX * r.X + pull.XY * r.Y);
-        pulled.Y += w * (pull.XY * r.X + pull.YY * r.Y);
-        weights += w;
-        plain.X += w * r.X;
-        plain.Y += w * r.Y;
-    }
-    const double det = sum.XX * sum.YY - sum.XY * sum.XY;
-    const double trace = sum.XX + sum.YY;
-    if (!(det > 1e-12 * trace * trace))
-        return {plain.X / weights, plain.Y / weights};
-    return {(sum.YY * pulled.X - sum.XY * pulled.Y) / det, (sum.XX * pulled.Y - sum.XY * pulled.X) / det};
-}
-
 // 10 log10 of the square of the distance from `at`, with the antenna's height.
-double TenLogSquaredDistance(const EstimateReading& r, Point at)
+double TenLogSquaredDistance(const EstimateCell& r, Point at)
 {
     const double dx = at.X - r.X;
     const double dy = at.Y - r.Y;
@@ -212,20 +215,20 @@ struct FallOff {
     double Exponent;  // n
     double Reference;  // A
     // What the fall-off says the reading at `from` should have been.
-    double SignalAt(const EstimateReading& from, Point at) const
+    double SignalAt(const EstimateCell& from, Point at) const
     {
         return Reference - Exponent / 2.0 * TenLogSquaredDistance(from, at);
     }
 };
 
-FallOff FitFallOff(std::span<const EstimateReading> readings, Point at)
+FallOff FitFallOff(std::span<const EstimateCell> readings, Point at)
 {
     // The signal against L = 10 log10 of the squared distance, whose slope is -n / 2.
     double sumL = 0;
     double sumS = 0;
     double sumLL = 0;
     double sumLS = 0;
-    for (const EstimateReading& r : readings) {
+    for (const EstimateCell& r : readings) {
         const double l = TenLogSquaredDistance(r, at);
         sumL += l;
         sumS += r.Signal;
@@ -241,10 +244,10 @@ FallOff FitFallOff(std::span<const EstimateReading> readings, Point at)
 
 // How far, in dB (root mean square), the readings lie from `fallOff`, the
 // fall-off that fits them best for an access point at `at`.
-double ScatterDb(std::span<const EstimateReading> readings, Point at, const FallOff& fallOff)
+double ScatterDb(std::span<const EstimateCell> readings, Point at, const FallOff& fallOff)
 {
     double squares = 0;
-    for (const EstimateReading& r : readings) {
+    for (const EstimateCell& r : readings) {
         const double residual = r.Signal - fallOff.SignalAt(r, at);
         squares += residual * residual;
     }
@@ -253,12 +256,12 @@ double ScatterDb(std::span<const EstimateReading> readings, Point at, const Fall
 
 // One damped Gauss-Newton step of the fit of the fall-off from `at`, with
 // `fallOff` (A and n) fitted for the present position.
-Point FitStep(std::span<const EstimateReading> readings, Point at, const FallOff& fallOff)
+Point FitStep(std::span<const EstimateCell> readings, Point at, const FallOff& fallOff)
 {
     const double exponent = fallOff.Exponent;
     Matrix2 normal;
     Point gradient{0, 0};
-    for (const EstimateReading& r : readings) {
+    for (const EstimateCell& r : readings) {
         const double dx = at.X - r.X;
         const double dy = at.Y - r.Y;
         const double squared = dx * dx + dy * dy + kAntennaHeightMetres * kAntennaHeightMetres;
@@ -288,20 +291,16 @@ Point FitStep(std::span<const EstimateReading> readings, Point at, const FallOff
     return {at.X + kFitStepShare * step.X, at.Y + kFitStepShare * step.Y};
 }
 
-double CalibratedRadius(std::span<const EstimateReading> readings, std::int32_t strongest, const Weights& weightOf,
-                        Point at)
+// The eigenvalues of a covariance and the direction of the larger one's axis.
+void Axes(const Covariance2& c, double& major, double& minor, double& angle)
 {
-    double weights = 0;
-    double squares = 0;
-    for (const EstimateReading& r : readings) {
-        const double w = weightOf[static_cast<std::size_t>(strongest - r.Signal)];
-        weights += w;
-        squares += w * ((r.X - at.X) * (r.X - at.X) + (r.Y - at.Y) * (r.Y - at.Y));
-    }
-    const double spread = std::sqrt(squares / weights);
-    const double radius = kRadiusScale * std::pow(spread / static_cast<double>(readings.size()), kRadiusPower);
-    return std::max(radius, kLeastRadiusMetres);
+    const double mean = (c.XX + c.YY) / 2;
+    const double half = std::hypot((c.XX - c.YY) / 2, c.XY);
+    major = mean + half;
+    minor = std::max(0.0, mean - half);
+    angle = 0.5 * std::atan2(2 * c.XY, c.XX - c.YY);  // from east, counter-clockwise
 }
+
 
 // The radius, in standard deviations, of the circle that holds `share` of a
 // round normal distribution in the plane.
@@ -316,22 +315,113 @@ double LevelShare(EstimateConfidence confidence)
 }
 
 // The share of a normal distribution in the plane, centred on the origin
-// with standard deviations `major` and `minor` along its axes, that lies
-// within `radius` of the origin. In polar coordinates the radial integral
-// is closed, and the angular one is periodic and smooth, where the
-// trapezoid rule converges fast.
-double ShareWithin(double radius, double major, double minor)
+// with standard deviations 1 and `minor` (at most 1) along its axes, that
+// lies within `radius` of the origin: over the minor axis's value z, the
+// share of the major one within sqrt(radius^2 - (minor z)^2). Where the
+// circle ends within the distribution's reach the substitution z =
+// (radius / minor) sin t makes the integrand smooth; beyond 8 standard
+// deviations nothing is left to count. Simpson's rule over kShareSteps.
+double ShareWithin(double radius, double minor)
 {
-    constexpr int kSteps = 64;
+    constexpr int kShareSteps = 96;
+    constexpr double kReach = 8.0;
+    const double reach = radius / minor;
+    const auto majorShare = [&](double z) {
+        const double left = radius * radius - minor * minor * z * z;
+        return left > 0 ? std::erf(std::sqrt(left / 2)) : 0.0;
+    };
+    const auto density = [](double z) { return std::exp(-z * z / 2) / std::sqrt(2 * std::numbers::pi); };
     double sum = 0;
-    for (int i = 0; i < kSteps; ++i) {
-        const double angle = 2.0 * std::numbers::pi * (i + 0.5) / kSteps;
-        const double c = std::cos(angle);
-        const double s = std::sin(angle);
-        const double q = c * c / (major * major) + s * s / (minor * minor);
-        sum += -std::expm1(-radius * radius * q / 2.0) / q;
+    if (reach < kReach) {
+        const double h = std::numbers::pi / kShareSteps;
+        for (int i = 0; i <= kShareSteps; ++i) {
+            const double t = -std::numbers::pi / 2 + h * i;
+            const double z = reach * std::sin(t);
+            const double f = majorShare(z) * density(z) * reach * std::cos(t);
+            sum += (i == 0 || i == kShareSteps ? 1 : i % 2 ? 4 : 2) * f;
+        }
+        return sum * h / 3;
     }
-    return sum / kSteps / (major * minor);
+    const double h = 2 * kReach / kShareSteps;
+    for (int i = 0; i <= kShareSteps; ++i) {
+        const double z = -kReach + h * i;
+        sum += (i == 0 || i == kShareSteps ? 1 : i % 2 ? 4 : 2) * majorShare(z) * density(z);
+    }
+    return sum * h / 3;
+}
+
+// The radius, in major standard deviations, of the circle that holds
+// `share` of a normal distribution in the plane whose axes are 1 and
+// `ratio` (0 to 1): between the ellipse's semi-axes.
+double SolveCircleRadius(double share, double ratio)
+{
+    const double scale = CircleScale(share);
+    const double minor = std::max(ratio, 1e-6);
+    // The Illinois variant of regula falsi: a handful of steps.
+    double low = minor * scale;
+    double high = scale;
+    double lowShare = ShareWithin(low, minor) - share;
+    double highShare = ShareWithin(high, minor) - share;
+    if (!(lowShare < 0))
+        return low;
+    if (!(highShare > 0))
+        return high;
+    int kept = 0;
+    double middle = (low + high) / 2;
+    for (int i = 0; i < 40 && high - low > 1e-10 * high; ++i) {
+        middle = (low * highShare - high * lowShare) / (highShare - lowShare);
+        const double middleShare = ShareWithin(middle, minor) - share;
+        if (middleShare == 0)
+            return middle;
+        if (middleShare < 0) {
+            low = middle;
+            lowShare = middleShare;
+            highShare = kept == -1 ? highShare / 2 : highShare;
+            kept = -1;
+        } else {
+            high = middle;
+            highShare = middleShare;
+            lowShare = kept == 1 ? lowShare / 2 : lowShare;
+            kept = 1;
+        }
+        if (std::fabs(middleShare) < 1e-12)
+            break;
+    }
+    return middle;
+}
+
+// The same from a table of kRatioSteps + 1 ratios, made once for each
+// level: writing and drawing call it for every access point. Cubic
+// interpolation between the entries keeps it to a millionth.
+constexpr int kRatioSteps = 128;
+using RadiusTable = std::array<double, kRatioSteps + 3>;  // one more entry each side
+
+RadiusTable MakeRadiusTable(double share)
+{
+    RadiusTable table{};
+    for (int i = 0; i <= kRatioSteps; ++i)
+        table[static_cast<std::size_t>(i + 1)] = SolveCircleRadius(share, static_cast<double>(i) / kRatioSteps);
+    // Beyond the ends, continued straight.
+    table[0] = 2 * table[1] - table[2];
+    table[kRatioSteps + 2] = 2 * table[kRatioSteps + 1] - table[kRatioSteps];
+    return table;
+}
+
+double CircleRadius(EstimateConfidence confidence, double ratio)
+{
+    static const RadiusTable k68 = MakeRadiusTable(LevelShare(EstimateConfidence::Percent68));
+    static const RadiusTable k95 = MakeRadiusTable(LevelShare(EstimateConfidence::Percent95));
+    const RadiusTable& table = confidence == EstimateConfidence::Percent95 ? k95 : k68;
+    // A ratio that is no number (an endless ellipse) is taken as round.
+    const double at = (std::isnan(ratio) ? 1.0 : std::clamp(ratio, 0.0, 1.0)) * kRatioSteps;
+    const int i = std::min(static_cast<int>(at), kRatioSteps - 1);
+    const double t = at - i;
+    // Catmull-Rom through the entries i - 1 to i + 2 (shifted by one).
+    const double p0 = table[static_cast<std::size_t>(i)];
+    const double p1 = table[static_cast<std::size_t>(i + 1)];
+    const double p2 = table[static_cast<std::size_t>(i + 2)];
+    const double p3 = table[static_cast<std::size_t>(i + 3)];
+    return p1 + 0.5 * t * (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
 }
 
 }  // namespace
@@ -347,8 +437,9 @@ EstimateRegion RegionAt(const PositionEstimate& estimate, EstimateConfidence con
     if (!estimate.HasRadius())
         return region;
     const double share = LevelShare(confidence);
-    const double major = estimate.SigmaMajorMetres;
-    const double minor = std::max(estimate.SigmaMinorMetres, major * 1e-6);
+    const double level = confidence == EstimateConfidence::Percent95 ? kWiderTails95 : 1.0;
+    const double major = level * estimate.SigmaMajorMetres;
+    const double minor = std::max(level * estimate.SigmaMinorMetres, major * 1e-6);
     // The ellipse of a normal distribution in the plane that holds `share`
     // is the one-sigma ellipse scaled as the round one's circle is.
     const double scale = CircleScale(share);
@@ -356,18 +447,7 @@ EstimateRegion RegionAt(const PositionEstimate& estimate, EstimateConfidence con
     region.SemiMinorMetres = minor * scale;
     region.BearingDegrees = estimate.BearingDegrees;
     region.Elliptic = major >= kEllipticAxisRatio * minor;
-    if (major == minor) {
-        region.RadiusMetres = major * scale;
-        return region;
-    }
-    // The circle's radius lies between the ellipse's two semi-axes.
-    double low = minor * scale;
-    double high = major * scale;
-    for (int i = 0; i < 60 && high - low > 1e-9 * high; ++i) {
-        const double middle = (low + high) / 2;
-        (ShareWithin(middle, major, minor) < share ? low : high) = middle;
-    }
-    region.RadiusMetres = (low + high) / 2;
+    region.RadiusMetres = major * CircleRadius(confidence, minor / major);
     return region;
 }
 
@@ -428,105 +508,319 @@ bool HasSignalReading(const TSurveyPoint& point)
     return point.Signal > 49 && point.Signal < 149;
 }
 
-PositionEstimator::PositionEstimator() = default;
+PositionEstimator::PositionEstimator() : fitter_(std::make_unique<FallOffFitter>()) {}
 PositionEstimator::~PositionEstimator() = default;
-
-PositionEstimate PositionEstimator::Estimate(std::span<const TSurveyPoint> observations)
-{
-    return Estimate(observations, false);
-}
 
 PositionEstimate PositionEstimator::EstimateStrongestFirst(std::span<const TSurveyPoint> observations)
 {
-    return Estimate(observations, true);
+    return Estimate(observations);
 }
 
-PositionEstimate PositionEstimator::Estimate(std::span<const TSurveyPoint> observations, bool strongestFirst)
+void PositionEstimator::MakeCells()
 {
+    const EstimateReading origin = *std::min_element(readings_.begin(), readings_.end(), Stronger);
+    originLatitude_ = origin.Latitude;
+    originLongitude_ = origin.Longitude;
+    strongest_ = origin.Signal;
+    const LocalPlane plane(originLatitude_, originLongitude_);
+
+    const std::size_t slots = std::bit_ceil(readings_.size() * 2);
+    slots_.assign(slots, -1);
+    sums_.clear();
+    const std::size_t mask = slots - 1;
+    for (const EstimateReading& reading : readings_) {
+        double x = 0;
+        double y = 0;
+        plane.ToPlane(reading.Latitude, reading.Longitude, x, y);
+        x = Bounded(x);
+        y = Bounded(y);
+        const std::uint64_t key = CellKey(x, y);
+        std::size_t slot = CellSlot(key, mask);
+        while (slots_[slot] >= 0 && sums_[static_cast<std::size_t>(slots_[slot])].Key != key)
+            slot = (slot + 1) & mask;
+        if (slots_[slot] < 0) {
+            slots_[slot] = static_cast<std::int32_t>(sums_.size());
+            sums_.push_back({0, 0, 0, 0, 0, 0, key});
+        }
+        EstimateCellSums& sums = sums_[static_cast<std::size_t>(slots_[slot])];
+        sums.X += std::llround(x * kFixedPerMetre);
+        sums.Y += std::llround(y * kFixedPerMetre);
+        sums.Signal += reading.Signal;
+        sums.Strongest = std::max(sums.Strongest, reading.Signal);
+        ++sums.Count;
+    }
+    cells_.clear();
+    for (std::size_t i = 0; i < sums_.size(); ++i) {
+        const EstimateCellSums& sums = sums_[i];
+        const double count = sums.Count;
+        cells_.push_back({static_cast<double>(sums.X) / (kFixedPerMetre * count),
+                          static_cast<double>(sums.Y) / (kFixedPerMetre * count),
+                          static_cast<double>(sums.Signal) / count, sums.Count, sums.Key, StretchKey(sums.Key),
+                          static_cast<std::int32_t>(i), 0});
+    }
+    // Stronger first, then by square: an order of the values alone, in
+    // which every sum below comes out the same however the rows came.
+    std::sort(cells_.begin(), cells_.end(), [](const EstimateCell& a, const EstimateCell& b) {
+        return a.Signal != b.Signal ? a.Signal > b.Signal : a.Key < b.Key;
+    });
+}
+
+bool PositionEstimator::KeepOnePlace(PositionEstimate& estimate)
+{
+    places_.clear();
+    std::size_t last = 0;
+    for (EstimateCell& cell : cells_) {
+        const auto near = [&](const EstimatePlace& place) {
+            const double dx = cell.X - place.X;
+            const double dy = cell.Y - place.Y;
+            return dx * dx + dy * dy <= kPlaceMetres * kPlaceMetres;
+        };
+        std::size_t found = places_.size();
+        if (!places_.empty() && near(places_[last])) {
+            found = last;
+        } else {
+            for (std::size_t i = 0; i < places_.size() && found == places_.size(); ++i)
+                if (near(places_[i]))
+                    found = i;
+        }
+        if (found == places_.size()) {
+            if (places_.size() < kMostPlaces) {
+                places_.push_back({cell.X, cell.Y, 0});
+            } else {
+                // Beyond what any survey has: joined to the nearest.
+                double nearest = 0;
+                for (std::size_t i = 0; i < places_.size(); ++i) {
+                    const double d = std::hypot(cell.X - places_[i].X, cell.Y - places_[i].Y);
+                    if (i == 0 || d < nearest) {
+                        nearest = d;
+                        found = i;
+                    }
+                }
+            }
+        }
+        places_[found].Readings += cell.Count;
+        cell.Place = static_cast<std::int32_t>(found);
+        last = found;
+    }
+    if (places_.size() == 1) {
+        for (EstimateCellSums& sums : sums_)
+            sums.Place = 0;
+        return true;
+    }
+
+    std::int32_t real = 0;
+    std::size_t chosen = places_.size();
+    std::size_t busiest = 0;
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+        if (places_[i].Readings >= kPlaceReadings) {
+            ++real;
+            if (chosen == places_.size())
+                chosen = i;
+        }
+        if (places_[i].Readings > places_[busiest].Readings)
+            busiest = i;
+    }
+    if (real >= 2) {
+        const LocalPlane plane(originLatitude_, originLongitude_);
+        double span = 0;
+        for (std::size_t i = 0; i < places_.size(); ++i) {
+            if (places_[i].Readings < kPlaceReadings)
+                continue;
+            double latitudeA = 0;
+            double longitudeA = 0;
+            plane.FromPlane(places_[i].X, places_[i].Y, latitudeA, longitudeA);
+            for (std::size_t j = i + 1; j < places_.size(); ++j) {
+                if (places_[j].Readings < kPlaceReadings)
+                    continue;
+                double latitudeB = 0;
+                double longitudeB = 0;
+                plane.FromPlane(places_[j].X, places_[j].Y, latitudeB, longitudeB);
+                span = std::max(span, DistanceMetres(latitudeA, longitudeA, latitudeB, longitudeB));
+            }
+        }
+        estimate.Latitude = originLatitude_;
+        estimate.Longitude = originLongitude_;
+        estimate.Observations = static_cast<std::int32_t>(cells_.size());
+        estimate.Places = real;
+        estimate.SpanMetres = span;
+        return false;
+    }
+    if (chosen == places_.size())
+        chosen = busiest;
+
+    // The readings of the other places left out.
+    for (const EstimateCell& cell : cells_)
+        sums_[static_cast<std::size_t>(cell.Sums)].Place = cell.Place == static_cast<std::int32_t>(chosen) ? 0 : 1;
+    return true;
+}
+
+bool PositionEstimator::LeaveOutOthers()
+{
+    // Only the place's readings down to the cut below its strongest count;
+    // the squares laid out again around its strongest.
+    std::int32_t strongest = 0;
+    for (const EstimateCellSums& sums : sums_)
+        if (sums.Place == 0)
+            strongest = std::max(strongest, sums.Strongest);
+    const std::int32_t cut = strongest - kWeakestBelowStrongestDb;
+    const bool others = std::any_of(sums_.begin(), sums_.end(), [](const EstimateCellSums& sums) { return sums.Place != 0; });
+    const bool weak = std::any_of(readings_.begin(), readings_.end(),
+                                  [&](const EstimateReading& reading) { return reading.Signal < cut; });
+    if (!others && !weak)
+        return false;
+    if (!others) {
+        std::erase_if(readings_, [&](const EstimateReading& reading) { return reading.Signal < cut; });
+        return true;
+    }
+    const LocalPlane plane(originLatitude_, originLongitude_);
+    const std::size_t mask = slots_.size() - 1;
+    std::erase_if(readings_, [&](const EstimateReading& reading) {
+        if (reading.Signal < cut)
+            return true;
+        double x = 0;
+        double y = 0;
+        plane.ToPlane(reading.Latitude, reading.Longitude, x, y);
+        const std::uint64_t key = CellKey(Bounded(x), Bounded(y));
+        std::size_t slot = CellSlot(key, mask);
+        while (sums_[static_cast<std::size_t>(slots_[slot])].Key != key)
+            slot = (slot + 1) & mask;
+        return sums_[static_cast<std::size_t>(slots_[slot])].Place != 0;
+    });
+    return true;
+}
+
+void PositionEstimator::Place(PositionEstimate& estimate)
+{
+    const std::span<const EstimateCell> cells(cells_);
+    estimate.Observations = static_cast<std::int32_t>(cells.size());
+
+    // On the scanner's scale: dBm + 149.
+    const std::int32_t belowWeak = kWeakDbm + 149 - strongest_;
+    const Weights& weightOf =
+        belowWeak > 0 ? kWeakWeights[std::min(static_cast<std::size_t>(belowWeak), kWeakLevels - 1)] : kStrongWeights;
+    Point guess{0, 0};
+    double weights = 0;
+    Point centre{0, 0};
+    for (const EstimateCell& cell : cells) {
+        const auto below = static_cast<std::size_t>(std::clamp<long>(std::lround(strongest_ - cell.Signal), 0,
+                                                                      kWeakestBelowStrongestDb));
+        const double w = weightOf[below];
+        guess.X += w * cell.X;
+        guess.Y += w * cell.Y;
+        weights += w;
+        centre.X += cell.X;
+        centre.Y += cell.Y;
+    }
+    guess = {guess.X / weights, guess.Y / weights};
+    const LocalPlane plane(originLatitude_, originLongitude_);
+    if (estimate.Observations < kRadiusObservations) {
+        plane.FromPlane(guess.X, guess.Y, estimate.Latitude, estimate.Longitude);
+        return;
+    }
+
+    Point at = guess;
+    if (cells.size() >= static_cast<std::size_t>(kFitObservations)) {
+        FallOff fallOff = FitFallOff(cells, at);
+        const double scatter = ScatterDb(cells, at, fallOff) / kFitScatterDb;
+        if (static_cast<double>(cells.size()) >= kFitObservations * std::max(1.0, scatter * scatter)) {
+            for (int step = 0; step < kFitSteps; ++step) {
+                if (step > 0)
+                    fallOff = FitFallOff(cells, at);
+                at = FitStep(cells, at, fallOff);
+            }
+        }
+    }
+    // The uncertainty of the place from the likelihood of the readings there.
+    const FallOffFit fit = fitter_->Fit(cells, at.X, at.Y, 0);
+    Covariance2 covariance{kInflation * kInflation * fit.Place.XX, kInflation * kInflation * fit.Place.XY,
+                           kInflation * kInflation * fit.Place.YY};
+
+    // Squares along one line cannot tell on which side of it the access
+    // point is: the likeliest place on one side, and its mirror image on the
+    // other, are the two possibilities the uncertainty covers.
+    const auto count = static_cast<double>(cells.size());
+    centre = {centre.X / count, centre.Y / count};
+    Covariance2 spread;
+    for (const EstimateCell& cell : cells) {
+        spread.XX += (cell.X - centre.X) * (cell.X - centre.X) / count;
+        spread.XY += (cell.X - centre.X) * (cell.Y - centre.Y) / count;
+        spread.YY += (cell.Y - centre.Y) * (cell.Y - centre.Y) / count;
+    }
+    double major = 0;
+    double minor = 0;
+    double angle = 0;
+    Axes(spread, major, minor, angle);
+    if (minor <= kLineMetres * kLineMetres) {
+        estimate.OneSided = true;
+        const Point across{-std::sin(angle), std::cos(angle)};
+        const double off = (at.X - centre.X) * across.X + (at.Y - centre.Y) * across.Y;
+        const double side = off >= 0 ? 1.0 : -1.0;
+        const Point start{at.X + side * kSideStartMetres * across.X, at.Y + side * kSideStartMetres * across.Y};
+        const FallOffFit sided = fitter_->Fit(cells, start.X, start.Y, kFitIterations);
+        // The two modes about the estimate, with the fit's covariance
+        // averaged with its mirror image: only the parts along and across
+        // the line stay.
+        const Covariance2& p = sided.Place;
+        const Point along{std::cos(angle), std::sin(angle)};
+        const double alongVariance = kSidedInflation * kSidedInflation * (
+            along.X * along.X * p.XX + 2 * along.X * along.Y * p.XY + along.Y * along.Y * p.YY);
+        const double acrossVariance =
+            across.X * across.X * p.XX + 2 * across.X * across.Y * p.XY + across.Y * across.Y * p.YY;
+        const double sidedOff = (sided.X - centre.X) * across.X + (sided.Y - centre.Y) * across.Y;
+        const Point modes[2] = {{sided.X, sided.Y},
+                                {sided.X - 2 * sidedOff * across.X, sided.Y - 2 * sidedOff * across.Y}};
+        covariance = {};
+        for (const Point& mode : modes) {
+            const double dx = kModeShare * (mode.X - at.X);
+            const double dy = kModeShare * (mode.Y - at.Y);
+            covariance.XX += dx * dx / 2;
+            covariance.XY += dx * dy / 2;
+            covariance.YY += dy * dy / 2;
+        }
+        covariance.XX += alongVariance * along.X * along.X + acrossVariance * across.X * across.X;
+        covariance.XY += alongVariance * along.X * along.Y + acrossVariance * across.X * across.Y;
+        covariance.YY += alongVariance * along.Y * along.Y + acrossVariance * across.Y * across.Y;
+    }
+
+    plane.FromPlane(at.X, at.Y, estimate.Latitude, estimate.Longitude);
+    covariance.XX += kGpsMetres * kGpsMetres;
+    covariance.YY += kGpsMetres * kGpsMetres;
+    Axes(covariance, major, minor, angle);
+    estimate.SigmaMajorMetres = std::sqrt(major);
+    estimate.SigmaMinorMetres = std::sqrt(minor);
+    // Clockwise from north, 0 to below 180.
+    double bearing = 90.0 - angle / kRadiansPerDegree;
+    bearing = std::fmod(bearing, 180.0);
+    if (bearing < 0)
+        bearing += 180.0;
+    estimate.BearingDegrees = bearing >= 180.0 ? 0.0 : bearing;
+}
+
+PositionEstimate PositionEstimator::Estimate(std::span<const TSurveyPoint> observations)
+{
+    // Every reading counts toward the places an access point was heard in;
+    // of the place it is estimated in, those down to the cut below its
+    // strongest.
     readings_.clear();
-    // Observations below the cut of the strongest seen so far are never
-    // read: the cut only rises. Strongest first, none after the first of
-    // them is above it.
-    std::int32_t strongest = 0;  // below every reading
     for (const TSurveyPoint& point : observations) {
         if (!HasSignalReading(point))
             continue;
-        if (point.Signal < strongest - kWeakestBelowStrongestDb) {
-            if (strongestFirst)
-                break;
-            continue;
-        }
         double latitude = 0;
         double longitude = 0;
         if (!ReadFix(FieldText(point.Latitude), FieldText(point.Longitude), latitude, longitude))
             continue;
-        readings_.push_back({0, 0, latitude, longitude, point.Signal, point.Sequence});
-        strongest = std::max(strongest, point.Signal);
+        readings_.push_back({latitude, longitude, point.Signal});
     }
     if (readings_.empty())
         return {};
 
-    const EstimateReading origin = *std::min_element(readings_.begin(), readings_.end(), Stronger);
-    const LocalPlane plane(origin.Latitude, origin.Longitude);
-
-    // Of each cell the strongest reading, moved to the front.
-    const std::size_t slots = std::bit_ceil(readings_.size() * 2);
-    cells_.assign(slots, -1);
-    const std::size_t mask = slots - 1;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < readings_.size(); ++i) {
-        EstimateReading reading = readings_[i];
-        if (reading.Signal < strongest - kWeakestBelowStrongestDb)
-            continue;
-        plane.ToPlane(reading.Latitude, reading.Longitude, reading.X, reading.Y);
-        const std::uint64_t key = CellKey(reading);
-        for (std::size_t slot = CellSlot(key, mask);; slot = (slot + 1) & mask) {
-            const std::int32_t held = cells_[slot];
-            if (held < 0) {
-                cells_[slot] = static_cast<std::int32_t>(kept);
-                readings_[kept++] = reading;
-                break;
-            }
-            EstimateReading& other = readings_[static_cast<std::size_t>(held)];
-            if (CellKey(other) == key) {
-                if (Stronger(reading, other))
-                    other = reading;
-                break;
-            }
-        }
-    }
-    // In time order, which also makes the sums below the same whatever the
-    // order of the observations.
-    const std::span<EstimateReading> used(readings_.data(), kept);
-    std::sort(used.begin(), used.end(), [](const EstimateReading& a, const EstimateReading& b) {
-        return a.Sequence != b.Sequence ? a.Sequence < b.Sequence : Stronger(a, b);
-    });
-
-    // On the scanner's scale: dBm + 149.
-    const std::int32_t belowWeak = kWeakDbm + 149 - strongest;
-    const Weights& weightOf =
-        belowWeak > 0 ? kWeakWeights[std::min(static_cast<std::size_t>(belowWeak), kWeakLevels - 1)] : kStrongWeights;
-
-    Point at = DirectedMean(used, strongest, weightOf);
-    if (kept >= static_cast<std::size_t>(kFitObservations)) {
-        FallOff fallOff = FitFallOff(used, at);
-        const double scatter = ScatterDb(used, at, fallOff) / kFitScatterDb;
-        if (static_cast<double>(kept) >= kFitObservations * std::max(1.0, scatter * scatter)) {
-            for (int step = 0; step < kFitSteps; ++step) {
-                if (step > 0)
-                    fallOff = FitFallOff(used, at);
-                at = FitStep(used, at, fallOff);
-            }
-        }
-    }
-
+    MakeCells();
     PositionEstimate estimate;
-    plane.FromPlane(at.X, at.Y, estimate.Latitude, estimate.Longitude);
-    estimate.Observations = static_cast<std::int32_t>(kept);
-    if (estimate.Observations >= kRadiusObservations) {
-        const double radius = CalibratedRadius(used, strongest, weightOf, at);
-        estimate.SigmaMajorMetres = estimate.SigmaMinorMetres = radius / CircleScale(0.68);
-    }
+    if (!KeepOnePlace(estimate))
+        return estimate;
+    if (LeaveOutOthers())
+        MakeCells();
+    Place(estimate);
     return estimate;
 }
 

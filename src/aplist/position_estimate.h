@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -59,6 +60,12 @@ inline constexpr double kEllipticAxisRatio = 1.5;
 
 EstimateRegion RegionAt(const PositionEstimate& estimate, EstimateConfidence confidence);
 
+// The errors of estimates have wider tails than a normal distribution's:
+// the region that holds 95 percent is this much wider than the normal
+// distribution's, calibrated on simulated drives with the covariance's own
+// inflation. The 68 percent region is the normal distribution's.
+inline constexpr double kWiderTails95 = 1.12;
+
 // From this many observations on, an estimate carries a radius.
 inline constexpr std::int32_t kRadiusObservations = 3;
 
@@ -68,23 +75,30 @@ inline constexpr std::int32_t kRadiusObservations = 3;
 bool HasSignalReading(const TSurveyPoint& point);
 
 struct EstimateReading;
+struct EstimateCell;
+struct EstimateCellSums;
+struct EstimatePlace;
+class FallOffFitter;
 
 // Estimates where the access point is whose observations are `observations`
-// (its run of the table, in any order: the estimate does not depend on it).
-// Only observations with a GPS fix and a signal reading count.
+// (its run of the table, in any order: the estimate depends only on the
+// observations' own values). Only observations with a GPS fix and a signal
+// reading count, and of those only the ones at most 20 dB below the
+// strongest of the place the estimate is made in.
 //
-// They are placed in metres around the strongest one. Those more than 20 dB
-// below it are left out, and of those within the same 5 m square only the
-// strongest is kept, so that a car parked near the access point does not
-// outweigh the drive past it. Each is weighted by 10^((dBm - strongest dBm) / 15),
-// about the inverse square of its distance from the access point, and the
-// weighted mean is taken with each observation pulling along the way the
-// car was going more than across it: along a road the signal peaks where
-// the access point is, while across it one pass cannot tell how far off the
-// road it is. With many observations, two damped steps of a fit of the
-// signal's fall-off with distance follow. The radius is calibrated on
-// simulated drives; it grows with the spread of the observations around
-// the estimate and shrinks with their number.
+// The readings of each 5 m square are taken together as one observation
+// (their mean place and mean reading), so that a car parked near the access
+// point does not outweigh the drive past it. Observations of one MAC in
+// places farther apart than any Wi-Fi range are not averaged (the estimate
+// is Moving()); a fix that lies alone far from the others (a GPS jump) is
+// left out. The place is the likeliest under the signal's fall-off with
+// distance, dBm = A - 10 n log10(distance) with normal shadowing, the power
+// A and the exponent n unknown but held to what access points typically
+// have; its uncertainty comes from how the readings scatter about that
+// fall-off along each stretch of the route, so that driving the same road
+// again does not make it surer. Where the route passes on one side only
+// and the readings fit as well with the access point on the other side,
+// the estimate lies between the two and is OneSided.
 //
 // Keeps its working memory from one estimate to the next: one per thread.
 class PositionEstimator {
@@ -96,16 +110,30 @@ public:
 
     PositionEstimate Estimate(std::span<const TSurveyPoint> observations);
 
-    // The same for a run ordered as Strongest orders it (Signal descending),
-    // of which only the observations down to 20 dB below the strongest one
-    // with a fix are read.
+    // The same for a run ordered as Strongest orders it (Signal descending).
+    // Every observation is read: the weaker ones tell of other places the
+    // MAC was heard in.
     PositionEstimate EstimateStrongestFirst(std::span<const TSurveyPoint> observations);
 
 private:
-    PositionEstimate Estimate(std::span<const TSurveyPoint> observations, bool strongestFirst);
+    // The squares of the readings, in the plane around the strongest one.
+    void MakeCells();
+    // The readings grouped into places; false when there are several.
+    bool KeepOnePlace(PositionEstimate& estimate);
+    // Leaves out the readings of other places and below the cut; false
+    // when none is.
+    bool LeaveOutOthers();
+    void Place(PositionEstimate& estimate);
 
     std::vector<EstimateReading> readings_;
-    std::vector<std::int32_t> cells_;
+    std::vector<std::int32_t> slots_;
+    std::vector<EstimateCellSums> sums_;
+    std::vector<EstimateCell> cells_;
+    std::vector<EstimatePlace> places_;
+    std::unique_ptr<FallOffFitter> fitter_;
+    double originLatitude_ = 0;
+    double originLongitude_ = 0;
+    std::int32_t strongest_ = 0;
 };
 
 // One estimate with its own working memory.

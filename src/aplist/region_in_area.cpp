@@ -46,11 +46,12 @@ bool RegionReachesArea(double latitude, double longitude, const EstimateRegion& 
     const double distance = SphereDistance(area.Latitude, area.Longitude, latitude, longitude);
     if (distance <= area.Radius)
         return true;
-    const double reach = region.Elliptic ? region.SemiMajorMetres : region.RadiusMetres;
-    if (!(reach > 0))
+    // The circle: files give its radius whatever shape is drawn.
+    if (region.RadiusMetres > 0 && distance - region.RadiusMetres <= area.Radius)
+        return true;
+    const double reach = region.SemiMajorMetres;
+    if (!(reach > 0) || !(region.SemiMinorMetres >= 0))
         return false;
-    if (!region.Elliptic)
-        return distance - region.RadiusMetres <= area.Radius;
     // No point of the ellipse is farther than its semi-major axis from the
     // place. Over the few hundred kilometres at most that pass this the
     // plane's distances stay well within a tenth of the sphere's.

@@ -11,14 +11,16 @@ namespace brisolde {
 // point inside or on it.
 double DistanceToEllipse(double x, double y, double semiMajor, double semiMinor, double bearingDegrees);
 
-// Whether the region drawn around a place at `latitude`, `longitude` comes
-// to `area`: the place itself inside (haversine, as observations are
-// measured), or the ellipse (where the region is Elliptic) or else the
-// circle of RadiusMetres reaching into it. The circle is measured on the
-// sphere; the ellipse in the plane that touches the earth at the place
-// (LocalPlane), where the area's centre must lie within its radius of the
-// ellipse. A distance equal to the radius reaches in. A region without a
-// radius is the place alone.
+// Whether the region around a place at `latitude`, `longitude` comes to
+// `area`: the place itself inside (haversine, as observations are
+// measured), or either shape of the region reaching into it, the circle of
+// RadiusMetres (which files give as a radius) or the ellipse (which is drawn
+// where the region is Elliptic): each is written or drawn somewhere, so
+// neither may cross an area. The circle is measured on the sphere; the
+// ellipse in the plane that touches the earth at the place (LocalPlane),
+// where the area's centre must lie within its radius of the ellipse. A
+// distance equal to the radius reaches in. A region without a radius is the
+// place alone.
 bool RegionReachesArea(double latitude, double longitude, const EstimateRegion& region, const ExcludedArea& area);
 
 }  // namespace brisolde

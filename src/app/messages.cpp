@@ -134,6 +134,9 @@ std::vector<std::string> SurveySummaryParts(const SurveySummary& summary, const 
                 + ')';
         parts.push_back(std::move(part));
     }
+    if (summary.UnreadableDates)
+        parts.push_back(count(summary.UnreadableDates, "observation", "observations")
+                        + " with a date that cannot be read");
     for (const SurveySummary::UncleanFile& unclean : summary.UncleanFiles) {
         const auto file = static_cast<std::size_t>(unclean.File);
         const std::string name = file < fileNames.size() ? fileNames[file] : std::string();
@@ -170,6 +173,8 @@ std::string TickedCountText(std::uint64_t ticked, std::uint64_t items, CountText
 std::string LeftOutMessage(const MapFileResult& result)
 {
     std::string text;
+    if (result.EstimatesNotWritten)
+        text = "WiGLE CSV holds observations as recorded: estimated places are not written";
     const auto add = [&text](std::int64_t n, std::string_view without) {
         if (n <= 0)
             return;
@@ -180,6 +185,7 @@ std::string LeftOutMessage(const MapFileResult& result)
     };
     add(result.LeftOutWithoutPosition, " without a valid position left out");
     add(result.LeftOutWithoutTimeOrSignal, " without a valid date and time or a signal reading left out");
+    add(result.LeftOutInLocalTime, " in local time left out (give the file's offset from UTC)");
     return text;
 }
 
@@ -281,6 +287,48 @@ std::string BadMinimumDbmMessage(std::string_view given)
     return BadOptionValueMessage("--min-dbm", given,
                                  "a whole number of dBm from " + std::to_string(kLowestMinimumDbm) + " to "
                                      + std::to_string(kHighestMinimumDbm));
+}
+
+std::string BadConfidenceMessage(std::string_view given)
+{
+    return BadOptionValueMessage("--confidence", given, "68 or 95");
+}
+
+std::string ConfidenceCaption(EstimateConfidence confidence)
+{
+    return std::to_string(ConfidencePercent(confidence)) + " %";
+}
+
+std::string_view ConfidenceLabel()
+{
+    return "Estimated &areas:";
+}
+
+std::string_view ConfidenceHint()
+{
+    return "How sure the estimated areas are: 68 % or 95 % of access points lie within them";
+}
+
+std::string_view LocalTimesCaption()
+{
+    return "Local time offsets";
+}
+
+std::string_view LocalTimesExplanation()
+{
+    return "The WiGLE app wrote its CSV files in the phone's local time until release 2.78. For each survey whose "
+           "local times you know, give how far that time was ahead of UTC (+HH:MM, or -HH:MM behind): its times are "
+           "then read as UTC. Left empty, they are shown as local and never written as UTC.";
+}
+
+std::string BadLocalTimeOffsetMessage(std::string_view given)
+{
+    return BadOptionValueMessage("--local-time-offset", given, "FILE=+HH:MM, from -14:00 to +14:00");
+}
+
+std::string LocalTimeOffsetFileMessage(std::string_view file)
+{
+    return "--local-time-offset names " + std::string(file) + ", which is not one of the surveys";
 }
 
 std::string PackedDatabaseDamagedMessage(const std::string& path)

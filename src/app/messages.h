@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "map_export.h"
+#include "position_estimate.h"
 #include "read_whole_file.h"
 #include "survey_data.h"
 
@@ -76,9 +77,12 @@ std::string SurveySummaryText(const SurveySummary& summary, const std::vector<st
 std::string TickedCountText(std::uint64_t ticked, std::uint64_t items, CountText countText,
                             std::optional<std::uint64_t> shown = std::nullopt);
 
+// What the file leaves out: for WiGLE CSV under Estimated first "WiGLE CSV
+// holds observations as recorded: estimated places are not written", then
 // "3 observations without a valid position left out" ("1 observation ..."),
-// then, for WiGLE CSV, "; 2 observations without a valid date and time or a
-// signal reading left out"; empty when none was left out.
+// then, for WiGLE CSV, "2 observations without a valid date and time or a
+// signal reading left out" and "4 observations in local time left out (give
+// the file's offset from UTC)", joined by "; "; empty when nothing was.
 std::string LeftOutMessage(const MapFileResult& result);
 
 // What a save placed at the estimate wrote otherwise: "2 access points
@@ -119,6 +123,23 @@ std::string_view SizeRangeMessage();          // "The size must be a number from
 std::string BadSecurityListMessage(std::string_view given);
 std::string BadBandListMessage(std::string_view given);
 std::string BadMinimumDbmMessage(std::string_view given);
+// "Bad value for --confidence: \"GIVEN\" (expected 68 or 95)".
+std::string BadConfidenceMessage(std::string_view given);
+
+// The window's choice of the estimate's level: its items "68 %" and "95 %",
+// its label "Estimated &areas:" and its status hint.
+std::string ConfidenceCaption(EstimateConfidence confidence);
+std::string_view ConfidenceLabel();
+std::string_view ConfidenceHint();
+
+// The window's dialog of local time offsets: its caption and what it asks.
+std::string_view LocalTimesCaption();
+std::string_view LocalTimesExplanation();
+// "Bad value for --local-time-offset: "x" (expected FILE=+HH:MM, from -14:00
+// to +14:00)".
+std::string BadLocalTimeOffsetMessage(std::string_view given);
+// "--local-time-offset names FILE, which is not one of the surveys".
+std::string LocalTimeOffsetFileMessage(std::string_view file);
 
 // An areas file's line that is no area: "Bad area in FILE at line N:
 // expected lat,lon,radius_m[,name]" (one-based line).

@@ -14,7 +14,7 @@ namespace {
             [](ProgramOptions& o, std::int32_t stored) { o.member = stored != 0; }                      \
     }
 
-const std::array<OptionSetting, 12> kOptionSettings{{
+const std::array<OptionSetting, 13> kOptionSettings{{
     // A value that is no selection takes the default: no selection would make
     // Save write nothing.
     {"Points",
@@ -41,6 +41,14 @@ const std::array<OptionSetting, 12> kOptionSettings{{
     {"OutputFormat", [](const ProgramOptions& o) { return static_cast<std::int32_t>(o.Export.OutputFormat); },
      [](ProgramOptions& o, std::int32_t stored) {
          o.Export.OutputFormat = static_cast<OutputFormat>(OutputFormatFromStored(stored));
+     }},
+    // Stored as the percentage; any other value is the first start's 68.
+    {"EstimateConfidence",
+     [](const ProgramOptions& o) { return ConfidencePercent(o.Export.EstimateConfidence); },
+     [](ProgramOptions& o, std::int32_t stored) {
+         o.Export.EstimateConfidence =
+             stored == ConfidencePercent(EstimateConfidence::Percent95) ? EstimateConfidence::Percent95
+                                                                       : EstimateConfidence::Percent68;
      }},
     BRISOLDE_FLAG("KeepNoFix", Load.KeepNoFix),
     BRISOLDE_FLAG("KeepNoMap", Load.Exclusions.KeepNoMap),

@@ -3,6 +3,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <optional>
+
+#include "local_time_offset.h"
 #include "messages.h"
 
 namespace brisolde {
@@ -25,6 +28,16 @@ QString NamesInWords(const QStringList& names)
     if (names.size() < 2)
         return names.join(QString());
     return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + names.constLast();
+}
+
+// A level of --confidence as its percentage, in plain digits.
+std::optional<EstimateConfidence> ConfidenceByText(const QString& text)
+{
+    for (const EstimateConfidence level : {EstimateConfidence::Percent68, EstimateConfidence::Percent95}) {
+        if (text == QString::number(ConfidencePercent(level)))
+            return level;
+    }
+    return std::nullopt;
 }
 
 // Qt's usage line names one way to call the program; the list has another.
@@ -97,10 +110,14 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
         colors << FromUtf8(info.Name);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Writes the access points of surveys (NetStumbler text exports, WiGLE CSV, airodump-ng logs, Kismet logs,\n"
-        "WiGLE app databases, any of them gzip-packed) as a Street Atlas, PCX5, KML or GPX map file. Several\n"
-        "surveys are read as one, in the order given."));
+    QStringList formatCaptions;
+    for (const OutputFormatInfo& info : OutputFormats())
+        formatCaptions << FromUtf8(info.Caption);
+    parser.setApplicationDescription(
+        QStringLiteral("Writes the access points of surveys (NetStumbler text exports, WiGLE CSV, airodump-ng logs, "
+                       "Kismet logs,\nWiGLE app databases, any of them gzip-packed) as a map file:\n%1.\nSeveral "
+                       "surveys are read as one, in the order given.")
+            .arg(NamesInWords(formatCaptions)));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption list(QStringLiteral("list"),
@@ -113,6 +130,13 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
                                       QStringLiteral("Observations to write: %1.").arg(NamesInWords(points)),
                                       QStringLiteral("selection"),
                                       FromUtf8(FindPointSelection(defaults.Export.PointSelection)->ConverterName));
+    const QCommandLineOption confidence(
+        QStringLiteral("confidence"),
+        QStringLiteral("With estimated points, the share of access points that lie within the written radius and "
+                       "area: %1 or %2 (percent).")
+            .arg(ConfidencePercent(EstimateConfidence::Percent68))
+            .arg(ConfidencePercent(EstimateConfidence::Percent95)),
+        QStringLiteral("PERCENT"), QString::number(ConfidencePercent(defaults.Export.EstimateConfidence)));
     const QCommandLineOption channel(QStringLiteral("channel"), QStringLiteral("Include the channel in labels."));
     const QCommandLineOption mac(QStringLiteral("mac"), QStringLiteral("Include the MAC address in labels."));
     const QCommandLineOption wep(QStringLiteral("wep"), QStringLiteral("Mark WEP access points with their own symbol."));
@@ -162,10 +186,16 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
         QStringLiteral("exclude-ssid"),
         QStringLiteral("Leave out the access points whose whole SSID matches PATTERN (* and ?, any case; repeatable)."),
         QStringLiteral("PATTERN"));
+    const QCommandLineOption localTimeOffset(
+        QStringLiteral("local-time-offset"),
+        QStringLiteral("The local times of FILE (a WiGLE app CSV before release 2.78) are HH:MM ahead of UTC "
+                       "(-HH:MM: behind); repeatable."),
+        QStringLiteral("FILE=+HH:MM"));
     const QCommandLineOption keepNoMap(QStringLiteral("keep-nomap"),
                                        QStringLiteral("Keep the networks whose SSID ends in _nomap or _optout."));
-    parser.addOptions({list, formatOption, pointSel, channel, mac, wep, noSsid, noColor, noSize, size, color, keepNoFix,
-                       everyPacket, exclude, excludeArea, excludeAreas, excludeSsid, keepNoMap, security, band, minDbm});
+    parser.addOptions({list, formatOption, pointSel, confidence, channel, mac, wep, noSsid, noColor, noSize, size, color,
+                       keepNoFix, everyPacket, exclude, excludeArea, excludeAreas, excludeSsid, keepNoMap, localTimeOffset,
+                       security, band, minDbm});
     parser.addPositionalArgument(QStringLiteral("SURVEY"),
                                  QStringLiteral("Survey file, - for standard input (once at most)."),
                                  QStringLiteral("SURVEY..."));
@@ -228,6 +258,11 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
         error = FromUtf8(SizeRangeMessage());
         return false;
     }
+    const std::optional<EstimateConfidence> level = ConfidenceByText(parser.value(confidence));
+    if (!level) {
+        error = FromUtf8(BadConfidenceMessage(parser.value(confidence).toStdString()));
+        return false;
+    }
     ExportOptions& o = request.Options.Export;
     o.OutputFormat = *format;
     o.PointSelection = *selection;
@@ -239,6 +274,7 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
     o.SizeCode = !parser.isSet(noSize);
     o.DefaultSize = s;
     o.DefaultColor = *colorIndex;
+    o.EstimateConfidence = *level;
     request.Options.Load.KeepNoFix = parser.isSet(keepNoFix);
     request.Options.Load.EveryPacket = parser.isSet(everyPacket);
     request.ExcludedMacs = parser.values(exclude);
@@ -246,6 +282,19 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
     request.AreaFiles = parser.values(excludeAreas);
     request.ExcludedSsids = parser.values(excludeSsid);
     request.Options.Load.Exclusions.KeepNoMap = parser.isSet(keepNoMap);
+    for (const QString& value : parser.values(localTimeOffset)) {
+        const std::string text = value.toStdString();
+        auto offset = ParseFileUtcOffset(text);
+        if (!offset) {
+            error = FromUtf8(BadLocalTimeOffsetMessage(text));
+            return false;
+        }
+        if (!request.SurveyPaths.contains(QString::fromStdString(offset->first))) {
+            error = FromUtf8(LocalTimeOffsetFileMessage(offset->first));
+            return false;
+        }
+        request.Options.Load.LocalTimeOffsets.push_back(std::move(*offset));
+    }
     return TakeFilters(parser, security, band, minDbm, request.Filters, error);
 }
 

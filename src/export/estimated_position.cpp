@@ -10,6 +10,16 @@ namespace {
 
 constexpr std::uint32_t kUnitsPerDegree = 10000000;  // 7 decimals
 
+// No written figure goes past this: about half the earth's circumference in
+// metres.
+constexpr double kLongestWrittenMetres = 2.0e7;
+
+// `value` within 0 to `most`; one that is not a number is 0.
+double Bounded(double value, double most)
+{
+    return value > 0 ? (value < most ? value : most) : 0;
+}
+
 // The eight decimal digits of `value` (below 10^8, with leading zeros), the
 // first in the lowest byte: the value is split into two halves of four
 // digits, each into two pairs and each pair into two digits, in all lanes
@@ -72,9 +82,54 @@ TSurveyPoint PlacedAtEstimate(const TSurveyPoint& point, const PositionEstimate&
     return placed;
 }
 
-std::int32_t RadiusWholeMetres(const PositionEstimate& estimate)
+const EstimateRegion& RegionOf(const PositionEstimate& estimate, EstimateConfidence confidence)
 {
-    return static_cast<std::int32_t>(RoundHalfAwayFromZero(RegionAt(estimate, EstimateConfidence::Percent68).RadiusMetres));
+    // An entry's description, fields and ring each ask for the same region,
+    // which for an ellipse is found by bisection: the last one is kept, per
+    // thread, as the writers run on several.
+    struct Kept {
+        double Major = -1;
+        double Minor = -1;
+        double Bearing = -1;
+        EstimateConfidence Confidence = EstimateConfidence::Percent68;
+        EstimateRegion Region;
+    };
+    thread_local Kept kept;
+    if (kept.Major != estimate.SigmaMajorMetres || kept.Minor != estimate.SigmaMinorMetres ||
+        kept.Bearing != estimate.BearingDegrees || kept.Confidence != confidence) {
+        kept.Region = RegionAt(estimate, confidence);
+        kept.Major = estimate.SigmaMajorMetres;
+        kept.Minor = estimate.SigmaMinorMetres;
+        kept.Bearing = estimate.BearingDegrees;
+        kept.Confidence = confidence;
+    }
+    return kept.Region;
+}
+
+WrittenRegion WrittenRegionAt(const PositionEstimate& estimate, EstimateConfidence confidence)
+{
+    WrittenRegion written;
+    if (!estimate.HasRadius())
+        return written;
+    const EstimateRegion& region = RegionOf(estimate, confidence);
+    const auto whole = [](double value) {
+        return static_cast<std::int32_t>(RoundHalfAwayFromZero(Bounded(value, kLongestWrittenMetres)));
+    };
+    written.RadiusMetres = whole(region.RadiusMetres);
+    written.Elliptic = region.Elliptic;
+    if (region.Elliptic) {
+        written.SemiMajorMetres = whole(region.SemiMajorMetres);
+        written.SemiMinorMetres = whole(region.SemiMinorMetres);
+        const std::int64_t bearing = RoundHalfAwayFromZero(Bounded(region.BearingDegrees, 180.0));
+        written.BearingDegrees = static_cast<std::int32_t>(bearing % 180);
+    }
+    return written;
+}
+
+std::int32_t SpanTenthsOfKilometre(const PositionEstimate& estimate)
+{
+    return static_cast<std::int32_t>(
+        RoundHalfAwayFromZero(Bounded(estimate.SpanMetres / 100.0, kLongestWrittenMetres / 100.0)));
 }
 
 }  // namespace brisolde

@@ -32,7 +32,26 @@ inline std::int64_t RoundHalfAwayFromZero(double value)
 // Returns the position after them.
 char* PutSevenDecimals(char* p, double degrees);
 
-// The estimate's radius in whole metres, rounded half away from zero.
-std::int32_t RadiusWholeMetres(const PositionEstimate& estimate);
+// RegionAt(estimate, confidence) for an estimate that HasRadius(); the
+// same again for the same uncertainty is not worked out again. Valid until
+// the thread's next call.
+const EstimateRegion& RegionOf(const PositionEstimate& estimate, EstimateConfidence confidence);
+
+// The region around an estimate at a level as the files write it: whole
+// metres and whole degrees, rounded half away from zero. The bearing of the
+// major axis runs from 0 to 179 (an axis at 180 degrees is the one at 0).
+// All 0 for an estimate without a radius.
+struct WrittenRegion {
+    std::int32_t RadiusMetres = 0;
+    std::int32_t SemiMajorMetres = 0;
+    std::int32_t SemiMinorMetres = 0;
+    std::int32_t BearingDegrees = 0;
+    bool Elliptic = false;
+};
+WrittenRegion WrittenRegionAt(const PositionEstimate& estimate, EstimateConfidence confidence);
+
+// The greatest distance between the places of a moving access point in
+// tenths of a kilometre, rounded half away from zero (at most 200000).
+std::int32_t SpanTenthsOfKilometre(const PositionEstimate& estimate);
 
 }  // namespace brisolde

@@ -5,6 +5,7 @@
 #include "output_format.h"
 #include "point_selection.h"
 #include "point_styles.h"
+#include "position_estimate.h"
 
 namespace brisolde {
 
@@ -22,6 +23,8 @@ struct ExportOptions {
     bool SizeCode = true;
     std::int32_t DefaultSize = 0;     // kNoSize (-1) to kLargestSize
     std::int32_t DefaultColor = kRed; // a colour index
+    // With Estimated, the level the written radius, ellipse and area hold.
+    brisolde::EstimateConfidence EstimateConfidence = EstimateConfidence::Percent68;
 };
 
 // Whether the colour and size codes by signal class reach `format`'s file

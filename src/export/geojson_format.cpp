@@ -100,9 +100,11 @@ private:
     void WriteFeature(ChunkWriter& out, std::size_t ordinal) const
     {
         const TSurveyPoint& record = context_.Survey.PointTable[static_cast<std::size_t>(kept_[ordinal])];
+        // A moving access point has an estimate that tells so, but no place.
         const PositionEstimate* const estimate =
-            estimates_ && estimates_[ordinal].Exists() ? &estimates_[ordinal] : nullptr;
-        const TSurveyPoint point = estimate ? PlacedAtEstimate(record, *estimate) : record;
+            estimates_ && (estimates_[ordinal].Exists() || estimates_[ordinal].Moving()) ? &estimates_[ordinal]
+                                                                                          : nullptr;
+        const TSurveyPoint point = estimate && estimate->Exists() ? PlacedAtEstimate(record, *estimate) : record;
 
         constexpr std::string_view kStart = "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[";
         constexpr std::string_view kProperties = "]},\"properties\":{\"name\":\"";
@@ -118,7 +120,7 @@ private:
         for (const DetailField& field : DetailFields(point, context_, estimate, DetailColumns::GeoJson)) {
             out.Put(",\"");
             out.Put(field.Name);
-            if (field.Kind == DetailKind::Number) {
+            if (field.Kind == DetailKind::Number || field.Kind == DetailKind::Flag) {
                 out.Put("\":");
                 out.Put(field.Text);
                 continue;

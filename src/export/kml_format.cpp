@@ -51,9 +51,20 @@ constexpr std::array<std::string_view, kDefaultStyleClass + 1> kStyleNames = {
 constexpr std::size_t kPlacemarkSizeHint = 512;
 
 // An access point's estimated area is drawn as a closed ring of this many
-// points around the estimate, hidden at first.
+// points around the estimate (on its circle or its ellipse), hidden at first.
 constexpr int kRingPoints = 36;
 constexpr std::string_view kAreasFolderName = "Estimated areas";
+
+// No ring reaches farther than this from its estimate, so that every point
+// of it is a position (its latitude within a degree of the estimate's); a
+// length that is not a number is 0.
+constexpr double kLongestRingMetres = 100000.0;
+double RingMetres(double metres)
+{
+    return metres > 0 ? (metres < kLongestRingMetres ? metres : kLongestRingMetres) : 0.0;
+}
+// The Schema that declares the placemarks' fields.
+constexpr std::string_view kSchemaId = "details";
 
 // An entry of the walk: its position in the table, as -1 - Position when it
 // has no valid position (it is not written, but may still be its access
@@ -115,6 +126,9 @@ public:
             }
         }
 
+        if (!icons_.Packed)
+            WriteSchema(out.Text());
+
         // Stable counting sort by security class: the walk's order inside each.
         for (std::size_t c = 0; c < kSecurityClasses; ++c)
             classStart_[c + 1] = classStart_[c] + classCounts[c];
@@ -168,7 +182,7 @@ private:
     // The security folder of each entry. With All, an access point's
     // observations may differ in class (one survey tells WPA2, another only
     // the privacy bit): they all go with its strongest observation, the one
-    // Strongest would write, so that each access point is one folder.
+    // Strongest would write, so that each access point is in one folder.
     void FolderClasses(std::size_t entries)
     {
         folderClass_.resize(entries);
@@ -224,6 +238,22 @@ private:
         out.Put("</href></Icon>\n    </IconStyle>\n  </Style>\n");
     }
 
+    // The fields' declaration, so that GIS programs read numbers as numbers.
+    void WriteSchema(ChunkWriter& out) const
+    {
+        out.Put("  <Schema name=\"");
+        out.Put(kSchemaId);
+        out.Put("\" id=\"");
+        out.Put(kSchemaId);
+        out.Put("\">\n");
+        for (const DetailColumn& column : KmlDetailColumns(estimates_ != nullptr)) {
+            out.Put("    <SimpleField name=\"");
+            out.Put(column.Name);
+            out.Put(column.Kind == DetailKind::Number ? "\" type=\"int\"/>\n" : "\" type=\"string\"/>\n");
+        }
+        out.Put("  </Schema>\n");
+    }
+
     static void PutStyleId(ChunkWriter& out, std::size_t style)
     {
         out.Put(kStyleNames[style / 2]);
@@ -231,31 +261,19 @@ private:
             out.Put("-wep");
     }
 
-    // "SSID (MAC)", or the MAC alone for an empty SSID.
-    static void WriteAccessPointFolderStart(ChunkWriter& out, const TSurveyPoint& point)
-    {
-        out.Put("    <Folder>\n      <name>");
-        const std::string_view ssid = FieldText(point.SSID);
-        if (!ssid.empty()) {
-            PutXmlText(out, ssid);
-            out.Put(" (");
-        }
-        PutXmlText(out, FieldText(point.MAC));
-        if (!ssid.empty())
-            out.Put(")");
-        out.Put("</name>\n");
-    }
-
-    // The estimate of the entry at `ordinal` of the walk, if it has one.
+    // The estimate of the entry at `ordinal` of the walk, if it has one or
+    // tells that the access point moved.
     const PositionEstimate* EstimateOf(std::size_t ordinal) const
     {
-        return estimates_ && estimates_[ordinal].Exists() ? &estimates_[ordinal] : nullptr;
+        return estimates_ && (estimates_[ordinal].Exists() || estimates_[ordinal].Moving()) ? &estimates_[ordinal]
+                                                                                             : nullptr;
     }
 
     void WritePlacemark(ChunkWriter& out, const Placed& placed, const PositionEstimate* estimate,
                         std::string_view indent) const
     {
-        const TSurveyPoint point = estimate ? PlacedAtEstimate(Point(placed), *estimate) : Point(placed);
+        const TSurveyPoint point =
+            estimate && estimate->Exists() ? PlacedAtEstimate(Point(placed), *estimate) : Point(placed);
         out.Put(indent);
         out.Put("<Placemark>\n");
         out.Put(indent);
@@ -266,6 +284,14 @@ private:
         out.Put("  <description>");
         PutPointDescription(out, point, context_, estimate);
         out.Put("</description>\n");
+        // The time an observation was made; an estimate is of no one time.
+        char stamp[kDateTimeSize];
+        if (const char* const stampEnd = estimate ? stamp : PutDateTime(stamp, point); stampEnd != stamp) {
+            out.Put(indent);
+            out.Put("  <TimeStamp><when>");
+            out.Put(std::string_view(stamp, static_cast<std::size_t>(stampEnd - stamp)));
+            out.Put("</when></TimeStamp>\n");
+        }
         out.Put(indent);
         out.Put("  <styleUrl>#");
         PutStyleId(out, StyleOf(point));
@@ -282,9 +308,35 @@ private:
         out.Put("</Placemark>\n");
     }
 
-    // The details again as fields, which GIS programs read as columns.
+    // The details again as fields, which GIS programs read as columns:
+    // declared by the Schema, or in a KMZ as untyped Data. GDAL opening a
+    // KMZ finds a Schema only in archives laid out as its own (a document
+    // of links to layer files), and would read no field at all.
     void WriteDetailData(ChunkWriter& out, const TSurveyPoint& point, const PositionEstimate* estimate,
                          std::string_view indent) const
+    {
+        if (icons_.Packed) {
+            WriteUntypedData(out, point, estimate, indent);
+            return;
+        }
+        out.Put(indent);
+        out.Put("  <ExtendedData><SchemaData schemaUrl=\"#");
+        out.Put(kSchemaId);
+        out.Put("\">\n");
+        for (const DetailField& field : DetailFields(point, context_, estimate, DetailColumns::Kml)) {
+            out.Put(indent);
+            out.Put("    <SimpleData name=\"");
+            out.Put(field.Name);
+            out.Put("\">");
+            PutDetailText(out, field, PutXmlText);
+            out.Put("</SimpleData>\n");
+        }
+        out.Put(indent);
+        out.Put("  </SchemaData></ExtendedData>\n");
+    }
+
+    void WriteUntypedData(ChunkWriter& out, const TSurveyPoint& point, const PositionEstimate* estimate,
+                          std::string_view indent) const
     {
         out.Put(indent);
         out.Put("  <ExtendedData>\n");
@@ -301,7 +353,9 @@ private:
     }
 
     // After the security folders, a hidden folder with a ring around each
-    // estimate that has a radius, in the colour of its access point.
+    // estimate that has a radius, in the colour of its access point: the
+    // ellipse of the export's level where it is long and thin, else its
+    // circle.
     void WriteAreas(OrderedOutput& out)
     {
         areas_.clear();
@@ -344,7 +398,17 @@ private:
             return circle;
         }();
         const LocalPlane plane(estimate.Latitude, estimate.Longitude);
-        const double radius = RegionAt(estimate, EstimateConfidence::Percent68).RadiusMetres;
+        const EstimateRegion region = RegionOf(estimate, context_.Options.EstimateConfidence);
+        // The circle, or the ellipse: the unit circle's point at bearing t
+        // taken to a cos t along the major axis and b sin t along the minor,
+        // which lies 90 degrees clockwise of it.
+        const double radius = RingMetres(region.RadiusMetres);
+        const double axisBearing = (std::isfinite(region.BearingDegrees) ? region.BearingDegrees : 0.0) *
+                                   (std::numbers::pi / 180.0);
+        const double axisEast = std::sin(axisBearing);
+        const double axisNorth = std::cos(axisBearing);
+        const double major = RingMetres(region.SemiMajorMetres);
+        const double minor = RingMetres(region.SemiMinorMetres);
         // The whole ring in one room: a separator and two coordinates of at
         // most 12 characters each per point.
         char* const ring = out.Room((kRingPoints + 1) * 26);
@@ -354,7 +418,14 @@ private:
             const auto& [east, north] = kUnitCircle[static_cast<std::size_t>(i)];
             double latitude = 0;
             double longitude = 0;
-            plane.FromPlane(east * radius, north * radius, latitude, longitude);
+            if (region.Elliptic) {
+                const double along = major * north;
+                const double across = minor * east;
+                plane.FromPlane(along * axisEast + across * axisNorth, along * axisNorth - across * axisEast, latitude,
+                                longitude);
+            } else {
+                plane.FromPlane(east * radius, north * radius, latitude, longitude);
+            }
             if (i > 0)
                 p = Put(p, ' ');
             p = PutSevenDecimals(p, longitude);
@@ -369,36 +440,24 @@ private:
         out.Put("</coordinates></LineString>\n    </Placemark>\n");
     }
 
-    // Placemarks [begin, end) of the file's order: each one in the folder
-    // of its security class and, for the selection All, of its access
-    // point, opening and closing the folders at their first and last.
+    // Placemarks [begin, end) of the file's order, each in the folder of its
+    // security class, opening and closing the folders at their first and
+    // last. An access point's observations follow one another there: a
+    // folder of their own would be a layer of its own to GIS programs.
     void WritePlacemarks(ChunkWriter& out, std::size_t begin, std::size_t end) const
     {
-        const bool folderPerAccessPoint = context_.EveryObservation;
         std::size_t c = 0;
         for (std::size_t k = begin; k < end; ++k) {
             while (k >= classStart_[c + 1])
                 ++c;
-            const std::size_t first = classStart_[c];
-            const std::size_t last = classStart_[c + 1] - 1;
-            const Placed& placed = kept_[static_cast<std::size_t>(order_[k])];
-            const PositionEstimate* estimate = EstimateOf(static_cast<std::size_t>(order_[k]));
-            const auto itemAt = [this](std::size_t i) { return kept_[static_cast<std::size_t>(order_[i])].Item; };
-            if (k == first) {
+            if (k == classStart_[c]) {
                 out.Put("  <Folder>\n    <name>");
                 out.Put(SecurityName(static_cast<SecurityClass>(c)));
                 out.Put("</name>\n");
             }
-            if (!folderPerAccessPoint) {
-                WritePlacemark(out, placed, estimate, "    ");
-            } else {
-                if (k == first || itemAt(k - 1) != placed.Item)
-                    WriteAccessPointFolderStart(out, Point(placed));
-                WritePlacemark(out, placed, estimate, "      ");
-                if (k == last || itemAt(k + 1) != placed.Item)
-                    out.Put("    </Folder>\n");
-            }
-            if (k == last)
+            const Placed& placed = kept_[static_cast<std::size_t>(order_[k])];
+            WritePlacemark(out, placed, EstimateOf(static_cast<std::size_t>(order_[k])), "    ");
+            if (k == classStart_[c + 1] - 1)
                 out.Put("  </Folder>\n");
         }
     }

@@ -108,6 +108,7 @@ struct BatchTally {
     std::int64_t LeftOutTimeOrSignal = 0;  // without date and time or signal
     std::int64_t WithoutEstimate = 0;      // written as Strongest writes them
     std::int64_t HeardFarApart = 0;
+    std::int64_t LeftOutLocalTime = 0;     // in local time of unknown offset
     std::int64_t Items = 0;       // list items with a written entry in the batch
     std::int32_t FirstItem = -1;  // of the written entries
     std::int32_t LastItem = -1;
@@ -115,7 +116,17 @@ struct BatchTally {
     void Count(std::int32_t item, bool written, const MapWriter& writer, const MapEntry& entry)
     {
         if (!written) {
-            ++(writer.WhyLeftOut(entry) == LeftOutReason::NoPosition ? LeftOut : LeftOutTimeOrSignal);
+            switch (writer.WhyLeftOut(entry)) {
+            case LeftOutReason::NoPosition:
+                ++LeftOut;
+                break;
+            case LeftOutReason::NoTimeOrSignal:
+                ++LeftOutTimeOrSignal;
+                break;
+            case LeftOutReason::LocalTime:
+                ++LeftOutLocalTime;
+                break;
+            }
             return;
         }
         ++Written;
@@ -139,6 +150,7 @@ void AddTallies(const std::deque<BatchTally>& tallies, MapFileResult& result)
         result.LeftOutWithoutTimeOrSignal += tally.LeftOutTimeOrSignal;
         result.WrittenWithoutEstimate += tally.WithoutEstimate;
         result.WrittenHeardFarApart += tally.HeardFarApart;
+        result.LeftOutInLocalTime += tally.LeftOutLocalTime;
         result.AccessPointsWritten += tally.Items;
         if (tally.FirstItem >= 0 && tally.FirstItem == lastItem)
             --result.AccessPointsWritten;
@@ -175,7 +187,8 @@ MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const E
     const PointSelectionInfo* const selection = FindPointSelection(options.PointSelection);
     const bool everyObservation = selection && selection->EveryObservation;
     const bool firstObservations = selection && !selection->EveryObservation;
-    const bool estimating = selection && selection->PlacedAtEstimate;
+    const bool estimating = selection && selection->PlacedAtEstimate && !format->AsRecorded;
+    result.EstimatesNotWritten = selection && selection->PlacedAtEstimate && format->AsRecorded;
     std::size_t mostEntries = 0;
     if (everyObservation)
         mostEntries = static_cast<std::size_t>(count);
@@ -226,6 +239,10 @@ MapFileResult WriteMapFile(SurveyData& survey, const SelectorList& list, const E
                 if (estimate.Exists()) {
                     const TSurveyPoint placed = PlacedAtEstimate(record, estimate);
                     const MapEntry entry{placed, c.Position, c.Item, ordinal++, &estimate};
+                    tally.Count(c.Item, writer.WriteEntry(chunk, entry), writer, entry);
+                } else if (estimate.Moving()) {
+                    // Written as it stands, with the estimate that tells why.
+                    const MapEntry entry{record, c.Position, c.Item, ordinal++, &estimate};
                     tally.Count(c.Item, writer.WriteEntry(chunk, entry), writer, entry);
                 } else {
                     const MapEntry entry{record, c.Position, c.Item, ordinal++};

@@ -17,11 +17,15 @@ struct MapFileResult {
     std::int64_t AccessPointsWritten = 0;      // list items with at least one observation written
     std::int64_t LeftOutWithoutPosition = 0;   // chosen, but left out for an invalid position
     std::int64_t LeftOutWithoutTimeOrSignal = 0;  // WiGLE CSV: chosen, but without date and time or signal
+    std::int64_t LeftOutInLocalTime = 0;          // WiGLE CSV: chosen, but in local time of unknown offset
     // Placed at the estimate, access points written as Strongest writes them
     // instead: without an estimate (no observation with a fix and a signal
     // reading), and heard in places far apart (not placed at all).
     std::int64_t WrittenWithoutEstimate = 0;
     std::int64_t WrittenHeardFarApart = 0;
+    // The selection places access points at their estimates, which the
+    // format does not hold: it wrote the records as recorded instead.
+    bool EstimatesNotWritten = false;
 };
 
 // Re-sorts the table for options.PointSelection, then writes the map file

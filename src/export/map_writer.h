@@ -41,7 +41,9 @@ struct MapEntry {
     std::int32_t Item;      // index of the list item it is written for
     std::size_t Ordinal;    // how many observations the walk chose before this one
     // With Estimated, where the access point probably is: Point is then its
-    // strongest record placed there. Null when it is written as it stands.
+    // strongest record placed there. For an access point heard in places far
+    // apart (Moving()) Point is that record as it stands. Null otherwise:
+    // the record is written as it stands.
     const PositionEstimate* Estimate = nullptr;
 };
 
@@ -49,6 +51,7 @@ struct MapEntry {
 enum class LeftOutReason : std::uint8_t {
     NoPosition,      // no valid position
     NoTimeOrSignal,  // WiGLE CSV: no valid date and time, or no signal reading
+    LocalTime,       // WiGLE CSV: a local time whose offset from UTC is not known
 };
 
 // The writer of one format for one export: its header, one entry per chosen

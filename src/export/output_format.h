@@ -52,6 +52,10 @@ struct OutputFormatInfo {
     // For a format packed in an archive: the sink that collects the
     // document and packs it for the file's sink. Null for the others.
     std::unique_ptr<PackageSink> (*MakePackage)(ByteSink& file);
+    // The format holds observations as recorded: a selection that places an
+    // access point at its estimate writes the record it would place there
+    // (Estimated writes what Strongest writes).
+    bool AsRecorded;
 };
 
 // Every format, in the order of their values (which may skip a number).

@@ -68,9 +68,11 @@ std::string_view BaseName(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// Room for a label of at most 21 characters ("\nEstimated from "), a number
-// of at most 11 characters and a unit of at most 13 (" observations").
+// Room for a label of at most 22 characters ("\nNot placed: heard in "), a
+// number of at most 11 characters and a unit of at most 14 (" places up to ").
 constexpr std::size_t kNumberLineSize = 48;
+// Room for the second number of a line and its unit.
+constexpr std::size_t kSecondNumberSize = 24;
 
 void PutNumberLine(ChunkWriter& out, std::string_view label, std::int32_t value, std::string_view unit)
 {
@@ -154,7 +156,7 @@ void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const Expo
         PutNumberLine(out, "\nSignal: ", SignalDbm(point.Signal), " dBm");
     if (HasSnr(point))
         PutNumberLine(out, "\nSNR: ", point.SNR, " dB");
-    if (IsRealDay(point.Date)) {
+    if (KnownDate(point.Date) != 0) {
         char* p = out.Room(kNumberLineSize);
         out.Commit(PutDate(Put(p, "\nDate: "), point.Date));
     }
@@ -162,18 +164,59 @@ void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const Expo
     if (IsTimeOfDay(time)) {
         out.Put("\nTime: ");
         PutXmlText(out, time);
+        if (HasLocalTime(point))
+            out.Put(" local time");
     }
     const std::vector<std::string>& files = context.Survey.FileNames;
     if (files.size() > 1 && point.FileIndex < files.size()) {
         out.Put("\nFile: ");
         PutXmlText(out, files[point.FileIndex]);
     }
-    if (estimate && estimate->Exists()) {
-        PutNumberLine(out, "\nEstimated from ", estimate->Observations,
-                      estimate->Observations == 1 ? " observation" : " observations");
-        if (estimate->HasRadius())
-            PutNumberLine(out, ", within about ", RadiusWholeMetres(*estimate), " m");
+    if (!estimate)
+        return;
+    if (estimate->Moving()) {
+        const std::int32_t tenths = SpanTenthsOfKilometre(*estimate);
+        char* p = out.Room(kNumberLineSize + kSecondNumberSize);
+        p = PutInt(Put(p, "\nNot placed: heard in "), estimate->Places);
+        p = PutInt(Put(p, " places up to "), tenths / 10);
+        p = Put(Put(p, '.'), static_cast<char>('0' + tenths % 10));
+        out.Commit(Put(p, " km apart"));
+        return;
     }
+    if (!estimate->Exists())
+        return;
+    PutNumberLine(out, "\nEstimated from ", estimate->Observations,
+                  estimate->Observations == 1 ? " observation" : " observations");
+    if (estimate->HasRadius()) {
+        const EstimateConfidence confidence = context.Options.EstimateConfidence;
+        char* p = out.Room(kNumberLineSize);
+        p = PutInt(Put(p, ", within about "), WrittenRegionAt(*estimate, confidence).RadiusMetres);
+        p = PutInt(Put(p, " m ("), ConfidencePercent(confidence));
+        out.Commit(Put(p, " %)"));
+    }
+    if (estimate->OneSided)
+        out.Put(", seen from one side of the road; it may be on the other side");
+}
+
+namespace {
+
+constexpr std::array<DetailColumn, 8> kKmlColumns{{{"ssid", DetailKind::SurveyText},
+                                                   {"mac", DetailKind::SurveyText},
+                                                   {"channel", DetailKind::Number},
+                                                   {"security", DetailKind::PlainText},
+                                                   {"signal_dbm", DetailKind::Number},
+                                                   {"time", DetailKind::PlainText},
+                                                   {"observations", DetailKind::Number},
+                                                   {"radius_m", DetailKind::Number}}};
+// The estimate's columns come last.
+constexpr std::size_t kEstimateColumns = 2;
+
+}  // namespace
+
+std::span<const DetailColumn> KmlDetailColumns(bool estimated)
+{
+    const std::span<const DetailColumn> all(kKmlColumns);
+    return estimated ? all : all.first(all.size() - kEstimateColumns);
 }
 
 DetailFields::DetailFields(const TSurveyPoint& point, const ExportContext& context, const PositionEstimate* estimate,
@@ -199,11 +242,27 @@ DetailFields::DetailFields(const TSurveyPoint& point, const ExportContext& conte
     const std::vector<std::string>& files = context.Survey.FileNames;
     if (every && files.size() > 1 && point.FileIndex < files.size())
         AddText("file", files[point.FileIndex], DetailKind::SurveyText);
-    if (estimate && estimate->Exists()) {
-        AddNumber("observations", estimate->Observations);
-        if (estimate->HasRadius())
-            AddNumber("radius_m", RadiusWholeMetres(*estimate));
+    if (!estimate)
+        return;
+    if (estimate->Moving()) {
+        if (every)
+            AddText("moving", "true", DetailKind::Flag);
+        return;
     }
+    if (!estimate->Exists())
+        return;
+    AddNumber("observations", estimate->Observations);
+    if (estimate->HasRadius()) {
+        const WrittenRegion region = WrittenRegionAt(*estimate, context.Options.EstimateConfidence);
+        AddNumber("radius_m", region.RadiusMetres);
+        if (every && region.Elliptic) {
+            AddNumber("semi_major_m", region.SemiMajorMetres);
+            AddNumber("semi_minor_m", region.SemiMinorMetres);
+            AddNumber("bearing_deg", region.BearingDegrees);
+        }
+    }
+    if (every && estimate->OneSided)
+        AddText("one_sided", "true", DetailKind::Flag);
 }
 
 void DetailFields::AddText(std::string_view name, std::string_view text, DetailKind kind)
@@ -229,7 +288,7 @@ void PutDetailText(ChunkWriter& out, const DetailField& field, PutTextFunction p
 char* PutDateTime(char* out, const TSurveyPoint& point)
 {
     const std::string_view time = FieldText(point.Time);
-    if (!IsRealDay(point.Date) || !IsTimeOfDay(time))
+    if (KnownDate(point.Date) == 0 || !IsTimeOfDay(time) || HasLocalTime(point))
         return out;
     char* p = PutDate(out, point.Date);
     p = Put(p, 'T');

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,8 +42,12 @@ void PutPointName(ChunkWriter& out, const TSurveyPoint& point, const ExportConte
 // One detail per line: SSID, MAC, channel, security, signal in dBm, SNR,
 // date and time, and the survey file when several are open; the SSID,
 // channel, signal, SNR, date and time only where known. With an estimate,
-// a last line "Estimated from N observations, within about R m" (without
-// the radius below three observations). As XML text.
+// a last line "Estimated from N observations, within about R m (68 %)" (R
+// the circle of the export's level; without the radius below three
+// observations), which for one seen from one side adds ", seen from one
+// side of the road; it may be on the other side". For an access point heard
+// in places far apart (written as it stands), the last line is "Not placed:
+// heard in N places up to D km apart" (D with one decimal). As XML text.
 void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const ExportContext& context,
                          const PositionEstimate* estimate = nullptr);
 
@@ -51,13 +56,18 @@ void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const Expo
 // known), mac, channel (where known), security, signal_dbm and snr_db (where
 // measured), time (as PutDateTime, where valid), file (the survey's file when
 // several are open), and with an estimate observations and radius_m (where
-// it has one). KML's columns leave out snr_db and file.
+// it has one, at the export's level), then in GeoJSON semi_major_m,
+// semi_minor_m and bearing_deg where its region is elliptic and one_sided
+// (true) where it is seen from one side; for an access point heard in places
+// far apart, in GeoJSON moving (true). KML's columns leave out snr_db, file
+// and what only GeoJSON has.
 enum class DetailColumns : std::uint8_t { Kml, GeoJson };
 
 enum class DetailKind : std::uint8_t {
     SurveyText,  // survey bytes, written by the format's text rule
     PlainText,   // our own ASCII without markup or quotes (a security class, a time)
     Number,      // a decimal integer
+    Flag,        // true
 };
 
 struct DetailField {
@@ -65,6 +75,16 @@ struct DetailField {
     std::string_view Text;
     DetailKind Kind;
 };
+
+// A column DetailFields may fill, and the kind of its text.
+struct DetailColumn {
+    std::string_view Name;
+    DetailKind Kind;
+};
+
+// Every column of DetailFields for KML, in their order, those of an
+// estimate only when `estimated`: what KML's Schema declares.
+std::span<const DetailColumn> KmlDetailColumns(bool estimated);
 
 class DetailFields {
 public:
@@ -77,7 +97,7 @@ public:
     const DetailField* end() const { return fields_.data() + count_; }
 
 private:
-    static constexpr std::size_t kMostFields = 10;
+    static constexpr std::size_t kMostFields = 14;
     static constexpr std::size_t kNumberSize = 12;
 
     void AddText(std::string_view name, std::string_view text, DetailKind kind);
@@ -86,7 +106,7 @@ private:
     std::array<DetailField, kMostFields> fields_{};
     std::size_t count_ = 0;
     // Where the texts of the numbers and the time are.
-    std::array<std::array<char, kNumberSize>, 5> numbers_{};
+    std::array<std::array<char, kNumberSize>, 8> numbers_{};
     std::size_t numbersUsed_ = 0;
     std::array<char, 20> time_{};
 };
@@ -95,8 +115,8 @@ private:
 // they are.
 void PutDetailText(ChunkWriter& out, const DetailField& field, PutTextFunction putText);
 
-// "2024-05-01T12:34:56Z" when the record has a valid date and time, else
-// nothing. `out` has room for kDateTimeSize bytes; returns the position
+// "2024-05-01T12:34:56Z" when the record has a valid date and time in UTC,
+// else nothing (a local time of unknown offset is never written as UTC). `out` has room for kDateTimeSize bytes; returns the position
 // after what was written.
 inline constexpr std::size_t kDateTimeSize = 20;
 char* PutDateTime(char* out, const TSurveyPoint& point);

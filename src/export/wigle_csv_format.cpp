@@ -1,6 +1,8 @@
 #include "wigle_csv_format.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -9,6 +11,7 @@
 #include "map_writer.h"
 #include "point_details.h"
 #include "program_version.h"
+#include "text_encoding.h"
 #include "text_writer.h"
 
 namespace brisolde {
@@ -43,24 +46,47 @@ std::string_view AuthModeOf(SecurityClass security)
     return {};
 }
 
-// A field as RFC 4180 writes it: in quotes, with its quotes doubled, when it
-// holds a comma, a quote or a line break.
-char* PutCsvField(char* p, std::string_view text)
+// Whether every byte is ASCII, eight at a time.
+bool IsAscii(std::string_view text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-        return Put(p, text);
-    p = Put(p, '"');
-    for (const char c : text) {
-        if (c == '"')
-            p = Put(p, '"');
-        p = Put(p, c);
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((word & 0x8080808080808080u) != 0)
+            return false;
     }
-    return Put(p, '"');
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return false;
+    }
+    return true;
 }
 
+// A field as RFC 4180 writes it: in quotes, with its quotes doubled, when it
+// holds a comma, a quote or a line break. WiGLE reads its files as UTF-8, so
+// survey bytes go out as the characters the other formats show them as
+// (valid UTF-8 as it is, else each byte as Windows-1252).
+char* PutCsvField(char* p, std::string_view text)
+{
+    const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos;
+    if (!quoted && IsAscii(text))
+        return Put(p, text);
+    if (quoted)
+        p = Put(p, '"');
+    ForEachCharacter(text, [&p, quoted](char32_t c) {
+        if (c == '"' && quoted)
+            p = Put(p, '"');
+        p = PutUtf8(p, c);
+    });
+    return quoted ? Put(p, '"') : p;
+}
+
+// A byte gives at most three (a Windows-1252 character above U+07FF); a
+// quote gives two.
 constexpr std::size_t CsvFieldBound(std::size_t size)
 {
-    return 2 * size + 2;
+    return 3 * size + 2;
 }
 
 // A float's shortest text: at most 15 bytes ("-1.2345678e+38").
@@ -119,8 +145,10 @@ public:
         p = Put(p, ',');
         p = PutUnsigned(p, point.Channel);
         p = Put(p, ',');
+        // The app leaves a frequency it does not know empty.
         const int frequency = point.Frequency != 0 ? point.Frequency : FrequencyFromChannel(point.Channel);
-        p = PutUnsigned(p, static_cast<std::uint32_t>(frequency));
+        if (frequency > 0)
+            p = PutUnsigned(p, static_cast<std::uint32_t>(frequency));
         p = Put(p, ',');
         p = PutInt(p, SignalDbm(point.Signal));
         p = Put(p, ',');
@@ -137,7 +165,10 @@ public:
 
     LeftOutReason WhyLeftOut(const MapEntry& entry) const override
     {
-        return HasValidPosition(entry.Point) ? LeftOutReason::NoTimeOrSignal : LeftOutReason::NoPosition;
+        if (!HasValidPosition(entry.Point))
+            return LeftOutReason::NoPosition;
+        return HasLocalTime(entry.Point) && HasSignal(entry.Point) ? LeftOutReason::LocalTime
+                                                                    : LeftOutReason::NoTimeOrSignal;
     }
 
     void WriteFooter(OrderedOutput&, std::size_t) override {}

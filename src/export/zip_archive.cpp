@@ -23,6 +23,10 @@ std::time_t ZipEpoch()
     return std::mktime(&tm);
 }
 
+// A regular file that its owner may write and everyone may read (unzip
+// gives the extracted files this mode; libzip's own is 0666).
+constexpr zip_uint32_t kRegularFileMode = 0100644;
+
 struct SourceFree {
     void operator()(zip_source_t* source) const { zip_source_free(source); }
 };
@@ -146,7 +150,8 @@ bool AddMembers(zip_t* zip, std::span<const ZipMember> members)
         }
         const auto entry = static_cast<zip_uint64_t>(index);
         if ((!member.Deflated && zip_set_file_compression(zip, entry, ZIP_CM_DEFLATE, 1) != 0)
-            || zip_file_set_mtime(zip, entry, epoch, 0) != 0)
+            || zip_file_set_mtime(zip, entry, epoch, 0) != 0
+            || zip_file_set_external_attributes(zip, entry, 0, ZIP_OPSYS_UNIX, kRegularFileMode << 16) != 0)
             return false;
     }
     return true;

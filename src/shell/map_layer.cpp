@@ -109,6 +109,24 @@ QPolygonF CirclePolygon(QPointF centre, double radius)
     return polygon;
 }
 
+// An ellipse as a polygon that strays less than half a pixel from it: semi-
+// axes `major` and `minor` pixels, the major axis `bearing` radians clockwise
+// from the view's up.
+QPolygonF EllipsePolygon(QPointF centre, double major, double minor, double bearing)
+{
+    const QPointF along(std::sin(bearing), -std::cos(bearing));
+    const QPointF across(-along.y(), along.x());  // a quarter turn clockwise
+    const int corners =
+        std::clamp(static_cast<int>(std::ceil(std::numbers::pi / std::acos(std::max(0.0, 1.0 - 0.5 / major)))), 16, 8192);
+    QPolygonF polygon;
+    polygon.reserve(corners);
+    for (int i = 0; i < corners; ++i) {
+        const double angle = 2 * std::numbers::pi * i / corners;
+        polygon.append(centre + major * std::cos(angle) * along + minor * std::sin(angle) * across);
+    }
+    return polygon;
+}
+
 }  // namespace
 
 template <typename Visit>
@@ -190,12 +208,21 @@ PreparedAccessPoints::PreparedAccessPoints(MapAccessPoints accessPoints)
     places_.resize(given.size());
     world_.resize(given.size());
     radii_.assign(given.size(), 0);
+    shapes_.assign(given.size(), RadiusShape{});
     for (std::size_t i = 0; i < given.size(); ++i) {
         const std::uint32_t slot = starts[keys[i]]++;
-        places_[slot] = given[i];
+        const MapPlace& place = given[i];
+        places_[slot] = place;
         world_[slot] = world[i];
-        if (given[i].RadiusMetres > 0)
-            radii_[slot] = MetresToWorld(given[i].RadiusMetres, given[i].Position.Latitude);
+        // A radius that is not a finite number is none.
+        if (place.RadiusMetres > 0 && std::isfinite(place.RadiusMetres)) {
+            const double latitude = place.Position.Latitude;
+            radii_[slot] = MetresToWorld(place.RadiusMetres, latitude);
+            if (place.SemiMinorMetres > 0 && place.SemiMinorMetres <= place.RadiusMetres &&
+                std::isfinite(place.BearingDegrees))
+                shapes_[slot] = {static_cast<float>(MetresToWorld(place.SemiMinorMetres, latitude)),
+                                 static_cast<float>(place.BearingDegrees * (std::numbers::pi / 180.0))};
+        }
     }
 }
 
@@ -204,6 +231,7 @@ void MapLayer::SetAccessPoints(PreparedAccessPoints accessPoints)
     places_ = std::move(accessPoints.places_);
     world_ = std::move(accessPoints.world_);
     radii_ = std::move(accessPoints.radii_);
+    shapes_ = std::move(accessPoints.shapes_);
     labels_ = std::move(accessPoints.labels_);
     ticked_ = std::move(accessPoints.ticked_);
     bands_ = std::move(accessPoints.bands_);
@@ -350,8 +378,16 @@ void MapLayer::RenderAreasAndRadii(const MapViewport& viewport, QImage& image) c
         if (sprites_[i] == kUntickedSprite || radius < kSmallestRadiusPixels)
             continue;
         const QPointF centre = viewport.ToScreen(world_[i]);
-        if (PlaceCircle(centre, radius, viewport.Width, viewport.Height) != CircleInView::Crossing)
+        const double minor = shapes_[i].Minor * scale;
+        if (minor > 0) {
+            // An ellipse lies within the circle of its major axis and covers
+            // the one of its minor.
+            if (PlaceCircle(centre, radius, viewport.Width, viewport.Height) == CircleInView::Outside ||
+                PlaceCircle(centre, minor, viewport.Width, viewport.Height) == CircleInView::Covering)
+                continue;
+        } else if (PlaceCircle(centre, radius, viewport.Width, viewport.Height) != CircleInView::Crossing) {
             continue;
+        }
         const auto security = static_cast<std::size_t>(places_[i].Security);
         if (security != lastSecurity) {
             QColor color = QColor::fromRgb(kSecurityColors[std::min(security, kSecurityClassCount - 1)]);
@@ -360,7 +396,10 @@ void MapLayer::RenderAreasAndRadii(const MapViewport& viewport, QImage& image) c
             lastSecurity = security;
         }
         const QPoint pixel = viewport.PixelOf(world_[i]);
-        if (radius < viewport.Width + viewport.Height)
+        if (minor > 0)
+            painter.drawPolygon(EllipsePolygon(QPointF(pixel.x() + 0.5, pixel.y() + 0.5), radius, minor,
+                                               shapes_[i].Bearing));
+        else if (radius < viewport.Width + viewport.Height)
             painter.drawEllipse(QPointF(pixel.x() + 0.5, pixel.y() + 0.5), radius, radius);
         else
             painter.drawPolygon(CirclePolygon(QPointF(pixel.x() + 0.5, pixel.y() + 0.5), radius));

@@ -48,6 +48,14 @@ struct DrawingBands {
     void ForEachRun(double top, double bottom, Visit&& visit) const;
 };
 
+// How a radius is drawn: a circle, or where it is long and thin an ellipse
+// whose semi-major axis is the radius (in world units) and whose minor one
+// is Minor, its major axis at Bearing radians clockwise from north.
+struct RadiusShape {
+    float Minor = 0;  // 0: a circle
+    float Bearing = 0;
+};
+
 // Access points projected and put in the order they are drawn (weaker
 // first, so that stronger ones lie on top; then north to south). Many of
 // them take a while: they can be prepared away from the window's thread.
@@ -61,6 +69,7 @@ private:
     std::vector<MapPlace> places_;
     std::vector<WorldPoint> world_;
     std::vector<double> radii_;  // in world units (the square's side is 1); 0 for none
+    std::vector<RadiusShape> shapes_;
     std::vector<QString> labels_;
     std::vector<bool> ticked_;
     DrawingBands bands_;
@@ -68,7 +77,7 @@ private:
 
 // The survey's part of the map, projected once and drawn for any viewport:
 // the observations as a faint trace counted per pixel, the excluded areas
-// hatched, the radii as circles and the ticked access points as dots
+// hatched, the radii as circles or ellipses and the ticked access points as dots
 // coloured by security and sized by signal.
 class MapLayer {
 public:
@@ -111,6 +120,7 @@ private:
     std::vector<MapPlace> places_;
     std::vector<WorldPoint> world_;
     std::vector<double> radii_;
+    std::vector<RadiusShape> shapes_;
     std::vector<QString> labels_;
     std::vector<bool> ticked_;
     DrawingBands bands_;

@@ -25,6 +25,17 @@ GeoPoint PositionOf(const TSurveyPoint& record)
     return position;
 }
 
+// Where the map draws `observed`: sized by its signal code as the files are,
+// with its signal in dBm only where it has a reading.
+MapPlace PlaceOf(const TSurveyPoint& observed, const GeoPoint& position, int id, float radiusMetres)
+{
+    MapPlace place{position, id, observed.Security, static_cast<std::uint8_t>(SignalClass(observed.Signal)),
+                   std::nullopt, radiusMetres};
+    if (HasSignal(observed))
+        place.SignalDbm = static_cast<std::int16_t>(std::clamp(SignalDbm(observed.Signal), -32768, 32767));
+    return place;
+}
+
 }  // namespace
 
 std::vector<GeoPoint> RecordPositions(const SurveyData& survey)
@@ -45,7 +56,8 @@ std::vector<GeoPoint> ValidPositions(const std::vector<GeoPoint>& positions)
 }
 
 MapAccessPoints ItemPlaces(const SurveyData& survey, const SelectorList& list, const SelectorRows& rows,
-                           PointSelection pointSelection, const std::vector<GeoPoint>* positions)
+                           PointSelection pointSelection, EstimateConfidence confidence,
+                           const std::vector<GeoPoint>* positions)
 {
     MapAccessPoints points;
     const std::size_t items = std::min(list.size(), rows.size());
@@ -68,10 +80,7 @@ MapAccessPoints ItemPlaces(const SurveyData& survey, const SelectorList& list, c
                 positions ? (*positions)[static_cast<std::size_t>(record)] : PositionOf(table[record]);
             if (!IsPlace(position))
                 return;
-            const TSurveyPoint& observed = table[record];
-            points.Places.push_back({position, static_cast<int>(i), observed.Security,
-                                     static_cast<std::uint8_t>(SignalClass(observed.Signal)), SignalDbm(observed.Signal),
-                                     0});
+            points.Places.push_back(PlaceOf(table[record], position, static_cast<int>(i), 0));
         };
         const std::int32_t first = std::max(0, item.FirstRecord);
         const std::int32_t end = std::min(count, item.FirstRecord + item.RecordCount);
@@ -97,10 +106,19 @@ MapAccessPoints ItemPlaces(const SurveyData& survey, const SelectorList& list, c
             if (estimate.Exists()) {
                 const TSurveyPoint& observed = table[chosen];
                 const GeoPoint position = PositionOf(PlacedAtEstimate(observed, estimate));
-                if (IsPlace(position))
-                    points.Places.push_back({position, static_cast<int>(i), observed.Security,
-                                             static_cast<std::uint8_t>(SignalClass(observed.Signal)),
-                                             SignalDbm(observed.Signal), static_cast<float>(RegionAt(estimate, EstimateConfidence::Percent68).RadiusMetres)});
+                if (IsPlace(position)) {
+                    MapPlace place = PlaceOf(observed, position, static_cast<int>(i), 0);
+                    if (estimate.HasRadius()) {
+                        const EstimateRegion region = RegionAt(estimate, confidence);
+                        place.RadiusMetres =
+                            static_cast<float>(region.Elliptic ? region.SemiMajorMetres : region.RadiusMetres);
+                        if (region.Elliptic) {
+                            place.SemiMinorMetres = static_cast<float>(region.SemiMinorMetres);
+                            place.BearingDegrees = static_cast<float>(region.BearingDegrees);
+                        }
+                    }
+                    points.Places.push_back(place);
+                }
                 continue;
             }
         }

@@ -5,6 +5,7 @@
 
 #include "map_data.h"
 #include "point_selection.h"
+#include "position_estimate.h"
 #include "selector_list.h"
 #include "selector_model.h"
 #include "survey_data.h"
@@ -24,9 +25,13 @@ std::vector<GeoPoint> ValidPositions(const std::vector<GeoPoint>& positions);
 // All every observation of each item, else the one the selection chooses;
 // observations without a valid position are left out, as the map file
 // leaves them out. Each place's Id is its item's index in the list, with
-// the item's SSID and MAC as its label and the item's tick. `positions`,
-// when given, are RecordPositions of the table as it is now.
+// the item's SSID and MAC as its label and the item's tick. An estimated
+// place carries the circle or ellipse of `confidence`, as the map file's
+// estimated areas. `positions`, when given, are RecordPositions of the table
+// as it is now.
 MapAccessPoints ItemPlaces(const SurveyData& survey, const SelectorList& list, const SelectorRows& rows,
-                           PointSelection pointSelection, const std::vector<GeoPoint>* positions = nullptr);
+                           PointSelection pointSelection,
+                           EstimateConfidence confidence = EstimateConfidence::Percent68,
+                           const std::vector<GeoPoint>* positions = nullptr);
 
 }  // namespace brisolde

@@ -301,7 +301,8 @@ QString MapView::ToolTipAt(QPoint pixel) const
     if (!found)
         return {};
     const MapPlace& place = layer_.Places()[*found];
-    return QStringLiteral("%1\n%2, %3 dBm").arg(layer_.Label(place.Id), SecurityText(place.Security)).arg(place.SignalDbm);
+    const QString named = layer_.Label(place.Id) + QLatin1Char('\n') + SecurityText(place.Security);
+    return place.SignalDbm ? named + QStringLiteral(", %1 dBm").arg(*place.SignalDbm) : named;
 }
 
 // Painting ------------------------------------------------------------------

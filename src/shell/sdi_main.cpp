@@ -40,6 +40,7 @@
 #include "about.h"
 #include "base_map_dialog.h"
 #include "excluded_areas_dialog.h"
+#include "local_times_dialog.h"
 #include "elided_label.h"
 #include "export_options.h"
 #include "file_io.h"
@@ -194,6 +195,12 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
                 PointSelButtons->addButton(button, static_cast<int>(i));
         }
     }
+    // The estimate's levels, each item with its value; enabled with Estimated.
+    for (const EstimateConfidence level : {EstimateConfidence::Percent68, EstimateConfidence::Percent95})
+        ui.ConfidenceBox->addItem(FromUtf8(ConfidenceCaption(level)), static_cast<int>(level));
+    ui.ConfidenceLabel->setText(FromUtf8(ConfidenceLabel()));
+    ui.ConfidenceLabel->setStatusTip(FromUtf8(ConfidenceHint()));
+    ui.ConfidenceBox->setStatusTip(FromUtf8(ConfidenceHint()));
     // Each item carries its format's value, which need not be its index.
     for (const OutputFormatInfo& format : OutputFormats())
         ui.OutputTypeBox->addItem(FromUtf8(format.Caption), static_cast<int>(format.Format));
@@ -211,6 +218,7 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     connect(ui.FileKeepNoFix1, &QAction::triggered, this, &TSDIAppForm::FileKeepNoFix1Execute);
     connect(ui.FileKeepNoMap1, &QAction::triggered, this, &TSDIAppForm::FileKeepNoMap1Execute);
     connect(ui.FileExcludedAreas1, &QAction::triggered, this, &TSDIAppForm::FileExcludedAreas1Execute);
+    connect(ui.FileLocalTimes1, &QAction::triggered, this, &TSDIAppForm::FileLocalTimes1Execute);
     connect(ui.FileExit1, &QAction::triggered, this, &TSDIAppForm::FileExit1Execute);
     // The platform's own keys: Ctrl+Q quits where that is the rule.
     ui.FileExit1->setShortcuts(QKeySequence::Quit);
@@ -246,6 +254,8 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
         if (checked)
             PointSelGroupClick();
     });
+    // A choice of the user's; the level set from the program (the settings) is shown with the survey.
+    connect(ui.ConfidenceBox, &QComboBox::activated, this, &TSDIAppForm::ConfidenceBoxChange);
     connect(ui.SizeCheckBox, &QCheckBox::toggled, this, &TSDIAppForm::SizeCheckBoxClick);
     // Only a choice of the user's; setting the index from the program is silent.
     connect(ui.OutputTypeBox, &QComboBox::activated, this, &TSDIAppForm::OutputTypeBoxChange);
@@ -661,6 +671,30 @@ void TSDIAppForm::FileExcludedAreas1Execute()
     ShowExcludedAreasOnMap();
 }
 
+void TSDIAppForm::FileLocalTimes1Execute()
+{
+    if (surveyPaths_.isEmpty() || busy_)
+        return;
+    std::vector<std::string> names;
+    for (const QString& path : surveyPaths_)
+        names.push_back(NativePath(path));
+    TLocalTimesDialog dialog(surveyPaths_, names, localTimeOffsets_, this);
+    dialogs_.ShowModal(dialog);
+    if (dialog.result() != QDialog::Accepted)
+        return;
+    // The offsets of files not open now stay for when they are opened again.
+    std::vector<std::pair<std::string, std::int32_t>> offsets = dialog.Offsets();
+    for (const auto& kept : localTimeOffsets_)
+        if (std::find(names.begin(), names.end(), kept.first) == names.end())
+            offsets.push_back(kept);
+    if (offsets == localTimeOffsets_)
+        return;
+    // Read again under the new offsets; when they cannot be, the old stay.
+    std::swap(offsets, localTimeOffsets_);
+    if (!ReadSurveys(surveyPaths_, true))
+        localTimeOffsets_ = std::move(offsets);
+}
+
 void TSDIAppForm::ShowExcludedAreasOnMap()
 {
     std::vector<MapArea> areas;
@@ -820,6 +854,7 @@ void TSDIAppForm::UpdateCommands()
     ui.FileKeepNoFix1->setEnabled(!busy_);
     ui.FileKeepNoMap1->setEnabled(!busy_);
     ui.FileExcludedAreas1->setEnabled(!busy_);
+    ui.FileLocalTimes1->setEnabled(surveyOpen && !busy_);
     ui.FileSave1->setEnabled(surveyOpen && !busy_);
     ui.FileSaveAs1->setEnabled(surveyOpen && !busy_);
     // The list and the options are read by the work; until it ends they stay
@@ -923,10 +958,15 @@ ProgramOptions TSDIAppForm::CurrentOptions() const
         options.Export.*control.Member = control.Box->isChecked();
     options.Export.DefaultSize = ui.SizeBox->currentIndex();
     options.Export.DefaultColor = GetDefaultColor();
+    options.Export.EstimateConfidence =
+        ui.ConfidenceBox->currentData().toInt() == static_cast<int>(EstimateConfidence::Percent95)
+            ? EstimateConfidence::Percent95
+            : EstimateConfidence::Percent68;
     options.Load.KeepNoFix = ui.FileKeepNoFix1->isChecked();
     options.Load.Exclusions.KeepNoMap = ui.FileKeepNoMap1->isChecked();
     options.Load.Exclusions.Areas = excludedAreas_;
     options.Load.Exclusions.SsidPatterns = excludedSsids_;
+    options.Load.LocalTimeOffsets = localTimeOffsets_;
     return options;
 }
 
@@ -934,6 +974,8 @@ void TSDIAppForm::ShowOptions(const ProgramOptions& options)
 {
     ui.SizeBox->setCurrentIndex(options.Export.DefaultSize);
     SetDefaultColor(options.Export.DefaultColor);
+    ui.ConfidenceBox->setCurrentIndex(
+        std::max(0, ui.ConfidenceBox->findData(static_cast<int>(options.Export.EstimateConfidence))));
     PointSelection = SelectionIndex(options.Export.PointSelection);
     SetPointSelIndex(PointSelection);
     OutputFormat = static_cast<std::int8_t>(options.Export.OutputFormat);
@@ -1050,10 +1092,13 @@ void TSDIAppForm::ShowPlacesOnMap()
     // the open shows it.
     if (busy_)
         return;
-    const brisolde::PointSelection selection = CurrentOptions().Export.PointSelection;
+    const ExportOptions shown = CurrentOptions().Export;
+    const brisolde::PointSelection selection = shown.PointSelection;
+    const EstimateConfidence confidence = shown.EstimateConfidence;
     PreparedAccessPoints places;
     auto work = [&] {
-        places = PreparedAccessPoints(ItemPlaces(Survey, SelectorItems->Items(), SelectorItems->Rows(), selection));
+        places = PreparedAccessPoints(
+            ItemPlaces(Survey, SelectorItems->Items(), SelectorItems->Rows(), selection, confidence));
     };
     // A large survey's places are made away from the window, which stays
     // busy meanwhile as during an open.
@@ -1067,8 +1112,9 @@ void TSDIAppForm::ShowPlacesOnMap()
     Map->SetAccessPoints(std::move(places));
     ShowTicksOnMap();
     ShowCurrentOnMap();
-    // The selection changed again meanwhile.
-    if (CurrentOptions().Export.PointSelection != selection)
+    // The selection or the level changed again meanwhile.
+    const ExportOptions now = CurrentOptions().Export;
+    if (now.PointSelection != selection || now.EstimateConfidence != confidence)
         ShowPlacesOnMap();
 }
 
@@ -1077,7 +1123,9 @@ void TSDIAppForm::PrepareMapAwayFromWindow()
     WaitForMapPreparation();
     const std::uint64_t generation = ++mapGeneration_;
     mapPending_ = true;
-    const brisolde::PointSelection selection = CurrentOptions().Export.PointSelection;
+    const ExportOptions shown = CurrentOptions().Export;
+    const brisolde::PointSelection selection = shown.PointSelection;
+    const EstimateConfidence confidence = shown.EstimateConfidence;
     // The thread reads the survey, which nothing changes before it is
     // joined (BeginWork waits for it), and copies of the list's items.
     struct Prepared {
@@ -1085,25 +1133,27 @@ void TSDIAppForm::PrepareMapAwayFromWindow()
         PreparedAccessPoints Places;
     };
     auto prepared = std::make_shared<Prepared>();
-    mapWorker_ = std::thread([this, generation, selection, prepared, items = SelectorItems->Items(),
+    mapWorker_ = std::thread([this, generation, selection, confidence, prepared, items = SelectorItems->Items(),
                               rows = SelectorItems->Rows()] {
         try {
             const std::vector<GeoPoint> positions = RecordPositions(Survey);
             prepared->Observations.SetPlaces(ValidPositions(positions));
-            prepared->Places = PreparedAccessPoints(ItemPlaces(Survey, items, rows, selection, &positions));
+            prepared->Places =
+                PreparedAccessPoints(ItemPlaces(Survey, items, rows, selection, confidence, &positions));
         } catch (const std::bad_alloc&) {
             // Memory ran out: the map stays empty; the list is what counts.
             *prepared = Prepared();
         }
         QMetaObject::invokeMethod(
             this,
-            [this, generation, selection, prepared] {
+            [this, generation, selection, confidence, prepared] {
                 // A newer survey (or none) is shown by now.
                 if (generation != mapGeneration_)
                     return;
                 mapPending_ = false;
                 Map->SetObservations(std::move(prepared->Observations));
-                if (selection == CurrentOptions().Export.PointSelection)
+                const ExportOptions now = CurrentOptions().Export;
+                if (selection == now.PointSelection && confidence == now.EstimateConfidence)
                     Map->SetAccessPoints(std::move(prepared->Places));
                 else
                     ShowPlacesOnMap();
@@ -1300,6 +1350,11 @@ void TSDIAppForm::PointSelGroupClick()
     ShowPlacesOnMap();
 }
 
+void TSDIAppForm::ConfidenceBoxChange()
+{
+    ShowPlacesOnMap();
+}
+
 void TSDIAppForm::OutputTypeBoxChange()
 {
     OutputFormat = static_cast<std::int8_t>(static_cast<std::uint8_t>(ui.OutputTypeBox->currentData().toInt() & 0xFF));
@@ -1328,6 +1383,10 @@ void TSDIAppForm::UpdateOutputControls()
     ui.ColorCheckBox->setEnabled(codesApply);
     ui.SizeCheckBox->setEnabled(codesApply);
     ui.WEPCheckBox->setStatusTip(FromUtf8(format->WepHint));
+    const PointSelectionInfo* const selection = FindPointSelection(SelectionAt(PointSelection));
+    const bool estimating = selection && selection->PlacedAtEstimate;
+    ui.ConfidenceBox->setEnabled(estimating);
+    ui.ConfidenceLabel->setEnabled(estimating);
     SaveDialog.Filter = FromUtf8(format->FileFilter);
     SaveDialog.Title = FromUtf8(format->SaveTitle);
 }

@@ -74,6 +74,7 @@ public:
     void FileKeepNoFix1Execute();
     void FileKeepNoMap1Execute();
     void FileExcludedAreas1Execute();
+    void FileLocalTimes1Execute();
     void FileExit1Execute();
     void HelpAbout1Execute();
     void ViewMap1Execute(bool shown);
@@ -88,6 +89,8 @@ public:
     void SelNoneButtonClick();
     void SelInvertButtonClick();
     void PointSelGroupClick();
+    // The level of the estimated areas: the map draws them again.
+    void ConfidenceBoxChange();
     void SizeCheckBoxClick();
     void OutputTypeBoxChange();
 
@@ -230,6 +233,9 @@ private:
     // File > Excluded areas...: what is left out when surveys are read.
     std::vector<ExcludedArea> excludedAreas_;
     std::vector<std::string> excludedSsids_;
+    // How far ahead of UTC the local times of a survey file are, by its name
+    // as read, where the user said it (this run only).
+    std::vector<std::pair<std::string, std::int32_t>> localTimeOffsets_;
     std::vector<FileIdentity> surveyFiles_;  // the files read for them, in the same order
     std::atomic<bool> cancelOpen_{false};    // set to end a read that waits
     QString surveySummary_;    // their part of the summary field

@@ -117,7 +117,7 @@ bool IsFirstRowOfAccessPoint(const TSurveyPoint& point)
 void SetSecurity(TSurveyPoint& point, SecurityClass security)
 {
     point.Security = security;
-    point.Flags = security == SecurityClass::Open || security == SecurityClass::Unknown ? 0 : kWepFlag;
+    point.Flags = PrivacyFlag(security);
 }
 
 // The log's position errors are gpsd's estimates in metres along each axis
@@ -169,6 +169,7 @@ PartSurvey SurveyAirodumpPart(std::string_view text, std::size_t begin, std::siz
 ReadOutcome ReadAirodumpLog(std::string_view text, const ReadContext& context)
 {
     ReadOutcome outcome;
+    outcome.NeedsFinish = true;  // first rows take their ESSID from a later row
     SurveySummary& summary = *context.Summary;
     const std::size_t end = context.End < text.size() ? context.End : text.size();
     LineReader lines(text.substr(context.Begin, end - context.Begin));
@@ -222,8 +223,9 @@ ReadOutcome ReadAirodumpLog(std::string_view text, const ReadContext& context)
             std::memcpy(point.Time, time.data(), time.size());
         else
             point.Date = 0;
-        SetSignalFromDbm(point, dbm == -1 ? kNoReadingDbm : dbm);
-        point.Measured = dbm == -1 ? 0 : kMeasuredSignal;  // the log has no noise
+        // -1 is the log's own word for no reading, as 0 is before the first
+        // beacon; the log has no noise.
+        SetSignalFromDbm(point, dbm == -1 ? std::nullopt : std::optional<std::int64_t>(dbm));
         SetSecurity(point, SecurityFromWords(tail[Security]));
         point.ChannelBits = 0;
         point.Channel = 0;  // the log names no channel, frequency or altitude
@@ -236,7 +238,7 @@ ReadOutcome ReadAirodumpLog(std::string_view text, const ReadContext& context)
     return outcome;
 }
 
-void FillAirodumpFirstRows(TSurveyPoint* records, std::size_t count)
+void FillAirodumpFirstRows(TSurveyPoint* records, std::size_t count, SurveySummary&)
 {
     // The first rows still waiting for a later row of their access point.
     std::unordered_map<std::string_view, std::vector<std::size_t>> waiting;

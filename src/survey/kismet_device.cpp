@@ -11,7 +11,17 @@ namespace brisolde {
 namespace {
 
 constexpr std::string_view kWifiPhy = "IEEE802.11";
-constexpr std::string_view kAccessPoint = "Wi-Fi AP";
+// The device types Kismet gives access points: a WDS AP relays for others
+// and beacons as any other access point does.
+constexpr std::string_view kAccessPointTypes[] = {"Wi-Fi AP", "Wi-Fi WDS AP"};
+
+bool IsAccessPointType(std::string_view type)
+{
+    for (std::string_view known : kAccessPointTypes)
+        if (type == known)
+            return true;
+    return false;
+}
 
 // The JSON paths of the fields, in the order json_extract gives them.
 constexpr std::string_view kSsidRecord = "$.\"dot11.device\".\"dot11.device.last_beaconed_ssid_record\".";
@@ -133,7 +143,7 @@ KismetDevice ReadKismetDevice(sqlite3_stmt* statement, int column, std::string_v
         device.Role = KismetRole::OtherRadio;
         return device;
     }
-    device.Role = StringField(fields, Type) == kAccessPoint ? KismetRole::AccessPoint : KismetRole::Client;
+    device.Role = IsAccessPointType(StringField(fields, Type)) ? KismetRole::AccessPoint : KismetRole::Client;
     if (device.Role != KismetRole::AccessPoint)
         return device;
     device.Ssid = UndoKismetEscapes(StringField(fields, Ssid));

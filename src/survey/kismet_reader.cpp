@@ -191,9 +191,7 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
         // unknown: the row is kept without it, and folded with no other.
         const bool timed = sqlite3_column_type(s, 3) == SQLITE_INTEGER;
         const std::int64_t second = timed ? sqlite3_column_int64(s, 3) : 0;
-        const int dbm = sqlite3_column_int(s, 6);  // 0: no reading
-        SetSignalFromDbm(point, dbm == 0 ? kNoReadingDbm : dbm);
-        point.Measured = dbm == 0 ? 0 : kMeasuredSignal;  // the log has no noise
+        SetSignalFromDbm(point, IntegerColumn(s, 6));  // 0: no reading; the log has no noise
 
         // One observation per access point and second: the strongest packet.
         TSurveyPoint* target = nullptr;
@@ -204,7 +202,7 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
                 at = std::lower_bound(seconds.begin(), seconds.end(), std::make_pair(second, std::size_t(0)));
             if (at != seconds.end() && at->first == second) {
                 ++summary.FoldedPackets;
-                if (point.Signal <= records[at->second].Signal)
+                if (SignalRank(point) <= SignalRank(records[at->second]))
                     continue;
                 target = &records[at->second];
             } else {
@@ -232,7 +230,7 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
             std::memset(point.Time, 0, sizeof point.Time);
         }
         point.Security = device.Security;
-        point.Flags = device.Security == SecurityClass::Open || device.Security == SecurityClass::Unknown ? 0 : kWepFlag;
+        point.Flags = PrivacyFlag(device.Security);
         point.ChannelBits = 0;
         point.Channel = device.Channel
                             ? device.Channel

@@ -125,6 +125,7 @@ ReadOutcome ReadSurveyText(SurveyData& survey, const SurveyReader& reader, std::
         survey.Summary.AddCounts(counts);
         total.RecordCount += part.RecordCount;
         total.HasExtendedFields = total.HasExtendedFields && part.HasExtendedFields;
+        total.NeedsFinish = total.NeedsFinish || part.NeedsFinish;
         total.ErrorLine = part.ErrorLine;
         total.LineCount = part.LineCount;
         total.Reached = part.Reached;

@@ -1,6 +1,7 @@
 #include "survey_data.h"
 
 #include <climits>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -9,6 +10,8 @@
 #include "parallel_read.h"
 #include "survey_database.h"
 #include "survey_readers.h"
+#include "text_encoding.h"
+#include "utc_time.h"
 
 namespace brisolde {
 
@@ -42,8 +45,8 @@ constexpr std::size_t kHeadBytes = std::size_t(1) << 20;
 bool IsSurveyInput(std::string_view bytes)
 {
     if (!IsGzip(bytes))
-        return FindSurveyReader(bytes) != nullptr;
-    return FindSurveyReader(UnpackGzipHead(bytes, kHeadBytes)) != nullptr;
+        return FindSurveyReader(WithoutByteOrderMark(bytes)) != nullptr;
+    return FindSurveyReader(WithoutByteOrderMark(UnpackGzipHead(bytes, kHeadBytes))) != nullptr;
 }
 
 }  // namespace
@@ -55,6 +58,26 @@ std::int32_t FindInputNotASurvey(const std::vector<SurveyInput>& inputs)
             return static_cast<std::int32_t>(file);
     return -1;
 }
+
+namespace {
+
+// The records of a file whose local times are `offsetMinutes` ahead of UTC,
+// in UTC; a local time without a known date and time stays unknown.
+void LocalTimesToUtc(TSurveyPoint* records, std::size_t count, std::int32_t offsetMinutes)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        TSurveyPoint& point = records[i];
+        if (!HasLocalTime(point))
+            continue;
+        point.Measured &= static_cast<std::uint8_t>(~kLocalTime);
+        if (!LocalToUtc(point.Date, point.Time, offsetMinutes)) {
+            point.Date = 0;
+            std::memset(point.Time, 0, sizeof point.Time);
+        }
+    }
+}
+
+}  // namespace
 
 SurveyOpenResult LoadSurveys(SurveyData& survey, std::vector<SurveyInput> inputs, const LoadOptions& options)
 {
@@ -115,7 +138,9 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
                 bytes = std::move(unpacked.Text);
                 damaged = unpacked.Damaged;
             }
-            const std::string_view text = damaged ? CompleteLines(bytes.view()) : bytes.view();
+            // A byte-order mark is no part of the first line (the bytes given
+            // back as the reader passes them stay within what it passed).
+            const std::string_view text = WithoutByteOrderMark(damaged ? CompleteLines(bytes.view()) : bytes.view());
             // Judged by its head above; a damaged stream's text may have lost
             // its first line, and the scanner's reader reports what it finds.
             const SurveyReader* found = FindSurveyReader(text);
@@ -127,8 +152,15 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
                 ClearSurvey(survey);
                 return {OpenStatus::TooManyLines, static_cast<std::int32_t>(file), -1, {}};
             }
-            if (reader.Finish)
-                reader.Finish(survey.PointTable.get() + survey.PointCount, static_cast<std::size_t>(outcome.RecordCount));
+            if (reader.Finish && outcome.NeedsFinish)
+                reader.Finish(survey.PointTable.get() + survey.PointCount, static_cast<std::size_t>(outcome.RecordCount),
+                              survey.Summary);
+            for (const auto& [name, minutes] : options.LocalTimeOffsets)
+                if (name == inputs[file].Name) {
+                    LocalTimesToUtc(survey.PointTable.get() + survey.PointCount,
+                                    static_cast<std::size_t>(outcome.RecordCount), minutes);
+                    break;
+                }
 
             survey.PointCount += outcome.RecordCount;
             survey.HasExtendedFields = survey.HasExtendedFields && outcome.HasExtendedFields;

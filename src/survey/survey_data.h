@@ -48,6 +48,10 @@ struct LoadOptions {
     bool EveryPacket = false;  // keep every packet of a Kismet log, not one per second
     ReadExclusions Exclusions; // applied by OpenSurveys, after the load
     const std::atomic<bool>* Cancel = nullptr;  // stops the read of a database when set
+    // How far the local times of a file (by its name as given) are ahead of
+    // UTC, in minutes, where the user told it: its records in local time are
+    // read as UTC.
+    std::vector<std::pair<std::string, std::int32_t>> LocalTimeOffsets;
 };
 
 enum class OpenStatus {

@@ -76,15 +76,32 @@ static_assert(sizeof(TSurveyPoint) == 160, "a survey record is 160 bytes");
 
 inline constexpr std::uint32_t kWepFlag = 0x10;
 
+// The privacy flag a reader gives a record of a known class: set for every
+// encrypted class, clear for Open and for Unknown.
+constexpr std::uint32_t PrivacyFlag(SecurityClass security)
+{
+    return security == SecurityClass::Open || security == SecurityClass::Unknown ? 0 : kWepFlag;
+}
+
 // Bits of TSurveyPoint::Measured. A value without its bit was not measured:
-// the scanner writes 0 where it has no reading, and WiGLE files carry a
-// signal but no noise. Such a value still takes part in the ordering and the
-// signal codes as it stands, but is never shown.
+// the scanner writes 0 where it has no reading, and the surveys in dBm carry
+// a signal only where it is a reading (IsSignalReadingDbm) and never a noise.
+// Such a value still takes part in the signal codes as it stands, but is
+// never shown, and ranks below every measured one.
 inline constexpr std::uint8_t kMeasuredSignal = 0x1;
 inline constexpr std::uint8_t kMeasuredNoise = 0x2;
 inline constexpr std::uint8_t kMeasuredSnr = 0x4;
 inline constexpr std::uint8_t kMeasuredAltitude = 0x8;
 inline constexpr std::uint8_t kMeasuredAccuracy = 0x10;
+// Not a measurement: Date and Time are the recorder's local time, whose
+// offset from UTC the file does not tell (WiGLE app CSVs before release
+// 2.78). Such a time is shown as local and never written as UTC.
+inline constexpr std::uint8_t kLocalTime = 0x20;
+
+inline bool HasLocalTime(const TSurveyPoint& point)
+{
+    return (point.Measured & kLocalTime) != 0;
+}
 
 // The scanner writes a signal as dBm + 149.
 inline constexpr std::int32_t kSignalToDbm = 149;
@@ -110,6 +127,21 @@ inline bool HasSignal(const TSurveyPoint& point)
 inline bool HasSnr(const TSurveyPoint& point)
 {
     return (point.Measured & kMeasuredSnr) != 0;
+}
+
+// How strong a record's signal ranks (higher is stronger): its Signal where
+// it was measured, below every measured one where not, so that no choice of
+// the strongest takes a record without a reading over one with a reading.
+inline std::int64_t SignalRank(const TSurveyPoint& point)
+{
+    return HasSignal(point) ? point.Signal : std::int64_t(INT32_MIN) - 1;
+}
+
+// The same for the SNR: a record with neither a signal nor an SNR measured
+// ranks below every other.
+inline std::int64_t SnrRank(const TSurveyPoint& point)
+{
+    return HasSignal(point) || HasSnr(point) ? point.SNR : std::int64_t(INT32_MIN) - 1;
 }
 
 }  // namespace brisolde

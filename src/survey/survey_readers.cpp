@@ -13,7 +13,8 @@ namespace {
 constexpr SurveyReader kReaders[] = {
     {SurveyFormat::ScannerText, "the NetStumbler text export", IsScannerText, ScannerHeadSize, SurveyScannerPart,
      ReadScannerText, false, nullptr},
-    {SurveyFormat::WigleCsv, "WiGLE CSV", IsWigleCsv, WigleHeadSize, SurveyWiglePart, ReadWigleCsv, true, nullptr},
+    {SurveyFormat::WigleCsv, "WiGLE CSV", IsWigleCsv, WigleHeadSize, SurveyWiglePart, ReadWigleCsv, true,
+     DecideSpreadsheetDates},
     {SurveyFormat::AirodumpLog, "airodump-ng logs", IsAirodumpLog, AirodumpHeadSize, SurveyAirodumpPart,
      ReadAirodumpLog, false, FillAirodumpFirstRows},
 };

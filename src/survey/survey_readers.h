@@ -45,6 +45,7 @@ struct ReadOutcome {
     bool HasExtendedFields = true;  // the records carry flags and channel
     std::size_t Reached = 0;        // where the last row read ends: past End when it ran over
     bool TooManyLines = false;      // nothing read: the lines would pass LineLimit()
+    bool NeedsFinish = false;       // the records wait for the reader's Finish step
 };
 
 // What a quick first pass over a part of a text finds.
@@ -62,7 +63,8 @@ struct PartSurvey {
 // pass over a part, and the reader. A part read on its own starts at a line
 // start; when rows may span lines, a part's first row is only a guess, which
 // holds when the part before it ends where the part begins. Finish, where a
-// format has it, goes over the file's records once all parts are joined.
+// format has it and a read says it NeedsFinish, goes over the file's records
+// once all parts are joined.
 struct SurveyReader {
     SurveyFormat Format;
     std::string_view Kind;  // what it reads, as the user knows it ("WiGLE CSV")
@@ -71,7 +73,7 @@ struct SurveyReader {
     PartSurvey (*SurveyPart)(std::string_view text, std::size_t begin, std::size_t end);
     ReadOutcome (*Read)(std::string_view text, const ReadContext& context);
     bool RowsSpanLines;
-    void (*Finish)(TSurveyPoint* records, std::size_t count);
+    void (*Finish)(TSurveyPoint* records, std::size_t count, SurveySummary& summary);
 };
 
 // The reader that recognises the text by its first line, or nothing when no
@@ -94,6 +96,7 @@ bool IsWigleCsv(std::string_view text);
 std::size_t WigleHeadSize(std::string_view text);
 PartSurvey SurveyWiglePart(std::string_view text, std::size_t begin, std::size_t end);
 ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context);
+void DecideSpreadsheetDates(TSurveyPoint* records, std::size_t count, SurveySummary& summary);
 
 bool IsAirodumpLog(std::string_view text);
 std::size_t AirodumpHeadSize(std::string_view text);
@@ -102,7 +105,7 @@ ReadOutcome ReadAirodumpLog(std::string_view text, const ReadContext& context);
 // The log writes an access point's first row before its beacon is read (no
 // ESSID, security unknown): such rows take the ESSID and security of the
 // next row of the same BSSID.
-void FillAirodumpFirstRows(TSurveyPoint* records, std::size_t count);
+void FillAirodumpFirstRows(TSurveyPoint* records, std::size_t count, SurveySummary& summary);
 
 // Gives back the bytes a reader has passed, a few megabytes at a time.
 class PassedBytes {

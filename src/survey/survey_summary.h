@@ -19,6 +19,7 @@ struct SurveySummary {
     std::uint64_t ClientRows = 0;      // rows of Wi-Fi clients, not access points
     std::uint64_t FoldedPackets = 0;   // packets folded into one observation per second
     std::uint64_t UnreadableRows = 0;  // rows skipped because they could not be read
+    std::uint64_t UnreadableDates = 0; // observations kept without the date they name (day and month undecided)
     std::int32_t FirstUnreadableFile = -1;  // index into the file names
     std::uint64_t FirstUnreadableLine = 0;  // one-based physical line where that row starts
     bool FirstUnreadableInTable = false;    // that "line" is a row of a database table

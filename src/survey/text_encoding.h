@@ -9,6 +9,13 @@ namespace brisolde {
 // as one character of Windows-1252, the code page the scanner ran on. Every
 // place that turns such bytes into characters goes through here.
 
+// The text after a UTF-8 byte-order mark, which editors and spreadsheets
+// put before what they save; the text itself when it has none.
+inline std::string_view WithoutByteOrderMark(std::string_view text)
+{
+    return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+}
+
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
 // code points above U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);

@@ -1,6 +1,9 @@
 #include "utc_time.h"
 
 #include <cstring>
+#include <string_view>
+
+#include "date_time.h"
 
 namespace brisolde {
 
@@ -21,7 +24,37 @@ void CivilDate(std::int64_t days, std::int64_t& year, unsigned& month, unsigned&
     year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
 }
 
+// The day count since 1970-01-01 of a civil date (the inverse of CivilDate).
+std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+
 }  // namespace
+
+bool LocalToUtc(std::uint32_t& date, char (&time)[12], std::int32_t offsetMinutes)
+{
+    const std::uint32_t known = KnownDate(date);
+    const std::string_view text(time, strnlen(time, sizeof time));
+    if (known == 0 || !IsTimeOfDay(text))
+        return false;
+    const std::size_t h = text.size() - 6;
+    const auto number = [&](std::size_t from, std::size_t to) {
+        std::int64_t v = 0;
+        for (std::size_t i = from; i < to; ++i)
+            v = v * 10 + (text[i] - '0');
+        return v;
+    };
+    const std::int64_t days = DaysFromCivil(known / 10000, known / 100 % 100, known % 100);
+    const std::int64_t seconds = days * 86400 + number(0, h) * 3600 + number(h + 1, h + 3) * 60 + number(h + 4, h + 6);
+    WriteUtcTime(seconds - std::int64_t{offsetMinutes} * 60, date, time);
+    return true;
+}
 
 void WriteUtcTime(std::int64_t seconds, std::uint32_t& date, char (&time)[12])
 {
@@ -33,7 +66,9 @@ void WriteUtcTime(std::int64_t seconds, std::uint32_t& date, char (&time)[12])
     std::int64_t year;
     unsigned month, day;
     CivilDate(seconds / 86400, year, month, day);
-    date = static_cast<std::uint32_t>(year) * 10000 + month * 100 + day;
+    date = KnownDate(static_cast<std::uint32_t>(year) * 10000 + month * 100 + day);
+    if (date == 0)
+        return;
     const auto second = static_cast<unsigned>(seconds % 86400);
     const unsigned parts[3] = {second / 3600, second / 60 % 60, second % 60};
     for (int i = 0; i < 3; ++i) {

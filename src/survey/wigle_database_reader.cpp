@@ -5,9 +5,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
-#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -129,12 +130,20 @@ void ReadLocationRows(SqlStatement& statement, const Networks& networks, const R
             part.Overfilled = true;
             break;
         }
+        const double latitude = sqlite3_column_double(s, 3);
+        const double longitude = sqlite3_column_double(s, 4);
+        // An infinite or NaN position (which SQLite stores as NULL) is a
+        // phone without a fix to give: an observation without one, which has
+        // no position to keep even with --keep-no-fix.
+        const bool noNumber = sqlite3_column_type(s, 3) == SQLITE_NULL || sqlite3_column_type(s, 4) == SQLITE_NULL;
+        if (noNumber || !std::isfinite(latitude) || !std::isfinite(longitude)) {
+            ++part.Summary.NoFixLeftOut;
+            continue;
+        }
         TSurveyPoint& point = records.Next();
-        const PositionKind position =
-            WritePosition(point.Latitude, point.Longitude, sqlite3_column_double(s, 3), sqlite3_column_double(s, 4));
+        const PositionKind position = WritePosition(point.Latitude, point.Longitude, latitude, longitude);
         std::memcpy(point.MAC, network.Mac, sizeof point.MAC);
-        if (position == PositionKind::NotNumbers || point.MAC[0] == '\0' || sqlite3_column_type(s, 3) == SQLITE_NULL
-            || sqlite3_column_type(s, 4) == SQLITE_NULL) {
+        if (position == PositionKind::NotNumbers || point.MAC[0] == '\0') {
             part.Summary.AddUnreadable(context.FileIndex, static_cast<std::uint64_t>(sqlite3_column_int64(s, 0)), true);
             continue;
         }
@@ -144,10 +153,9 @@ void ReadLocationRows(SqlStatement& statement, const Networks& networks, const R
         }
         std::memcpy(point.SSID, network.Ssid, sizeof point.SSID);
         WriteRowTime(sqlite3_column_int64(s, 5) / 1000, point, time);
-        SetSignalFromDbm(point, sqlite3_column_int64(s, 2));
-        point.Measured = kMeasuredSignal;  // the level is the RSSI; the app has no noise
+        SetSignalFromDbm(point, IntegerColumn(s, 2));  // the level is the RSSI; the app has no noise
         point.Security = network.Security;
-        point.Flags = network.Security == SecurityClass::Open ? 0 : kWepFlag;
+        point.Flags = PrivacyFlag(network.Security);
         point.ChannelBits = 0;
         point.Channel = network.Channel;
         point.Frequency = network.Frequency;

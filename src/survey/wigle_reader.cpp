@@ -97,6 +97,34 @@ bool IsKismet(const std::vector<std::string_view>& versionLine)
     return false;
 }
 
+// The WiGLE app wrote the phone's local time into its CSV files until
+// release 2.78, UTC from then on. Its version line names the release as
+// "appRelease=2.26"; other writers name theirs otherwise ("v0.13.10",
+// "Kismet2023..."), with a third number ("1.2.0") or a word, and write UTC.
+bool WritesLocalTimes(const std::vector<std::string_view>& versionLine)
+{
+    constexpr std::string_view kKey = "appRelease=";
+    for (std::string_view field : versionLine) {
+        if (field.substr(0, kKey.size()) != kKey)
+            continue;
+        const std::string_view release = field.substr(kKey.size());
+        const std::size_t dot = release.find('.');
+        if (dot == 0 || dot == std::string_view::npos || dot > 3 || release.size() - dot - 1 != 2)
+            return false;
+        std::uint32_t major = 0, minor = 0;
+        for (std::size_t i = 0; i < release.size(); ++i) {
+            if (i == dot)
+                continue;
+            if (!IsDigit(static_cast<unsigned char>(release[i])))
+                return false;
+            std::uint32_t& number = i < dot ? major : minor;
+            number = number * 10 + static_cast<std::uint32_t>(release[i] - '0');
+        }
+        return major < 2 || (major == 2 && minor < 78);
+    }
+    return false;
+}
+
 // An integer field: an optional sign and digits, nothing else. Held within
 // +-10^12.
 bool ReadInteger(std::string_view text, std::int64_t& value)
@@ -164,11 +192,15 @@ SecurityClass SecurityFromAuthMode(std::string_view authMode)
         std::string_view Word;  // upper case
         SecurityClass Class;
     };
-    // The first rule whose word is found decides, so the strongest comes first.
+    // The first rule whose word is found decides, so the strongest comes
+    // first; the words of an open network come last, and a text with none of
+    // them (empty, Marauder's "[UNDEFINED]", "Misc") says nothing.
     static constexpr Rule kRules[] = {
-        {"WPA3", SecurityClass::WPA3}, {"SAE", SecurityClass::WPA3},     {"OWE", SecurityClass::WPA3},
+        {"WPA3", SecurityClass::WPA3},    {"SAE", SecurityClass::WPA3},     {"OWE", SecurityClass::WPA3},
         {"SUITE_B", SecurityClass::WPA3}, {"SUITE-B", SecurityClass::WPA3}, {"WPA2", SecurityClass::WPA2},
-        {"RSN", SecurityClass::WPA2},  {"WPA", SecurityClass::WPA},      {"WEP", SecurityClass::WEP},
+        {"RSN", SecurityClass::WPA2},     {"WPA", SecurityClass::WPA},      {"WEP", SecurityClass::WEP},
+        {"ESS", SecurityClass::Open},     {"IBSS", SecurityClass::Open},    {"OPEN", SecurityClass::Open},
+        {"OPN", SecurityClass::Open},     {"NONE", SecurityClass::Open},
     };
     constexpr std::size_t kNone = std::size(kRules);
     // One pass over the text: at each letter that starts a word, every word
@@ -176,7 +208,7 @@ SecurityClass SecurityFromAuthMode(std::string_view authMode)
     std::size_t best = kNone;
     for (std::size_t i = 0; i < authMode.size() && best > 0; ++i) {
         const unsigned char c = FoldUpper(static_cast<unsigned char>(authMode[i]));
-        if (c != 'W' && c != 'S' && c != 'O' && c != 'R')
+        if (c != 'W' && c != 'S' && c != 'O' && c != 'R' && c != 'E' && c != 'I' && c != 'N')
             continue;
         for (std::size_t rule = 0; rule < best; ++rule) {
             const std::string_view word = kRules[rule].Word;
@@ -184,7 +216,7 @@ SecurityClass SecurityFromAuthMode(std::string_view authMode)
                 best = rule;
         }
     }
-    return best == kNone ? SecurityClass::Open : kRules[best].Class;
+    return best == kNone ? SecurityClass::Unknown : kRules[best].Class;
 }
 
 namespace {
@@ -197,7 +229,7 @@ public:
 
     struct Known {
         std::string Text;
-        SecurityClass Class = SecurityClass::Open;
+        SecurityClass Class = SecurityClass::Unknown;
         std::uint16_t Number = 0;
         bool Used = false;
     };
@@ -234,7 +266,11 @@ bool Digits(const char* p, std::size_t count, std::uint32_t& value)
 }
 
 // FirstSeen's time as "hh:mm:ss" into `time` (nine bytes with the zero).
-bool ReadWhen(std::string_view text, std::uint32_t& date, char* time)
+// A year outside the years surveys are made in leaves date and time
+// unknown: the clock was not set.
+bool ReadWhen(std::string_view text, std::uint32_t& date, char* time);
+
+bool ReadWhenAsWritten(std::string_view text, std::uint32_t& date, char* time)
 {
     std::uint32_t year, month, day, hour, minute, second;
     // The padded form "yyyy-mm-dd hh:mm:ss", then any other.
@@ -267,7 +303,101 @@ bool ReadWhen(std::string_view text, std::uint32_t& date, char* time)
     return true;
 }
 
+bool ReadWhen(std::string_view text, std::uint32_t& date, char* time)
+{
+    if (!ReadWhenAsWritten(text, date, time))
+        return false;
+    std::uint32_t year = 0;  // both forms read start with it
+    if (!Digits(text.data(), 4, year) || !IsSurveyYear(year)) {
+        date = 0;
+        std::memset(time, 0, 9);
+    }
+    return true;
+}
+
+// A spreadsheet that saved the file again writes its dates in the order of
+// its locale, "26/10/2017 14:07" or "10/26/2017 2:07:33 PM": the two numbers
+// before the year wait in the record's date, marked, until the file's own
+// dates tell which is the day (DecideSpreadsheetDates).
+constexpr std::uint32_t kUndecidedDate = 0x80000000u;
+
+bool ReadSpreadsheetWhen(std::string_view text, std::uint32_t& date, char* time)
+{
+    std::uint32_t first, second, year, hour, minute, secondOfMinute = 0;
+    std::size_t pos = 0;
+    if (!ReadNumber(text, pos, 1, 2, first) || pos >= text.size())
+        return false;
+    const char separator = text[pos];
+    if ((separator != '/' && separator != '.' && separator != '-') || !Expect(text, pos, separator)
+        || !ReadNumber(text, pos, 1, 2, second) || !Expect(text, pos, separator) || !ReadNumber(text, pos, 4, 4, year)
+        || !Expect(text, pos, ' ') || !ReadNumber(text, pos, 1, 2, hour) || !Expect(text, pos, ':')
+        || !ReadNumber(text, pos, 2, 2, minute))
+        return false;
+    if (Expect(text, pos, ':') && !ReadNumber(text, pos, 2, 2, secondOfMinute))
+        return false;
+    Expect(text, pos, ' ');
+    if (pos < text.size()) {
+        // A 12-hour clock: 12 AM is midnight, 12 PM noon.
+        const unsigned char half = FoldUpper(static_cast<unsigned char>(text[pos]));
+        if (text.size() - pos != 2 || (half != 'A' && half != 'P') || FoldUpper(static_cast<unsigned char>(text[pos + 1])) != 'M'
+            || hour < 1 || hour > 12)
+            return false;
+        hour = hour % 12 + (half == 'P' ? 12 : 0);
+    }
+    if (hour > 23 || minute > 59 || secondOfMinute > 59 || first < 1 || second < 1 || first > 31 || second > 31)
+        return false;
+    if (!IsSurveyYear(year)) {
+        date = 0;
+        std::memset(time, 0, 9);
+        return true;
+    }
+    date = kUndecidedDate | (year * 10000 + first * 100 + second);
+    const std::uint32_t parts[3] = {hour, minute, secondOfMinute};
+    for (int i = 0; i < 3; ++i) {
+        time[i * 3] = static_cast<char>('0' + parts[i] / 10);
+        time[i * 3 + 1] = static_cast<char>('0' + parts[i] % 10);
+        time[i * 3 + 2] = i < 2 ? ':' : '\0';
+    }
+    return true;
+}
+
 }  // namespace
+
+void DecideSpreadsheetDates(TSurveyPoint* records, std::size_t count, SurveySummary& summary)
+{
+    enum class Order { Unknown, DayFirst, MonthFirst };
+    Order order = Order::Unknown;
+    bool any = false;
+    for (std::size_t i = 0; i < count && order == Order::Unknown; ++i) {
+        if (!(records[i].Date & kUndecidedDate))
+            continue;
+        any = true;
+        const std::uint32_t packed = records[i].Date & ~kUndecidedDate;
+        const std::uint32_t first = packed / 100 % 100, second = packed % 100;
+        if (first > 12 && second <= 12)
+            order = Order::DayFirst;
+        else if (second > 12 && first <= 12)
+            order = Order::MonthFirst;
+    }
+    if (!any)
+        return;
+    for (std::size_t i = 0; i < count; ++i) {
+        TSurveyPoint& point = records[i];
+        if (!(point.Date & kUndecidedDate))
+            continue;
+        const std::uint32_t packed = point.Date & ~kUndecidedDate;
+        const std::uint32_t year = packed / 10000, first = packed / 100 % 100, second = packed % 100;
+        // A day and month alike (3/3/2018) read the same either way.
+        const bool same = first == second;
+        point.Date = 0;
+        if (order == Order::DayFirst || same)
+            point.Date = KnownDate(year * 10000 + second * 100 + first);
+        else if (order == Order::MonthFirst)
+            point.Date = KnownDate(year * 10000 + first * 100 + second);
+        if (point.Date == 0)
+            ++summary.UnreadableDates;
+    }
+}
 
 bool ReadMetres(std::string_view text, float& metres)
 {
@@ -325,6 +455,7 @@ struct WigleHead {
     Columns Found;
     std::size_t Fields = 0;       // the header's
     bool Kismet = false;
+    bool LocalTimes = false;      // the WiGLE app before release 2.78
     std::int32_t ErrorLine = -1;  // a header without a required column
     std::size_t RowsBegin = 0;    // where the rows start
     std::uint64_t RowsLine = 0;   // the line they start on
@@ -338,8 +469,10 @@ WigleHead ReadHead(std::string_view text, std::vector<std::string_view>& fields)
     std::uint64_t headerLine = 0;
     if (text.substr(0, kVersionLine.size()) == kVersionLine) {
         headerLine = 1;
-        if (rows.Next(fields, rowLine, false))
+        if (rows.Next(fields, rowLine, false)) {
             head.Kismet = IsKismet(fields);
+            head.LocalTimes = WritesLocalTimes(fields);
+        }
     }
     const bool headerRead = rows.Next(fields, rowLine, false);
     head.Found = headerRead ? FindColumns(fields) : Columns{};
@@ -426,11 +559,13 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
         const std::string_view latitude = FieldOf(fields, columns.Latitude);
         const std::string_view longitude = FieldOf(fields, columns.Longitude);
         std::int64_t rssi, channel, frequency;
+        // The app leaves a frequency it does not know empty.
+        const int frequencyColumn = FieldOf(fields, columns.Frequency).empty() ? -1 : columns.Frequency;
         const PositionKind position = ClassifyPosition(latitude, longitude);
         bool readable = fields.size() >= coordinateFields && position != PositionKind::NotNumbers
                         && OptionalInteger(fields, columns.Rssi, kNoReadingDbm, rssi)
                         && OptionalInteger(fields, columns.Channel, 0, channel)
-                        && OptionalInteger(fields, columns.Frequency, 0, frequency);
+                        && OptionalInteger(fields, frequencyColumn, 0, frequency);
         if (readable) {
             CopyCleanText(point.MAC, FieldOf(fields, columns.Mac), false);
             readable = point.MAC[0] != '\0';
@@ -450,15 +585,24 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
         point.Date = 0;
         static_assert(sizeof point.Time >= 9);
         std::memset(point.Time, 0, sizeof point.Time);
-        if (!ReadWhen(FieldOf(fields, columns.FirstSeen), point.Date, point.Time))
-            std::memset(point.Time, 0, sizeof point.Time);
-        SetSignalFromDbm(point, rssi);
+        const std::string_view firstSeen = FieldOf(fields, columns.FirstSeen);
+        if (!ReadWhen(firstSeen, point.Date, point.Time)) {
+            if (ReadSpreadsheetWhen(firstSeen, point.Date, point.Time)) {
+                outcome.NeedsFinish = outcome.NeedsFinish || (point.Date & kUndecidedDate) != 0;
+            } else {
+                point.Date = 0;
+                std::memset(point.Time, 0, sizeof point.Time);
+            }
+        }
         // The file measures the signal (where it has the column) and never the noise.
-        point.Measured = columns.Rssi >= 0 && static_cast<std::size_t>(columns.Rssi) < fields.size() ? kMeasuredSignal : 0;
+        const bool hasRssi = columns.Rssi >= 0 && static_cast<std::size_t>(columns.Rssi) < fields.size();
+        SetSignalFromDbm(point, hasRssi ? std::optional<std::int64_t>(rssi) : std::nullopt);
+        if (head.LocalTimes)
+            point.Measured |= kLocalTime;
         const AuthModeMemo::Known& authMode = authModes.Find(FieldOf(fields, columns.AuthMode));
         point.Security = authMode.Class;
         point.Capabilities = authMode.Number;
-        point.Flags = point.Security == SecurityClass::Open ? 0 : kWepFlag;
+        point.Flags = PrivacyFlag(point.Security);
         point.ChannelBits = 0;
         point.Channel = static_cast<std::uint16_t>(channel > 0 && channel <= 0xFFFF ? channel
                                                                                       : ChannelFromFrequency(frequency));

@@ -11,7 +11,8 @@ namespace brisolde {
 // The security class of a WiGLE AuthMode text (Android capabilities such as
 // "[WPA2-PSK-CCMP][ESS]", Kismet's and ESP32 writers' words), letter case
 // ignored: WPA3, SAE, OWE or SUITE_B/SUITE-B give WPA3; else WPA2 or RSN give
-// WPA2; else WPA, else WEP; anything else is Open.
+// WPA2; else WPA, else WEP; else ESS, IBSS, OPEN, OPN or NONE give Open;
+// anything else (an empty text, "[UNDEFINED]", "Misc") is Unknown.
 SecurityClass SecurityFromAuthMode(std::string_view authMode);
 
 // A WiGLE FirstSeen text "YYYY-M-D h:m:s" (padded or not): the date as

@@ -92,7 +92,7 @@ struct LogPacket {
     std::int64_t Second;
     double Latitude;
     double Longitude;
-    int Signal;                  // dBm, 0: no reading
+    Db::Value Signal;            // dBm, 0: no reading (or any value the column may hold)
     double FrequencyKhz = 2437000;
     std::string Phy = "IEEE802.11";
     double Altitude = 0;         // metres, 0: none
@@ -167,7 +167,7 @@ struct WigleNetwork {
 
 struct WigleLocation {
     std::string Bssid;
-    int Level;
+    Db::Value Level;  // the RSSI in dBm (or any value the column may hold)
     double Latitude;
     double Longitude;
     std::int64_t TimeMs;

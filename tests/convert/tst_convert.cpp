@@ -307,12 +307,19 @@ private slots:
     void surveysItCannotRead_data();
     void surveysItCannotRead();
     void version();
+    void helpNamesEveryFormat();
+    void localTimes_data();
+    void localTimes();
     void badUsage_data();
     void badUsage();
     void filtersUntick_data();
     void filtersUntick();
+    void minimumDbmGoesByReadings_data();
+    void minimumDbmGoesByReadings();
     void badFilterValues_data();
     void badFilterValues();
+    void confidenceLevels_data();
+    void confidenceLevels();
     void fileNamesAreBytes();
     void fullFileSystemKeepsOldFile();
     void devicesAreWrittenInPlace_data();
@@ -549,6 +556,24 @@ void TestConvert::severalSurveys_data()
                       "0.0,0.0, Harbour Wifi,12,4,3\r\n"
                       "40.7200000,-73.9200000, linksys,12,4,3\r\n"
                       "91.5,-73.9, nofix only,12,4,3\r\n");
+    // An upload holds what was observed: Estimated writes Strongest's rows and says so.
+    const QByteArray wigleRows =
+        "WigleWifi-1.6,appRelease=Brisolde " BRISOLDE_VERSION ",model=Brisolde,release=" BRISOLDE_VERSION
+        ",device=brisolde,display=,board=,brand=Brisolde,star=Sol,body=3,subBody=0\n"
+        "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,AltitudeMeters,"
+        "AccuracyMeters,RCOIs,MfgrId,Type\n"
+        "10:20:30:40:50:60,Harbour Wifi,[WPA2-PSK-CCMP][ESS],2024-05-01 12:00:05,36,5180,-70,40.7300000,-73.9300000,"
+        "10,5,,,WIFI\n"
+        "00:0A:1B:2C:3D:4E,linksys,[WEP][ESS],2024-05-01 12:00:00,6,2437,-50,40.7200000,-73.9200000,10,5,,,WIFI\n";
+    for (const char* points : {"strongest", "estimated"}) {
+        const bool estimated = points == std::string_view("estimated");
+        QTest::addRow("WiGLE CSV, %s", points)
+            << QStringList{"--format", "wigle", "--points", points, "wigle.csv", "OUT"} << QByteArray() << 0
+            << QByteArray()
+            << summary + "1 unreadable row skipped (first at line 8)\n"
+                   + (estimated ? "WiGLE CSV holds observations as recorded: estimated places are not written\n" : "")
+            << wigleRows;
+    }
     QTest::newRow("KML: named after both files, each placemark after its own")
         << QStringList{"--format", "kml", "--points", "strongest", "small.txt", "wigle.csv", "OUT"} << QByteArray()
         << 0 << QByteArray() << summary + "1 unreadable row skipped (first in wigle.csv at line 8)\n"
@@ -735,7 +760,6 @@ void TestConvert::surveysItCannotRead_data()
     QTest::newRow("random bytes") << QByteArray::fromHex("9f3ac4e1b2770d5a1ce38846f0b19d2e") << 1 << notASurvey;
     QTest::newRow("a text file") << QByteArray("Shopping list\nmilk\n") << 1 << notASurvey;
     QTest::newRow("blank first line") << "\r\n" + header + record << 1 << notASurvey;
-    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + header + record << 1 << notASurvey;
     QTest::newRow("empty file: an empty map") << QByteArray() << 0 << QByteArray();
     QTest::newRow("first record bad: a format error") << header + "N 40.7 garbage\r\n" << 1
                                                       << QByteArray("Format error in input file at line 2.\n");
@@ -770,6 +794,88 @@ void TestConvert::version()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QByteArray("brisolde-convert " BRISOLDE_VERSION "\n"));
     QCOMPARE(run.err, QByteArray());
+}
+
+void TestConvert::helpNamesEveryFormat()
+{
+    const Run run = Convert({"--help"});
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray description = run.out.mid(run.out.indexOf("\nWrites "), run.out.indexOf("\nOptions:"));
+    for (const char* format : {"\"Old\" Street Atlas", "\"New\" Street Atlas", "Garmin MapSource PCX5",
+                               "Google Earth KML", "GPX waypoints", "GeoJSON", "WiGLE CSV for upload",
+                               "Google Earth KMZ"})
+        QVERIFY2(description.contains(format), format);
+}
+
+void TestConvert::localTimes_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // SURVEY: the WiGLE app 2.26 CSV
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+
+    const QByteArray wigleHead = "WigleWifi-1.6,appRelease=Brisolde " BRISOLDE_VERSION ",model=Brisolde,release="
+                                 BRISOLDE_VERSION ",device=brisolde,display=,board=,brand=Brisolde,star=Sol,body=3,"
+                                 "subBody=0\nMAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,"
+                                 "CurrentLongitude,AltitudeMeters,AccuracyMeters,RCOIs,MfgrId,Type\n";
+    const QByteArray row = "0a:00:00:00:00:01,net,[WPA2-PSK-CCMP][ESS],2019-03-15 22:44:38,6,2437,-60,47.5,-91.5,0,"
+                           "0,,,WIFI\n";
+    const QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"Brisolde\" "
+                           "xmlns=\"http://www.topografix.com/GPX/1/1\">\n  <metadata>\n    <name>wigle-app-2.26.csv"
+                           "</name>\n  </metadata>\n  <wpt lat=\"47.5\" lon=\"-91.5\">\n    TIME<name>net</name>\n"
+                           "    <desc>SSID: net\nMAC: 0a:00:00:00:00:01\nChannel: 6\nSecurity: WPA2\nSignal: -60 dBm\n"
+                           "DATE</desc>\n    <sym>Waypoint</sym>\n    <type>WPA2</type>\n  </wpt>\n</gpx>\n";
+    const QByteArray local = "Date: 2019-03-16\nTime: 05:44:38 local time";
+    const QByteArray utc = "Date: 2019-03-15\nTime: 22:44:38";
+    QTest::newRow("GPX: described as local, no time")
+        << QStringList{"--format", "gpx", "SURVEY", "-"} << 0
+        << QByteArray(gpx).replace("TIME", "").replace("DATE", local) << QByteArray();
+    QTest::newRow("GPX, +07:00: UTC") << QStringList{"--format", "gpx", "--local-time-offset", "SURVEY=+07:00",
+                                                     "SURVEY", "-"}
+                                      << 0
+                                      << QByteArray(gpx)
+                                             .replace("TIME", "<time>2019-03-15T22:44:38Z</time>\n    ")
+                                             .replace("DATE", utc)
+                                      << QByteArray();
+    QTest::newRow("WiGLE CSV: left out, counted")
+        << QStringList{"--format", "wigle", "SURVEY", "-"} << 0 << wigleHead
+        << QByteArray("1 observation in local time left out (give the file's offset from UTC)\n");
+    QTest::newRow("WiGLE CSV, +07:00: in UTC")
+        << QStringList{"--format", "wigle", "--local-time-offset=SURVEY=+07:00", "SURVEY", "-"} << 0
+        << wigleHead + row << QByteArray();
+    QTest::newRow("offset of a file not read") << QStringList{"--local-time-offset", "other.csv=+07:00", "SURVEY", "-"}
+                                               << 2 << QByteArray()
+                                               << QByteArray("--local-time-offset names other.csv, which is not one "
+                                                             "of the surveys\n");
+    QTest::newRow("offset without minutes") << QStringList{"--local-time-offset", "SURVEY=+7", "SURVEY", "-"} << 2
+                                            << QByteArray()
+                                            << QByteArray("Bad value for --local-time-offset: \"SURVEY=+7\" (expected "
+                                                          "FILE=+HH:MM, from -14:00 to +14:00)\n");
+    QTest::newRow("offset beyond 14 hours") << QStringList{"--local-time-offset", "SURVEY=-14:01", "SURVEY", "-"} << 2
+                                            << QByteArray()
+                                            << QByteArray("Bad value for --local-time-offset: \"SURVEY=-14:01\" "
+                                                          "(expected FILE=+HH:MM, from -14:00 to +14:00)\n");
+}
+
+// A WiGLE app CSV before release 2.78 holds the phone's local times: never
+// written as UTC unless the file's offset is given.
+void TestConvert::localTimes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    const QString survey = QStringLiteral("wigle-app-2.26.csv");
+    arguments.replaceInStrings(QStringLiteral("SURVEY"), survey);
+    err.replace("SURVEY", survey.toUtf8());
+    const Run run = Convert(arguments, {}, kData);
+    QCOMPARE(run.exitCode, exitCode);
+    if (exitCode == 2) {
+        QVERIFY(run.err.startsWith(err));
+        return;
+    }
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.out, out);
 }
 
 void TestConvert::badUsage_data()
@@ -855,6 +961,49 @@ void TestConvert::filtersUntick()
     QCOMPARE(got, written);
 }
 
+// A WiGLE survey: "zero" heard with RSSI 0 (no reading) and at -120 dBm,
+// "positive" only with a positive RSSI, "real" at -60 dBm. --min-dbm goes by
+// the readings alone, and Strongest writes the reading.
+void TestConvert::minimumDbmGoesByReadings_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("written");
+
+    const QByteArray zero = "51.501,-0.121, zero,12,0,1\r\n";
+    const QByteArray positive = "51.6,-0.13, positive,12,0,1\r\n";
+    const QByteArray real = "51.7,-0.14, real,12,0,1\r\n";
+    QTest::newRow("no filter") << QStringList{} << positive + real + zero;
+    QTest::newRow("--min-dbm -200: every access point with a reading") << QStringList{"--min-dbm", "-200"}
+                                                                       << real + zero;
+    QTest::newRow("--min-dbm -120") << QStringList{"--min-dbm", "-120"} << real + zero;
+    QTest::newRow("--min-dbm -119") << QStringList{"--min-dbm", "-119"} << real;
+    QTest::newRow("--min-dbm 0") << QStringList{"--min-dbm", "0"} << QByteArray();
+}
+
+void TestConvert::minimumDbmGoesByReadings()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, written);
+
+    QTemporaryDir dir;
+    const QString survey = dir.filePath("readings.csv");
+    QFile file(survey);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("WigleWifi-1.4,appRelease=2.26\n"
+               "MAC,SSID,AuthMode,FirstSeen,Channel,RSSI,CurrentLatitude,CurrentLongitude,AltitudeMeters,"
+               "AccuracyMeters,Type\n"
+               "aa:00:00:00:00:01,zero,[ESS],2024-05-01 09:15:00,6,0,51.5,-0.12,0,0,WIFI\n"
+               "aa:00:00:00:00:01,zero,[ESS],2024-05-01 09:15:10,6,-120,51.501,-0.121,0,0,WIFI\n"
+               "aa:00:00:00:00:02,positive,[ESS],2024-05-01 09:15:20,6,20,51.6,-0.13,0,0,WIFI\n"
+               "aa:00:00:00:00:03,real,[ESS],2024-05-01 09:15:30,6,-60,51.7,-0.14,0,0,WIFI\n");
+    file.close();
+    const QString output = dir.filePath("out.txt");
+    const Run run = Convert(options + QStringList{"--points", "strongest", survey, output});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(ReadFile(output), written);
+}
+
 void TestConvert::badFilterValues_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -878,6 +1027,56 @@ void TestConvert::badFilterValues_data()
     QTest::newRow("not a number") << QStringList{"--min-dbm", "strong"} << "Bad value for --min-dbm: \"strong\"" + dbm;
     QTest::newRow("an option for a value") << QStringList{"--min-dbm", "--band", "5"}
                                            << "Bad value for --min-dbm: \"--band\"" + dbm;
+    const QByteArray levels = " (expected 68 or 95)\n";
+    QTest::newRow("confidence 90") << QStringList{"--confidence", "90"} << "Bad value for --confidence: \"90\"" + levels;
+    QTest::newRow("confidence with its unit") << QStringList{"--confidence=95%"}
+                                              << "Bad value for --confidence: \"95%\"" + levels;
+    QTest::newRow("confidence as a share") << QStringList{"--confidence", "0.95"}
+                                           << "Bad value for --confidence: \"0.95\"" + levels;
+    QTest::newRow("confidence with a leading zero") << QStringList{"--confidence", "095"}
+                                                    << "Bad value for --confidence: \"095\"" + levels;
+    QTest::newRow("no confidence") << QStringList{"--confidence="} << "Bad value for --confidence: \"\"" + levels;
+}
+
+// --confidence 68 is the default; 95 writes the 95 % radius, and either is
+// accepted with every point selection.
+void TestConvert::confidenceLevels_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("sameAs");  // options that write the same bytes
+    QTest::addColumn<QByteArray>("level");    // in every description with a radius; empty: none
+
+    const QStringList kml{"--format", "kml"};
+    const QStringList estimated = kml + QStringList{"--points", "estimated"};
+    QTest::newRow("the default is 68") << estimated << estimated + QStringList{"--confidence", "68"}
+                                       << QByteArray(" m (68 %)");
+    QTest::newRow("95") << estimated + QStringList{"--confidence", "95"}
+                        << estimated + QStringList{"--confidence=95"} << QByteArray(" m (95 %)");
+    QTest::newRow("95 with Strongest changes nothing") << kml + QStringList{"--points", "strongest", "--confidence", "95"}
+                                                      << kml + QStringList{"--points", "strongest"} << QByteArray();
+}
+
+void TestConvert::confidenceLevels()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, sameAs);
+    QFETCH(QByteArray, level);
+
+    QTemporaryDir dir;
+    const QString survey = QStringLiteral(BRISOLDE_TEST_DATA "/export/survey-estimated.txt");
+    const Run run = Convert(options + QStringList{survey, dir.filePath("a.kml")});
+    QCOMPARE(run.exitCode, 0);
+    const Run same = Convert(sameAs + QStringList{survey, dir.filePath("b.kml")});
+    QCOMPARE(same.exitCode, 0);
+    const QByteArray written = ReadFile(dir.filePath("a.kml"));
+    QCOMPARE(written, ReadFile(dir.filePath("b.kml")));
+    const qsizetype radii = written.count(", within about ");
+    if (level.isEmpty()) {
+        QCOMPARE(radii, 0);
+        return;
+    }
+    QVERIFY(radii > 0);
+    QCOMPARE(written.count(level), radii);
 }
 
 // A bad value is named with its option; nothing is read or written.
@@ -1669,7 +1868,10 @@ void TestConvert::placedInAreas()
     QCOMPARE(list.out, QByteArray("00:00:00:00:00:03  6 clear\n"));
     const Run run =
         Convert(QStringList{"--points", points, "--format", "wigle"} + areas + QStringList{survey, dir.filePath("out.csv")});
-    QCOMPARE(run.err, QByteArray("2 access points placed in excluded areas left out\n"));
+    QByteArray said = "2 access points placed in excluded areas left out\n";
+    if (points == QLatin1String("estimated"))
+        said += "WiGLE CSV holds observations as recorded: estimated places are not written\n";
+    QCOMPARE(run.err, said);
     QCOMPARE(run.exitCode, 0);
     const QByteArray written = ReadFile(dir.filePath("out.csv"));
     QVERIFY(written.contains("00:00:00:00:00:03,clear,"));
@@ -1696,7 +1898,7 @@ void TestConvert::estimateNotes()
     QTemporaryDir dir;
     // "none" has no signal reading (WiGLE's RSSI 0); "some" has three.
     const QByteArray survey =
-        "WigleWifi-1.6,appRelease=2.70,model=x,release=14,device=x,display=x,board=x,brand=x,star=Sol,body=3,"
+        "WigleWifi-1.6,appRelease=2.80,model=x,release=14,device=x,display=x,board=x,brand=x,star=Sol,body=3,"
         "subBody=0\n"
         "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,AltitudeMeters,"
         "AccuracyMeters,RCOIs,MfgrId,Type\n"

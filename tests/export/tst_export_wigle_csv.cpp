@@ -85,9 +85,14 @@ private slots:
     void rows_data();
     void rows();
     void leftOutAndCounted();
+    void estimatedWritesTheRecordsAsRecorded();
     void ourReaderReadsItBack_data();
     void ourReaderReadsItBack();
+    void gdalReadsThePositions_data();
     void gdalReadsThePositions();
+    void securityReadsBack_data();
+    void securityReadsBack();
+    void localTimesLeftOut();
 };
 
 void TestWigleCsv::rows_data()
@@ -132,12 +137,35 @@ void TestWigleCsv::rows_data()
     std::strcpy(quoted.Time, "9:05:07");
     QTest::newRow("quoted SSID, one-digit hour, no channel")
         << quoted << QByteArray()
-        << "00:1a:2b:3c:4d:5e,\"Joe's \"\"Free\"\", WiFi\nnow\",[ESS],2024-05-01 09:05:07,0,0" + tail;
+        << "00:1a:2b:3c:4d:5e,\"Joe's \"\"Free\"\", WiFi\nnow\",[ESS],2024-05-01 09:05:07,0," + tail;
     TSurveyPoint commaText = Observation(S::WPA2, 200);
     commaText.Capabilities = 1;
     QTest::newRow("a capabilities text with a comma, a channel of no band")
         << commaText << QByteArray("[WPA2-PSK-CCMP,TKIP][ESS]")
-        << "00:1a:2b:3c:4d:5e,home,\"[WPA2-PSK-CCMP,TKIP][ESS]\",2024-05-01 09:15:00,200,0" + tail;
+        << "00:1a:2b:3c:4d:5e,home,\"[WPA2-PSK-CCMP,TKIP][ESS]\",2024-05-01 09:15:00,200," + tail;
+
+    // WiGLE reads UTF-8: a name that is not is written as the other
+    // formats show it, each byte a Windows-1252 character.
+    const struct {
+        const char* Name;
+        const char* Ssid;
+        const char* Written;
+    } names[] = {
+        {"a Windows-1252 name as UTF-8", "Caf\xe9 \x93Zo\xeb\x94", "Caf\xc3\xa9 \xe2\x80\x9cZo\xc3\xab\xe2\x80\x9d"},
+        {"a UTF-8 name as it is", "Caf\xc3\xa9 \xe2\x80\x9cZo\xc3\xab\xe2\x80\x9d",
+         "Caf\xc3\xa9 \xe2\x80\x9cZo\xc3\xab\xe2\x80\x9d"},
+        {"a Windows-1252 name with a comma and a quote, in quotes",
+         "\x80 1,\"\xa0\"", "\"\xe2\x82\xac 1,\"\"\xc2\xa0\"\"\""},
+        {"a byte Windows-1252 leaves undefined", "a\x81", "a\xef\xbf\xbd"},
+        {"broken UTF-8 read as Windows-1252", "\xc3\xa9\xc3", "\xc3\x83\xc2\xa9\xc3\x83"},
+    };
+    for (const auto& n : names) {
+        TSurveyPoint named = Observation();
+        std::strcpy(named.SSID, n.Ssid);
+        QTest::addRow("%s", n.Name) << named << QByteArray()
+                                    << "00:1a:2b:3c:4d:5e," + QByteArray(n.Written)
+                                           + ",[WPA2-PSK][ESS],2024-05-01 09:15:00,6,2437" + tail;
+    }
 }
 
 // Each column as WiGLE reads it, after the version line and the header.
@@ -182,13 +210,59 @@ void TestWigleCsv::leftOutAndCounted()
                                                  "without a valid date and time or a signal reading left out"));
 }
 
+// An upload holds what was observed: with Estimated, WiGLE CSV writes the
+// records Strongest writes, where they were recorded, and says so once.
+void TestWigleCsv::estimatedWritesTheRecordsAsRecorded()
+{
+    const auto at = [](const char* mac, const char* latitude, const char* longitude, std::uint8_t signal,
+                       const char* time) {
+        TSurveyPoint p = Observation();
+        std::strcpy(p.MAC, mac);
+        std::strcpy(p.Latitude, latitude);
+        std::strcpy(p.Longitude, longitude);
+        std::strcpy(p.Time, time);
+        p.Signal = signal;
+        return p;
+    };
+    // Three observations of one access point around it, one of another.
+    const std::vector<TSurveyPoint> records = {
+        at("00:1a:2b:3c:4d:5e", "47.7100000", "-91.0100000", 80, "09:15:00"),
+        at("00:1a:2b:3c:4d:5e", "47.7110000", "-91.0110000", 100, "09:15:10"),
+        at("00:1a:2b:3c:4d:5e", "47.7120000", "-91.0090000", 90, "09:15:20"),
+        at("00:1a:2b:3c:4d:5f", "47.7200000", "-91.0200000", 70, "09:16:00"),
+    };
+    const QByteArray expected = kPreHeader + kHeader
+                                + "00:1a:2b:3c:4d:5e,home,[WPA2-PSK][ESS],2024-05-01 09:15:10,6,2437,-49,47.7110000,"
+                                  "-91.0110000,0,0,,,WIFI\n"
+                                  "00:1a:2b:3c:4d:5f,home,[WPA2-PSK][ESS],2024-05-01 09:16:00,6,2437,-79,47.7200000,"
+                                  "-91.0200000,0,0,,,WIFI\n";
+    const std::string note = "WiGLE CSV holds observations as recorded: estimated places are not written";
+    for (const PointSelection selection : {PointSelection::Strongest, PointSelection::Estimated}) {
+        SurveyData survey = MakeSurvey(records, true);
+        MapFileResult result;
+        QCOMPARE(Export(survey, &result, static_cast<int>(selection)), expected);
+        QCOMPARE(result.ObservationsWritten, 2);
+        const bool estimated = selection == PointSelection::Estimated;
+        QCOMPARE(result.EstimatesNotWritten, estimated);
+        QCOMPARE(LeftOutMessage(result), estimated ? note : std::string());
+        QCOMPARE(SavedMessage(result, "up.csv"), "Saved 2 access points to up.csv" + (estimated ? "; " + note : ""));
+    }
+    // Told once, before what was left out.
+    std::vector<TSurveyPoint> withoutFix = records;
+    std::strcpy(withoutFix[3].Latitude, "95.0");
+    SurveyData survey = MakeSurvey(withoutFix, true);
+    MapFileResult result;
+    Export(survey, &result, static_cast<int>(PointSelection::Estimated));
+    QCOMPARE(LeftOutMessage(result), note + "; 1 observation without a valid position left out");
+}
+
 void TestWigleCsv::ourReaderReadsItBack_data()
 {
     QTest::addColumn<QByteArray>("survey");
     QTest::addColumn<int>("selection");
 
     const QByteArray wigle =
-        "WigleWifi-1.6,appRelease=2.70,model=Pixel 7\n"
+        "WigleWifi-1.6,appRelease=2.80,model=Pixel 7\n"
         "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,AltitudeMeters,"
         "AccuracyMeters,RCOIs,MfgrId,Type\n"
         "f0:9f:c2:10:20:30,\"Cafe, Bar & Grill\",[WPA2-PSK-CCMP][ESS],2024-05-01 09:15:00,6,2437,-59,47.71111183,"
@@ -237,14 +311,23 @@ void TestWigleCsv::ourReaderReadsItBack()
 
 // GDAL's CSV driver, told which columns hold the position and started
 // after the version line, finds every row where we wrote it.
+void TestWigleCsv::gdalReadsThePositions_data()
+{
+    QTest::addColumn<QString>("surveyPath");
+    QTest::newRow("our scanner export") << QStringLiteral(BRISOLDE_TEST_DATA "/shell/extended.txt");
+    QTest::newRow("our WiGLE CSV") << QStringLiteral(BRISOLDE_TEST_DATA "/convert/wigle.csv");
+    QTest::newRow("the scanner's sample") << QStringLiteral(BRISOLDE_SHARED_FIXTURES "/survey-sample.txt");
+}
+
 void TestWigleCsv::gdalReadsThePositions()
 {
+    QFETCH(QString, surveyPath);
     const QString ogrinfo = QStandardPaths::findExecutable(QStringLiteral("ogrinfo"));
     if (ogrinfo.isEmpty())
         QSKIP("ogrinfo (gdal-bin) is not installed");
-    const QByteArray survey = ReadTestFile(QStringLiteral(BRISOLDE_SHARED_FIXTURES "/survey-sample.txt"));
+    const QByteArray survey = ReadTestFile(surveyPath);
     if (survey.startsWith("<cannot read"))
-        QSKIP("the shared scanner sample is not here");
+        QSKIP(qPrintable(surveyPath + " is not here (the shared scanner sample lies outside the checkout)"));
     SurveyData original;
     SelectorList list;
     QVERIFY(Read(survey, original, list));
@@ -281,6 +364,47 @@ void TestWigleCsv::gdalReadsThePositions()
         QVERIFY2(std::fabs(read[i].first - wrote[i].first) < 1e-9 && std::fabs(read[i].second - wrote[i].second) < 1e-9,
                  qPrintable(QStringLiteral("row %1").arg(i)));
     }
+}
+
+void TestWigleCsv::securityReadsBack_data()
+{
+    QTest::addColumn<SecurityClass>("security");
+    for (const SecurityClass security : {SecurityClass::Open, SecurityClass::WEP, SecurityClass::WPA, SecurityClass::WPA2,
+                                         SecurityClass::WPA3, SecurityClass::Unknown})
+        QTest::addRow("%s", std::string(SecurityName(security)).c_str()) << security;
+}
+
+// Every class written without a capabilities text (AuthMode by class, empty
+// for Unknown) reads back as the same class.
+void TestWigleCsv::securityReadsBack()
+{
+    QFETCH(SecurityClass, security);
+    SurveyData survey = MakeSurvey({Observation(security)}, true);
+    const QByteArray written = Export(survey);
+    SurveyData back;
+    SelectorList list;
+    QVERIFY(Read(written, back, list));
+    QCOMPARE(back.PointCount, 1);
+    QCOMPARE(back.PointTable[0].Security, security);
+}
+
+// A local time of unknown offset is no time for WiGLE: left out, counted
+// apart from the rows without a time.
+void TestWigleCsv::localTimesLeftOut()
+{
+    TSurveyPoint local = Observation();
+    local.Measured |= kLocalTime;
+    TSurveyPoint noSignal = local;
+    noSignal.Measured = kLocalTime;
+    SurveyData survey = MakeSurvey({Observation(), local, noSignal}, true);
+    MapFileResult result;
+    const QByteArray written = Export(survey, &result);
+    QCOMPARE(result.ObservationsWritten, 1);
+    QCOMPARE(result.LeftOutInLocalTime, 1);
+    QCOMPARE(result.LeftOutWithoutTimeOrSignal, 1);
+    QCOMPARE(LeftOutMessage(result), std::string("1 observation without a valid date and time or a signal reading left "
+                                                 "out; 1 observation in local time left out (give the file's offset "
+                                                 "from UTC)"));
 }
 
 QTEST_GUILESS_MAIN(TestWigleCsv)

@@ -35,7 +35,7 @@ Q_DECLARE_METATYPE(brisolde::SaveStep)
 
 namespace {
 
-const QString kSchemas = QStringLiteral(BRISOLDE_SHARED_SCHEMAS);
+const QString kSchemas = QStringLiteral(BRISOLDE_TEST_DATA "/schemas");
 
 using Position = std::pair<double, double>;  // longitude, latitude
 
@@ -269,6 +269,33 @@ QList<std::pair<QByteArray, QByteArray>> ZipMembers(const QByteArray& archive)
     return members;
 }
 
+// How each member of an archive would be extracted: "unix 100644" for a
+// regular file of mode 0644 made on a Unix system.
+QByteArrayList ZipMemberModes(const QByteArray& archive)
+{
+    QByteArrayList modes;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* const source =
+        zip_source_buffer_create(archive.constData(), static_cast<zip_uint64_t>(archive.size()), 0, &error);
+    zip_t* const zip = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+    zip_error_fini(&error);
+    if (!zip) {
+        zip_source_free(source);
+        return modes;
+    }
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(zip, static_cast<zip_uint64_t>(i), 0, &system, &attributes) != 0)
+            break;
+        modes << (system == ZIP_OPSYS_UNIX ? "unix " : "system " + QByteArray::number(system) + " ")
+                     + QByteArray::number(attributes >> 16, 8);
+    }
+    zip_discard(zip);
+    return modes;
+}
+
 // The document of a KMZ archive; empty when it has none.
 QByteArray KmzDocument(const QByteArray& archive)
 {
@@ -367,8 +394,8 @@ private slots:
     void names();
     void unknownValuesLeftOut_data();
     void unknownValuesLeftOut();
-    void kmlFolderPerAccessPoint_data();
-    void kmlFolderPerAccessPoint();
+    void kmlAccessPointInOneFolder_data();
+    void kmlAccessPointInOneFolder();
     void gpxTimeAndSymbol_data();
     void gpxTimeAndSymbol();
     void oneDateAndTimeRule_data();
@@ -379,6 +406,8 @@ private slots:
     void validAgainstSchemas();
     void realReadersReadWhatWeWrote_data();
     void realReadersReadWhatWeWrote();
+    void kmlDeclaresEveryField_data();
+    void kmlDeclaresEveryField();
     void kmzHoldsTheKmlAndItsIcons_data();
     void kmzHoldsTheKmlAndItsIcons();
     void kmzSaveFaultKeepsTheOldFile_data();
@@ -699,9 +728,9 @@ void TestXmlFormats::unknownValuesLeftOut()
         const QByteArray description = "Security: WPA2" + details + "\nTime: 10:00:00<";
         QVERIFY2(file.contains(description), file.constData());
         if (format == OutputFormat::Kml) {
-            QCOMPARE(file.contains("<Data name=\"signal_dbm\"><value>-55</value></Data>"), fields.contains("signal"));
+            QCOMPARE(file.contains("<SimpleData name=\"signal_dbm\">-55</SimpleData>"), fields.contains("signal"));
             static const QRegularExpression securityLast(
-                QStringLiteral("<Data name=\"security\"><value>WPA2</value></Data>\\s*</ExtendedData>"));
+                QStringLiteral("<SimpleData name=\"security\">WPA2</SimpleData>\\s*</SchemaData></ExtendedData>"));
             QCOMPARE(securityLast.match(QString::fromUtf8(file)).hasMatch(), !fields.contains("signal"));
         }
     }
@@ -710,7 +739,7 @@ void TestXmlFormats::unknownValuesLeftOut()
     QVERIFY2(geoJson.contains("\"security\":\"WPA2\"" + fields + "}}\n]}\n"), geoJson.constData());
 }
 
-void TestXmlFormats::kmlFolderPerAccessPoint_data()
+void TestXmlFormats::kmlAccessPointInOneFolder_data()
 {
     QTest::addColumn<QList<int>>("strengths");  // of one access point's observations, in time order
     QTest::addColumn<QByteArrayList>("classes");
@@ -728,9 +757,11 @@ void TestXmlFormats::kmlFolderPerAccessPoint_data()
                                                   << QByteArray("WPA3");
 }
 
-// With All, an access point seen under several classes is one folder, in
-// the class of its strongest observation, as the list counts it.
-void TestXmlFormats::kmlFolderPerAccessPoint()
+// With All, an access point seen under several classes has all its
+// observations in one folder, the class of its strongest observation, as the
+// list counts it, one after another; no folder of its own, which GIS
+// programs would open as a layer of its own.
+void TestXmlFormats::kmlAccessPointInOneFolder()
 {
     QFETCH(QList<int>, strengths);
     QFETCH(QByteArrayList, classes);
@@ -758,16 +789,19 @@ void TestXmlFormats::kmlFolderPerAccessPoint()
     MapFileResult result;
     const QByteArray file = Build(survey, list, Options(OutputFormat::Kml, 0, {"ssid"}), &result);
 
-    const QByteArray apFolder = "    <Folder>\n      <name>net (00:0a:1b:2c:3d:4e)</name>\n";
-    QCOMPARE(file.count(apFolder), 1);
-    // Every folder of an access point: as many as the count of those saved.
-    QCOMPARE(file.count("    <Folder>\n      <name>"), int(result.AccessPointsWritten));
-    const qsizetype at = file.indexOf(apFolder);
-    const QByteArray classFolder = "  <Folder>\n    <name>";
-    const qsizetype classAt = file.lastIndexOf(classFolder, at);
-    QCOMPARE(file.mid(classAt + classFolder.size(), folder.size() + 7), folder + "</name>");
+    const QByteArray classFolder = "  <Folder>\n    <name>" + folder + "</name>\n";
+    QCOMPARE(file.count(classFolder), 1);
+    const qsizetype at = file.indexOf(classFolder);
+    const QByteArray inFolder = file.mid(at, file.indexOf("\n  </Folder>\n", at) - at);
     const int written = int(std::count_if(strengths.begin(), strengths.end(), [](int s) { return s != 99; }));
+    QCOMPARE(int(file.count("<name>net</name>")), written);
+    QCOMPARE(int(inFolder.count("<name>net</name>")), written);
+    // One after another: nothing but its own placemarks between them.
+    const qsizetype first = inFolder.indexOf("<name>net</name>");
+    QVERIFY(!inFolder.mid(first, inFolder.lastIndexOf("<name>net</name>") - first).contains("<name>other</name>"));
+    QCOMPARE(file.count("<Folder>"), folder == "Open" ? 1 : 2);  // the other access point's is Open
     QCOMPARE(int(result.ObservationsWritten), written + 1);
+    QCOMPARE(int(result.AccessPointsWritten), 2);
 }
 
 void TestXmlFormats::gpxTimeAndSymbol_data()
@@ -936,8 +970,8 @@ void TestXmlFormats::validAgainstSchemas()
     const QString schema = kSchemas + (json                          ? "/geojson-FeatureCollection.json"
                                        : format == OutputFormat::Gpx ? "/gpx11.xsd"
                                                                      : "/ogckml22.xsd");
-    if (!QFile::exists(schema))
-        QSKIP(qPrintable("the schema " + schema + " is not here"));
+    // The schemas are part of the checkout: one missing is a fault, not a reason to skip.
+    QVERIFY2(QFile::exists(schema), qPrintable("the schema " + schema + " is missing"));
     SurveyData survey;
     SelectorList list;
     if (!MakeSource(source, survey, list))
@@ -1028,8 +1062,8 @@ void TestXmlFormats::realReadersReadWhatWeWrote()
     QVERIFY(WriteTestFile(kmzPath, bytes));
 
     // GDAL: every feature of every layer (KML folders are layers); a KMZ
-    // through its zip file system.
-    const QString opened = format == OutputFormat::Kmz ? "/vsizip/" + kmzPath + "/doc.kml" : path;
+    // as the archive itself, as a user opens it.
+    const QString opened = format == OutputFormat::Kmz ? kmzPath : path;
     const ToolRun gdal = RunTool(ogrinfo, {"-ro", "-al", "-q", opened});
     QVERIFY(gdal.Started);
     QVERIFY2(gdal.ExitCode == 0, gdal.Err.constData());
@@ -1042,6 +1076,12 @@ void TestXmlFormats::realReadersReadWhatWeWrote()
     }
     QString why;
     QVERIFY2(SamePositions(read, written, why), qPrintable("GDAL " + why));
+    // How a field starts: a GeoJSON property, KML's declared field, KMZ's untyped one.
+    const auto fieldTag = [json, format](const QByteArray& name) {
+        return json                          ? "\"" + name + "\":"
+               : format == OutputFormat::Kmz ? "<Data name=\"" + name + "\"><value>"
+                                             : "<SimpleData name=\"" + name + "\">";
+    };
     if (format != OutputFormat::Gpx) {
         const char* const fields[] = {"name", "ssid",  "mac",  "channel",      "security", "signal_dbm",
                                       "snr_db", "time", "file", "observations", "radius_m"};
@@ -1049,17 +1089,50 @@ void TestXmlFormats::realReadersReadWhatWeWrote()
             const QByteArray name(field);
             if (kml && (name == "name" || name == "snr_db" || name == "file"))
                 continue;  // the name is KML's own; no SNR or file fields
-            const qsizetype ours =
-                text.count(json ? "\"" + name + "\":" : "<Data name=\"" + name + "\"><value>");
-            const QRegularExpression value(QStringLiteral("^  %1 \\(\\w+\\) = (?!\\(null\\)$)").arg(field),
+            const qsizetype ours = text.count(fieldTag(name));
+            const QRegularExpression value(QStringLiteral("^  %1 \\((\\w+)\\) = (?!\\(null\\)$)").arg(field),
                                            QRegularExpression::MultilineOption);
             qsizetype theirs = 0;
-            for (auto it = value.globalMatch(QString::fromUtf8(gdal.Out)); it.hasNext(); it.next())
+            for (auto it = value.globalMatch(QString::fromUtf8(gdal.Out)); it.hasNext();) {
+                const QString type = it.next().captured(1);
                 ++theirs;
+                // KML declares its numbers, which GDAL reads as such; KMZ's are text.
+                const bool number = name == "channel" || name == "signal_dbm" || name == "observations"
+                                    || name == "radius_m";
+                if (kml)
+                    QCOMPARE(type, number && format == OutputFormat::Kml ? QStringLiteral("Integer")
+                                                                         : QStringLiteral("String"));
+            }
             QVERIFY2(theirs == ours, qPrintable(QStringLiteral("%1: GDAL read %2, we wrote %3").arg(field).arg(theirs).arg(ours)));
         }
         if (!json)
             QCOMPARE(text.count("<ExtendedData>"), qsizetype(result.ObservationsWritten));
+    }
+    if (kml) {
+        // Each observation's time as GDAL's timestamp; an estimate has none.
+        const qsizetype stamps = text.count("<TimeStamp><when>");
+        qsizetype timed = 0;
+        for (const QString& placemark : QString::fromUtf8(text).split(QStringLiteral("<Placemark>"))) {
+            if (placemark.contains(QString::fromUtf8(fieldTag("time")))
+                && !placemark.contains(QString::fromUtf8(fieldTag("observations"))))
+                ++timed;
+        }
+        QCOMPARE(stamps, timed);
+        QCOMPARE(gdal.Out.count("\n  timestamp (DateTime) = "), stamps);
+        // A layer per folder, each a security class or the estimated areas.
+        const ToolRun layers = RunTool(ogrinfo, {"-ro", "-q", opened});
+        QVERIFY2(layers.ExitCode == 0, layers.Err.constData());
+        static const QRegularExpression folder(QStringLiteral("\n  <Folder>\n    <name>([^<]*)</name>"));
+        QStringList folders;
+        for (auto it = folder.globalMatch(QString::fromUtf8(text)); it.hasNext();)
+            folders << it.next().captured(1);
+        QStringList read;
+        static const QRegularExpression layer(QStringLiteral("^\\d+: (.*?)( \\(.*\\))?$"),
+                                              QRegularExpression::MultilineOption);
+        for (auto it = layer.globalMatch(QString::fromUtf8(layers.Out)); it.hasNext();)
+            read << it.next().captured(1);
+        QCOMPARE(read, folders);
+        QVERIFY(folders.size() <= int(SecurityClass::Unknown) + 2);
     }
     // With Estimated, KML's estimated areas: a closed ring of 37 positions each.
     const qsizetype rings = text.count("<LineString>");
@@ -1087,17 +1160,23 @@ void TestXmlFormats::realReadersReadWhatWeWrote()
     const qsizetype lon = header.indexOf(QStringLiteral("Longitude"));
     QVERIFY2(lat >= 0 && lon >= 0, qPrintable(header.join(',')));
     read.clear();
+    const qsizetype time = header.indexOf(QStringLiteral("Time"));
+    qsizetype times = 0;
     for (const QStringList& row : rows) {
         QVERIFY(row.size() > std::max(lat, lon));
         read << Position{row.at(lon).toDouble(), row.at(lat).toDouble()};
+        if (time >= 0 && time < row.size() && !row.at(time).isEmpty())
+            ++times;
     }
     QVERIFY2(SamePositions(read, written, why), qPrintable("GPSBabel " + why));
+    // And the times we wrote.
+    QCOMPARE(times, kml ? text.count("<TimeStamp><when>") : text.count("<time>"));
 }
 
 // One access point seen twice: at latitude 1 when the row under test says,
 // and at latitude 2 on 2024-01-01 00:00:00. A date that is no real day is as
 // unknown as a missing one (and so first in the order); a time out of the day
-// is left out of the descriptions; GPX writes a time only for both.
+// is left out of the descriptions; GPX and KML write a time only for both.
 void TestXmlFormats::oneDateAndTimeRule_data()
 {
     QTest::addColumn<bool>("wigle");
@@ -1170,9 +1249,65 @@ void TestXmlFormats::oneDateAndTimeRule()
             if (format == OutputFormat::Gpx) {
                 QCOMPARE(file.count("<time>"), dateKnown && timeKnown ? 2 : 1);
                 QCOMPARE(file.contains("<time>" + date + "T" + time + "Z</time>"), dateKnown && timeKnown);
+            } else {
+                QCOMPARE(file.count("<TimeStamp><when>"), dateKnown && timeKnown ? 2 : 1);
+                QCOMPARE(file.contains("<TimeStamp><when>" + date + "T" + time + "Z</when></TimeStamp>"),
+                         dateKnown && timeKnown);
             }
         }
     }
+}
+
+void TestXmlFormats::kmlDeclaresEveryField_data()
+{
+    QTest::addColumn<int>("selection");
+    QTest::addColumn<QStringList>("declared");
+    const QStringList plain{"ssid:string", "mac:string", "channel:int", "security:string", "signal_dbm:int",
+                            "time:string"};
+    QTest::newRow("All") << 0 << plain;
+    QTest::newRow("Strongest") << 2 << plain;
+    QTest::newRow("Estimated: the estimate's fields too")
+        << 4 << plain + QStringList{"observations:int", "radius_m:int"};
+}
+
+// The Schema declares each field a placemark holds, with its type, and the
+// placemarks hold them in the declared order, so that readers of the
+// Schema (LIBKML, QGIS) drop none.
+void TestXmlFormats::kmlDeclaresEveryField()
+{
+    QFETCH(int, selection);
+    QFETCH(QStringList, declared);
+
+    SurveyData survey = GoldenSurvey();
+    const SelectorList list = GoldenList(survey);
+    const QString kml = QString::fromUtf8(
+        Build(survey, list, Options(OutputFormat::Kml, selection, {"channel", "ssid", "mac", "wep", "color", "size"})));
+    static const QRegularExpression field(QStringLiteral("<SimpleField name=\"(\\w+)\" type=\"(\\w+)\"/>"));
+    QStringList schema;
+    for (auto it = field.globalMatch(kml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        schema << m.captured(1) + ':' + m.captured(2);
+    }
+    QCOMPARE(schema, declared);
+    QStringList names;
+    for (const QString& d : declared)
+        names << d.section(':', 0, 0);
+    static const QRegularExpression data(QStringLiteral("<SimpleData name=\"(\\w+)\">"));
+    const QStringList placemarks = kml.split(QStringLiteral("<Placemark>")).mid(1);
+    QVERIFY(!placemarks.isEmpty());
+    QSet<QString> used;
+    for (const QString& placemark : placemarks) {
+        qsizetype last = -1;
+        for (auto it = data.globalMatch(placemark); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            const qsizetype at = names.indexOf(name);
+            QVERIFY2(at > last, qPrintable(name + " undeclared or out of order"));
+            last = at;
+            used << name;
+        }
+    }
+    QVERIFY(used.contains(QStringLiteral("mac")) && used.contains(QStringLiteral("channel")));
+    QCOMPARE(used.contains(QStringLiteral("observations")), selection == 4);
 }
 
 void TestXmlFormats::kmzHoldsTheKmlAndItsIcons_data()
@@ -1204,12 +1339,23 @@ void TestXmlFormats::kmzHoldsTheKmlAndItsIcons()
     QByteArray kml = Build(survey, list, kmlOptions, &kmlResult);
     kml.replace("http://maps.google.com/mapfiles/kml/shapes/placemark_circle.png", "files/circle.png");
     kml.replace("http://maps.google.com/mapfiles/kml/shapes/open-diamond.png", "files/diamond.png");
+    // And the fields untyped, without the Schema GDAL would not find in an archive.
+    QString untyped = QString::fromUtf8(kml);
+    untyped.remove(QRegularExpression(QStringLiteral("  <Schema [^\\n]*>\\n(    <SimpleField [^\\n]*/>\\n)*  </Schema>\\n")));
+    untyped.replace(QStringLiteral("<ExtendedData><SchemaData schemaUrl=\"#details\">"), QStringLiteral("<ExtendedData>"));
+    untyped.replace(QStringLiteral("</SchemaData></ExtendedData>"), QStringLiteral("</ExtendedData>"));
+    untyped.replace(QRegularExpression(QStringLiteral("<SimpleData name=\"(\\w+)\">(.*)</SimpleData>")),
+                    QStringLiteral("<Data name=\"\\1\"><value>\\2</value></Data>"));
+    QVERIFY(untyped.toUtf8() != kml);
+    kml = untyped.toUtf8();
 
     const auto read = ZipMembers(kmz);
     QByteArrayList names;
     for (const auto& [name, bytes] : read)
         names << name;
     QCOMPARE(names, members);
+    // Extracted, every member is a plain file others cannot write.
+    QCOMPARE(ZipMemberModes(kmz), QByteArrayList(members.size(), "unix 100644"));
     QCOMPARE(read.front().second, kml);
     QCOMPARE(kmzResult.ObservationsWritten, kmlResult.ObservationsWritten);
     QCOMPARE(kmzResult.LeftOutWithoutPosition, kmlResult.LeftOutWithoutPosition);

@@ -19,8 +19,10 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <numbers>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "map_style.h"
 #include "map_view.h"
@@ -68,13 +70,15 @@ struct TestAccessPoint {
     int SizeCode = 0;
     bool Ticked = true;
     QString Label;
-    std::int32_t SignalDbm = 0;
-    float RadiusMetres = 0;
+    std::optional<std::int16_t> SignalDbm;  // none: no signal reading
+    float RadiusMetres = 0;  // with SemiMinorMetres, the ellipse's semi-major axis
+    float SemiMinorMetres = 0;
+    float BearingDegrees = 0;
 };
 
 TestAccessPoint AccessPoint(GeoPoint where, int id, SecurityClass security = SecurityClass::Open, int sizeCode = 0)
 {
-    return {where, id, security, sizeCode, true, QStringLiteral("ap %1").arg(id)};
+    return {where, id, security, sizeCode, true, QStringLiteral("ap %1").arg(id), std::nullopt, 0};
 }
 
 MapAccessPoints Points(const std::vector<TestAccessPoint>& list)
@@ -82,7 +86,7 @@ MapAccessPoints Points(const std::vector<TestAccessPoint>& list)
     MapAccessPoints points;
     for (const TestAccessPoint& point : list) {
         points.Places.push_back({point.Position, point.Id, point.Security, static_cast<std::uint8_t>(point.SizeCode),
-                                 point.SignalDbm, point.RadiusMetres});
+                                 point.SignalDbm, point.RadiusMetres, point.SemiMinorMetres, point.BearingDegrees});
         const auto id = static_cast<std::size_t>(point.Id);
         if (points.Labels.size() <= id) {
             points.Labels.resize(id + 1);
@@ -477,6 +481,12 @@ private slots:
         hostile.Label = QStringLiteral("<b>bold</b> & <img src=x>");
         map.view->SetAccessPoints(Points({point, hostile}));
         QCOMPARE(map.view->ToolTipAt(kPlacePixel), QStringLiteral("alpha 00:0a:00:00:00:01\nWPA2, -52 dBm"));
+        // Without a signal reading no signal is named.
+        point.SignalDbm.reset();
+        map.view->SetAccessPoints(Points({point, hostile}));
+        QCOMPARE(map.view->ToolTipAt(kPlacePixel), QStringLiteral("alpha 00:0a:00:00:00:01\nWPA2"));
+        point.SignalDbm = -52;
+        map.view->SetAccessPoints(Points({point, hostile}));
         QCOMPARE(map.view->ToolTipAt(kPlacePixel + QPoint(0, DotRadius(2) + 1)), QString());
 
         // The survey's names are shown as text, never read as markup.
@@ -616,6 +626,63 @@ private slots:
         point.RadiusMetres = 0;
         map.view->SetAccessPoints(Points({point}));
         QVERIFY(!Bluish(Picture(*map.view).pixel(200 + static_cast<int>(radius), 150)));
+    }
+
+    // A long and thin region is drawn as its ellipse, its major axis at the
+    // bearing clockwise from north, in the world units of the circles.
+    void radiiAreEllipses_data()
+    {
+        QTest::addColumn<double>("bearing");
+        QTest::newRow("north") << 0.0;
+        QTest::newRow("north-east") << 45.0;
+        QTest::newRow("east") << 90.0;
+        QTest::newRow("south-east") << 135.0;
+        QTest::newRow("nearly north again") << 170.0;
+    }
+
+    void radiiAreEllipses()
+    {
+        QFETCH(double, bearing);
+        Map map;
+        map.view->SetView(14, kViewCentre);
+        TestAccessPoint point = AccessPoint(kViewCentre, 1, SecurityClass::WPA2);
+        point.RadiusMetres = 300;
+        point.SemiMinorMetres = 100;
+        point.BearingDegrees = static_cast<float>(bearing);
+        map.view->SetAccessPoints(Points({point}));
+        const double perPixel = MetresPerPixel(kViewCentre.Latitude, 14);
+        const double major = 300 / perPixel;  // about 47 px
+        const double minor = 100 / perPixel;
+        const double angle = bearing * std::numbers::pi / 180;
+        const QImage image = Picture(*map.view);
+        int onEllipse = 0;
+        int elsewhere = 0;
+        for (int y = 50; y < 250; ++y) {
+            for (int x = 100; x < 300; ++x) {
+                // Screen y grows southwards.
+                const double dx = x + 0.5 - 200.5;
+                const double dy = y + 0.5 - 150.5;
+                if (std::hypot(dx, dy) < DotRadius(0) + 1)
+                    continue;
+                const double along = dx * std::sin(angle) - dy * std::cos(angle);
+                const double across = dx * std::cos(angle) + dy * std::sin(angle);
+                const double off = std::hypot(along / major, across / minor) - 1;  // 0 on the ellipse
+                const bool blue = Bluish(image.pixel(x, y));
+                if (std::abs(off) * minor <= 1.5)
+                    onEllipse += blue;
+                else if (std::abs(off) * major > 2)
+                    elsewhere += blue;
+            }
+        }
+        QCOMPARE(elsewhere, 0);
+        // Its circumference is about 2 pi sqrt((a^2 + b^2) / 2) pixels, of
+        // which a diagonal run of pixels covers 1 / sqrt(2).
+        const double around = 2 * std::numbers::pi * std::sqrt((major * major + minor * minor) / 2);
+        QVERIFY2(onEllipse > 0.65 * around, qPrintable(QStringLiteral("%1 of %2").arg(onEllipse).arg(around)));
+        // Not the circle of the major axis.
+        const auto far = QPoint(200 + static_cast<int>(std::lround(major * std::cos(angle))),
+                                150 + static_cast<int>(std::lround(major * std::sin(angle))));
+        QVERIFY(!Bluish(image.pixel(far)));
     }
 
     void legendShowsEveryClass()

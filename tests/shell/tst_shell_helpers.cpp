@@ -400,6 +400,72 @@ private slots:
         }
     }
 
+    // The map's circles and ellipses are the file's, at the level chosen.
+    void mapRegionsAreWhatTheFileWrites_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::newRow("68 %") << static_cast<int>(EstimateConfidence::Percent68);
+        QTest::newRow("95 %") << static_cast<int>(EstimateConfidence::Percent95);
+    }
+
+    void mapRegionsAreWhatTheFileWrites()
+    {
+        QFETCH(int, level);
+        const auto confidence = static_cast<EstimateConfidence>(level);
+        const QString path = QStringLiteral(BRISOLDE_TEST_DATA "/export/survey-estimated.txt");
+        ReadResult read = ReadWholeFile(path.toStdString());
+        QCOMPARE(read.Status, ReadStatus::Ok);
+        std::vector<SurveyInput> inputs;
+        inputs.push_back({path.toStdString(), std::move(read.Bytes)});
+        SurveyData survey;
+        SelectorList list;
+        QCOMPARE(OpenSurveys(survey, list, std::move(inputs), PointSelection::All, LoadOptions()).Status,
+                 OpenStatus::Opened);
+        const SelectorRows rows = DescribeSelectorItems(survey, list);
+        const MapAccessPoints points = ItemPlaces(survey, list, rows, PointSelection::Estimated, confidence);
+
+        ExportOptions geoJson;
+        geoJson.OutputFormat = OutputFormat::GeoJson;
+        geoJson.PointSelection = PointSelection::Estimated;
+        geoJson.EstimateConfidence = confidence;
+        const QString file = QString::fromStdString(BuildMapFile(survey, list, geoJson));
+        // Each feature's position and its figures, by the position's text.
+        static const QRegularExpression feature(
+            QStringLiteral("\\\"coordinates\\\":\\[([^,\\]]+),([^\\]]+)\\]\\},\\\"properties\\\":\\{([^\\n]*)\\}\\}"));
+        static const QRegularExpression radius(QStringLiteral("\\\"radius_m\\\":(\\d+)"));
+        static const QRegularExpression axes(
+            QStringLiteral("\\\"semi_major_m\\\":(\\d+),\\\"semi_minor_m\\\":(\\d+)"));
+        int radii = 0;
+        for (auto it = feature.globalMatch(file); it.hasNext();) {
+            const QRegularExpressionMatch line = it.next();
+            const double longitude = line.captured(1).toDouble();
+            const double latitude = line.captured(2).toDouble();
+            const QString properties = line.captured(3);
+            const QRegularExpressionMatch radiusMatch = radius.match(properties);
+            const QRegularExpressionMatch axesMatch = axes.match(properties);
+            const MapPlace* place = nullptr;
+            for (const MapPlace& drawn : points.Places) {
+                if (std::abs(drawn.Position.Latitude - latitude) < 1e-9 &&
+                    std::abs(drawn.Position.Longitude - longitude) < 1e-9)
+                    place = &drawn;
+            }
+            QVERIFY2(place, qPrintable(line.captured(0)));
+            if (!radiusMatch.hasMatch()) {
+                QCOMPARE(place->RadiusMetres, 0.0f);
+                continue;
+            }
+            ++radii;
+            if (!axesMatch.hasMatch()) {
+                QVERIFY(std::abs(place->RadiusMetres - radiusMatch.captured(1).toDouble()) <= 0.5);
+                QCOMPARE(place->SemiMinorMetres, 0.0f);
+                continue;
+            }
+            QVERIFY(std::abs(place->RadiusMetres - axesMatch.captured(1).toDouble()) <= 0.5);
+            QVERIFY(std::abs(place->SemiMinorMetres - axesMatch.captured(2).toDouble()) <= 0.5);
+        }
+        QVERIFY(radii > 0);
+    }
+
     // An access point whose estimate lies in an excluded area, or whose 95 %
     // region reaches into one, is no item: nothing of it is drawn, under any
     // selection, and no place drawn lies in an area.
@@ -439,6 +505,53 @@ private slots:
                 QVERIFY(SphereDistance(area.Latitude, area.Longitude, place.Position.Latitude, place.Position.Longitude)
                         > area.Radius + place.RadiusMetres);
         }
+    }
+
+    // The map shows a signal only where the observation drawn has a reading:
+    // a WiGLE file's RSSI 0 and a positive RSSI are none, and no selection
+    // draws them over the access point's one reading.
+    void mapSignalsOnlyWhereRead_data()
+    {
+        QTest::addColumn<int>("selection");
+        QTest::addColumn<QString>("places");  // latitude:dBm by latitude, "-" for no signal
+
+        QTest::newRow("All") << int(PointSelection::All) << QStringLiteral("51.5:- 51.501:-120 52:-");
+        QTest::newRow("First") << int(PointSelection::First) << QStringLiteral("51.5:- 52:-");
+        QTest::newRow("Strongest") << int(PointSelection::Strongest) << QStringLiteral("51.501:-120 52:-");
+        QTest::newRow("Best SNR") << int(PointSelection::BestSnr) << QStringLiteral("51.501:-120 52:-");
+        QTest::newRow("Estimated, no reading that counts") << int(PointSelection::Estimated)
+                                                           << QStringLiteral("51.501:-120 52:-");
+    }
+
+    void mapSignalsOnlyWhereRead()
+    {
+        QFETCH(int, selection);
+        QFETCH(QString, places);
+
+        const QByteArray csv = "WigleWifi-1.4,appRelease=2.80\n"
+                               "MAC,SSID,AuthMode,FirstSeen,Channel,RSSI,CurrentLatitude,CurrentLongitude,"
+                               "AltitudeMeters,AccuracyMeters,Type\n"
+                               "aa:00:00:00:00:01,one,[ESS],2024-05-01 09:15:00,6,0,51.5,-0.12,0,0,WIFI\n"
+                               "aa:00:00:00:00:01,one,[ESS],2024-05-01 09:15:10,6,-120,51.501,-0.121,0,0,WIFI\n"
+                               "aa:00:00:00:00:02,two,[ESS],2024-05-01 09:15:20,6,20,52,-0.12,0,0,WIFI\n";
+        std::vector<SurveyInput> inputs;
+        inputs.push_back({"wigle.csv", ByteBuffer(std::string_view(csv.constData(), static_cast<std::size_t>(csv.size())))});
+        SurveyData survey;
+        SelectorList list;
+        QCOMPARE(OpenSurveys(survey, list, std::move(inputs), PointSelection::All, LoadOptions()).Status,
+                 OpenStatus::Opened);
+        const MapAccessPoints points =
+            ItemPlaces(survey, list, DescribeSelectorItems(survey, list), static_cast<PointSelection>(selection));
+        std::vector<std::pair<double, QString>> drawn;
+        for (const MapPlace& place : points.Places)
+            drawn.emplace_back(place.Position.Latitude,
+                               QString::number(place.Position.Latitude) + ':'
+                                   + (place.SignalDbm ? QString::number(*place.SignalDbm) : QStringLiteral("-")));
+        std::sort(drawn.begin(), drawn.end());
+        QStringList texts;
+        for (const auto& [latitude, text] : drawn)
+            texts << text;
+        QCOMPARE(texts.join(' '), places);
     }
 };
 

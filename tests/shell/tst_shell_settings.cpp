@@ -53,8 +53,8 @@ namespace {
 const QStringList kValueNames{"Left",        "Top",           "Height",      "Width",          "Maximized",  "Directory",
                               "SaveToDirectory", "DefaultSize", "DefaultColor", "Points",       "OutputFormat",
                               "IncludeChannel", "IncludeSSID",  "IncludeMAC",  "ColorCode",      "SizeCode",
-                              "WepCode", "KeepNoFix", "KeepNoMap", "ShowMap", "MapSplitter", "MapTileUrl",
-                              "MapTileAttribution"};
+                              "WepCode", "EstimateConfidence", "KeepNoFix", "KeepNoMap", "ShowMap", "MapSplitter",
+                              "MapTileUrl", "MapTileAttribution"};
 
 // The first start's size, as far as the screen has room.
 QSize FirstStartSize()
@@ -190,6 +190,7 @@ private slots:
                                    {"DefaultColor", 1},    {"Points", 0},         {"OutputFormat", 0},
                                    {"IncludeChannel", 0},  {"IncludeSSID", 1},    {"IncludeMAC", 0},
                                    {"ColorCode", 1},       {"SizeCode", 1},       {"WepCode", 0},
+                                   {"EstimateConfidence", 68},
                                    {"KeepNoFix", 0},       {"KeepNoMap", 0},      {"ShowMap", 1},        {"MapTileUrl", ""},
                                    {"MapTileAttribution", ""}};
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
@@ -596,6 +597,61 @@ private slots:
         const QVariantMap after = Stored();
         for (auto it = storedBack.cbegin(); it != storedBack.cend(); ++it)
             QCOMPARE(after.value(it.key()).toString(), it.value().toString());
+    }
+
+    // The level of the estimated areas: stored as its percentage, anything
+    // else read as 68; the choice is enabled with Estimated alone.
+    void confidenceSetting_data()
+    {
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<int>("shownIndex");  // of the window's choice: 0 is 68 %, 1 is 95 %
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("choose");      // the index the user then chooses, -1: none
+        QTest::addColumn<int>("storedBack");
+
+        QTest::newRow("none stored is 68") << QVariantMap{} << 0 << false << -1 << 68;
+        QTest::newRow("68 with Estimated") << QVariantMap{{"EstimateConfidence", 68}, {"Points", 4}} << 0 << true
+                                           << -1 << 68;
+        QTest::newRow("95 with Estimated") << QVariantMap{{"EstimateConfidence", 95}, {"Points", 4}} << 1 << true
+                                           << -1 << 95;
+        QTest::newRow("95 with All, disabled") << QVariantMap{{"EstimateConfidence", 95}} << 1 << false << -1 << 95;
+        QTest::newRow("90 is 68") << QVariantMap{{"EstimateConfidence", 90}, {"Points", 4}} << 0 << true << -1 << 68;
+        QTest::newRow("1 (an index) is 68") << QVariantMap{{"EstimateConfidence", 1}} << 0 << false << -1 << 68;
+        QTest::newRow("-95 is 68") << QVariantMap{{"EstimateConfidence", -95}} << 0 << false << -1 << 68;
+        QTest::newRow("a text is 68") << QVariantMap{{"EstimateConfidence", "95 %"}} << 0 << false << -1 << 68;
+        QTest::newRow("chosen 95 is stored") << QVariantMap{{"Points", 4}} << 0 << true << 1 << 95;
+        QTest::newRow("chosen 68 is stored") << QVariantMap{{"EstimateConfidence", 95}, {"Points", 4}} << 1 << true
+                                             << 0 << 68;
+    }
+
+    void confidenceSetting()
+    {
+        QFETCH(QVariantMap, stored);
+        QFETCH(int, shownIndex);
+        QFETCH(bool, enabled);
+        QFETCH(int, choose);
+        QFETCH(int, storedBack);
+
+        Store(stored);
+        auto form = Start();
+        auto* const box = Child<QComboBox>(*form, "ConfidenceBox");
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->itemText(0), QStringLiteral("68 %"));
+        QCOMPARE(box->itemText(1), QStringLiteral("95 %"));
+        QCOMPARE(box->currentIndex(), shownIndex);
+        QCOMPARE(box->isEnabled(), enabled);
+        QCOMPARE(Child<QLabel>(*form, "ConfidenceLabel")->isEnabled(), enabled);
+        QVERIFY(!box->statusTip().isEmpty());
+        if (choose >= 0) {
+            box->setCurrentIndex(choose);
+            emit box->activated(choose);
+        }
+        const int level = choose >= 0 ? choose : shownIndex;
+        QCOMPARE(form->CurrentExportOptions().EstimateConfidence,
+                 level == 1 ? EstimateConfidence::Percent95 : EstimateConfidence::Percent68);
+
+        form->close();
+        QCOMPARE(Stored().value("EstimateConfidence").toInt(), storedBack);
     }
 
     void foldersAndSize_data()

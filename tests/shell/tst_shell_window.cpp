@@ -59,6 +59,7 @@
 #include "base_map_dialog.h"
 #include "elided_label.h"
 #include "excluded_areas_dialog.h"
+#include "local_times_dialog.h"
 #include "command_line.h"
 #include "export_options.h"
 #include "file_io.h"
@@ -430,7 +431,7 @@ private slots:
     void menusAndToolBar()
     {
         QList<QAction*> file = Child<QMenu>(*form_, "FileMenu")->actions();
-        QCOMPARE(file.size(), 10);
+        QCOMPARE(file.size(), 11);
         QCOMPARE(file.at(0), Child<QAction>(*form_, "FileOpen1"));
         QCOMPARE(file.at(1), Child<QMenu>(*form_, "RecentMenu")->menuAction());
         QCOMPARE(Child<QMenu>(*form_, "RecentMenu")->title(), QStringLiteral("Recent surveys"));
@@ -451,8 +452,10 @@ private slots:
         QVERIFY(!keepNoMap->isChecked());
         QCOMPARE(file.at(6), Child<QAction>(*form_, "FileExcludedAreas1"));
         QCOMPARE(file.at(6)->text(), QStringLiteral("Excluded areas..."));
-        QVERIFY(file.at(7)->isSeparator());
-        QCOMPARE(file.at(8), Child<QAction>(*form_, "FileExit1"));
+        QCOMPARE(file.at(7), Child<QAction>(*form_, "FileLocalTimes1"));
+        QCOMPARE(file.at(7)->text(), QStringLiteral("Local time offsets..."));
+        QVERIFY(file.at(8)->isSeparator());
+        QCOMPARE(file.at(9), Child<QAction>(*form_, "FileExit1"));
         QCOMPARE(Child<QMenu>(*form_, "HelpMenu")->actions(), QList<QAction*>{Child<QAction>(*form_, "HelpAbout1")});
         QCOMPARE(Child<QMenu>(*form_, "FileMenu")->title(), QStringLiteral("&File"));
         QCOMPARE(Child<QMenu>(*form_, "HelpMenu")->title(), QStringLiteral("&Help"));
@@ -471,12 +474,17 @@ private slots:
         QCOMPARE(Child<QAction>(*form_, "ViewBaseMap1")->text(), QStringLiteral("Base map..."));
 
         const QList<QAction*> tools = Child<QToolBar>(*form_, "ToolBar1")->actions();
-        QCOMPARE(tools.size(), 4);
+        QCOMPARE(tools.size(), 6);
         QCOMPARE(tools.at(0), Child<QAction>(*form_, "FileOpen1"));
         QCOMPARE(tools.at(1), Child<QAction>(*form_, "FileSave1"));
         const QToolBar* toolBar = Child<QToolBar>(*form_, "ToolBar1");
         QCOMPARE(toolBar->widgetForAction(tools.at(2)), Child<QFrame>(*form_, "ToolButton3"));
         QCOMPARE(toolBar->widgetForAction(tools.at(3)), Child<QComboBox>(*form_, "OutputTypeBox"));
+        // The level of the estimated areas, reached by its label's access key.
+        QCOMPARE(toolBar->widgetForAction(tools.at(4)), Child<QLabel>(*form_, "ConfidenceLabel"));
+        QCOMPARE(toolBar->widgetForAction(tools.at(5)), Child<QComboBox>(*form_, "ConfidenceBox"));
+        QCOMPARE(Child<QLabel>(*form_, "ConfidenceLabel")->text(), QStringLiteral("Estimated &areas:"));
+        QCOMPARE(Child<QLabel>(*form_, "ConfidenceLabel")->buddy(), Child<QComboBox>(*form_, "ConfidenceBox"));
         QVERIFY(!Child<QAction>(*form_, "FileOpen1")->icon().isNull());
         QVERIFY(!Child<QAction>(*form_, "FileSave1")->icon().isNull());
         QCOMPARE(Child<QComboBox>(*form_, "OutputTypeBox")->width(), 176);
@@ -1085,55 +1093,62 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("color");
         QTest::addColumn<QString>("untick");  // MAC of an access point to leave out
+        QTest::addColumn<int>("confidence");  // the level of the estimated areas
 
         const QString ext = TestSurvey("extended.txt");
         const QString plain = TestSurvey("plain.txt");
         using T = QList<bool>;
-        QTest::newRow("Old, All, first-start options") << ext << 0 << 0 << T{0, 1, 0, 0, 1, 1} << 0 << 1 << "";
+        QTest::newRow("Old, All, first-start options") << ext << 0 << 0 << T{0, 1, 0, 0, 1, 1} << 0 << 1 << "" << 68;
         QTest::newRow("Old, All, fixed size and colour, one left out")
-            << ext << 0 << 0 << T{1, 1, 1, 1, 0, 0} << 3 << 3 << "00:0b:00:00:00:02";
-        QTest::newRow("Old, All, colour code only") << ext << 0 << 0 << T{0, 0, 0, 1, 1, 0} << 5 << 0 << "";
-        QTest::newRow("Old, First") << ext << 0 << 1 << T{1, 1, 0, 1, 1, 1} << 0 << 4 << "";
-        QTest::newRow("Old, Best SNR, size 2") << ext << 0 << 3 << T{0, 1, 1, 0, 1, 0} << 2 << 2 << "";
-        QTest::newRow("New, All, no label") << ext << 1 << 0 << T{0, 0, 0, 0, 1, 1} << 0 << 1 << "";
+            << ext << 0 << 0 << T{1, 1, 1, 1, 0, 0} << 3 << 3 << "00:0b:00:00:00:02" << 68;
+        QTest::newRow("Old, All, colour code only") << ext << 0 << 0 << T{0, 0, 0, 1, 1, 0} << 5 << 0 << "" << 68;
+        QTest::newRow("Old, First") << ext << 0 << 1 << T{1, 1, 0, 1, 1, 1} << 0 << 4 << "" << 68;
+        QTest::newRow("Old, Best SNR, size 2") << ext << 0 << 3 << T{0, 1, 1, 0, 1, 0} << 2 << 2 << "" << 68;
+        QTest::newRow("New, All, no label") << ext << 1 << 0 << T{0, 0, 0, 0, 1, 1} << 0 << 1 << "" << 68;
         QTest::newRow("New, Strongest, every label part and WEP")
-            << ext << 1 << 2 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "00:0a:00:00:00:01";
+            << ext << 1 << 2 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "00:0a:00:00:00:01" << 68;
         QTest::newRow("PCX5, All, one left out") << ext << 2 << 0 << T{0, 1, 1, 1, 1, 1} << 0 << 1
-                                                 << "00:0d:00:00:00:04";
+                                                 << "00:0d:00:00:00:04" << 68;
         QTest::newRow("PCX5, Best SNR, channel without SSID") << ext << 2 << 3 << T{1, 0, 1, 1, 1, 1} << 0 << 1
-                                                              << "";
-        QTest::newRow("Old, no flags and channels") << plain << 0 << 0 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
-        QTest::newRow("PCX5, no flags and channels") << plain << 2 << 1 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
+                                                              << "" << 68;
+        QTest::newRow("Old, no flags and channels") << plain << 0 << 0 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "" << 68;
+        QTest::newRow("PCX5, no flags and channels") << plain << 2 << 1 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "" << 68;
         QTest::newRow("Old, Latin-1 name") << TestSurvey("latin1.txt") << 0 << 0 << T{1, 1, 0, 1, 0, 1} << 0 << 2
-                                           << "";
-        QTest::newRow("New, UTF-8 name") << TestSurvey("utf8.txt") << 1 << 1 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
+                                           << "" << 68;
+        QTest::newRow("New, UTF-8 name") << TestSurvey("utf8.txt") << 1 << 1 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "" << 68;
         QTest::newRow("KML, All, every option, one left out")
-            << ext << 3 << 0 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "00:0d:00:00:00:04";
+            << ext << 3 << 0 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "00:0d:00:00:00:04" << 68;
         QTest::newRow("KML, Strongest, colour code only, Latin-1 name")
-            << TestSurvey("latin1.txt") << 3 << 2 << T{0, 1, 0, 1, 1, 0} << 5 << 3 << "";
+            << TestSurvey("latin1.txt") << 3 << 2 << T{0, 1, 0, 1, 1, 0} << 5 << 3 << "" << 68;
         QTest::newRow("GPX, First, UTF-8 name") << TestSurvey("utf8.txt") << 4 << 1 << T{1, 1, 1, 1, 1, 1} << 0
-                                                << 1 << "";
-        QTest::newRow("GPX, All, no flags and channels") << plain << 4 << 0 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
-        QTest::newRow("Old, the scanner's sample") << kScannerSample << 0 << 0 << T{1, 1, 0, 1, 1, 1} << 0 << 1 << "";
-        QTest::newRow("PCX5, the scanner's sample") << kScannerSample << 2 << 2 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
+                                                << 1 << "" << 68;
+        QTest::newRow("GPX, All, no flags and channels") << plain << 4 << 0 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "" << 68;
+        QTest::newRow("Old, the scanner's sample") << kScannerSample << 0 << 0 << T{1, 1, 0, 1, 1, 1} << 0 << 1 << "" << 68;
+        QTest::newRow("PCX5, the scanner's sample") << kScannerSample << 2 << 2 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "" << 68;
         // Drives past access points: estimates with and without a radius, and
         // one written as Strongest writes it.
         const QString drives = QStringLiteral(BRISOLDE_TEST_DATA "/export/survey-estimated.txt");
-        QTest::newRow("Old, Estimated") << drives << 0 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
+        QTest::newRow("Old, Estimated") << drives << 0 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "" << 68;
         QTest::newRow("New, Estimated, one left out") << drives << 1 << 4 << T{0, 1, 0, 1, 1, 1} << 0 << 1
-                                                      << "00:0d:00:00:00:02";
-        QTest::newRow("PCX5, Estimated") << drives << 2 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
-        QTest::newRow("KML, Estimated, every option") << drives << 3 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
-        QTest::newRow("GPX, Estimated") << drives << 4 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
+                                                      << "00:0d:00:00:00:02" << 68;
+        QTest::newRow("PCX5, Estimated") << drives << 2 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "" << 68;
+        QTest::newRow("KML, Estimated, every option") << drives << 3 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "" << 68;
+        QTest::newRow("GPX, Estimated") << drives << 4 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "" << 68;
         QTest::newRow("GeoJSON, All, one left out, Latin-1 name")
-            << TestSurvey("latin1.txt") << 5 << 0 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "00:0b:00:00:00:02";
-        QTest::newRow("GeoJSON, Estimated") << drives << 5 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
-        QTest::newRow("KMZ, Strongest, every option") << ext << 7 << 2 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "";
+            << TestSurvey("latin1.txt") << 5 << 0 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "00:0b:00:00:00:02" << 68;
+        QTest::newRow("GeoJSON, Estimated") << drives << 5 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "" << 68;
+        QTest::newRow("KMZ, Strongest, every option") << ext << 7 << 2 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "" << 68;
         QTest::newRow("WiGLE CSV, All, one left out") << ext << 6 << 0 << T{1, 1, 1, 1, 1, 1} << 0 << 1
-                                                      << "00:0d:00:00:00:04";
+                                                      << "00:0d:00:00:00:04" << 68;
         QTest::newRow("WiGLE CSV, First, UTF-8 name") << TestSurvey("utf8.txt") << 6 << 1 << T{0, 1, 0, 0, 1, 1} << 0
-                                                      << 1 << "";
-        QTest::newRow("WiGLE CSV, Estimated") << drives << 6 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "";
+                                                      << 1 << "" << 68;
+        QTest::newRow("WiGLE CSV, Estimated") << drives << 6 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "" << 68;
+        QTest::newRow("KML, Estimated, 95 %") << drives << 3 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1 << "" << 95;
+        QTest::newRow("GPX, Estimated, 95 %") << drives << 4 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "" << 95;
+        QTest::newRow("GeoJSON, Estimated, 95 %") << drives << 5 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "" << 95;
+        QTest::newRow("KMZ, Estimated, 95 %") << drives << 7 << 4 << T{0, 1, 1, 0, 1, 1} << 0 << 1 << "" << 95;
+        QTest::newRow("Old, Estimated, 95 % changes nothing") << drives << 0 << 4 << T{1, 1, 1, 1, 1, 1} << 0 << 1
+                                                              << "" << 95;
     }
 
     void saveWritesWhatTheConverterWrites()
@@ -1145,6 +1160,7 @@ private slots:
         QFETCH(int, size);
         QFETCH(int, color);
         QFETCH(QString, untick);
+        QFETCH(int, confidence);
         if (!QFile::exists(survey))
             QSKIP("the shared fixtures are not there");
 
@@ -1166,6 +1182,14 @@ private slots:
         form_->ColorButton(color)->click();
         ChooseOutputFormat(*form_, format);
         Child<QButtonGroup>(*form_, "PointSelButtons")->button(points)->click();
+        auto* const levelBox = Child<QComboBox>(*form_, "ConfidenceBox");
+        QCOMPARE(levelBox->isEnabled(), points == 4);
+        const int levelIndex = levelBox->findText(QStringLiteral("%1 %").arg(confidence));
+        QVERIFY(levelIndex >= 0);
+        if (levelIndex != levelBox->currentIndex()) {
+            levelBox->setCurrentIndex(levelIndex);
+            emit levelBox->activated(levelIndex);
+        }
         if (!untick.isEmpty()) {
             const int row = RowOfMac(*SelectorItemsOf(*form_), untick);
             QVERIFY(row >= 0);
@@ -1187,7 +1211,8 @@ private slots:
         QCOMPARE(form_->SaveFolder(), work_->path() + QLatin1Char('/'));
 
         QStringList args{"--format", kFormatNames[format], "--points", kPointNames[points], "--size",
-                         QString::number(size), "--color", kColorNames[color]};
+                         QString::number(size), "--color", kColorNames[color], "--confidence",
+                         QString::number(confidence)};
         if (ticks.at(0))
             args << "--channel";
         if (!ticks.at(1))
@@ -1213,6 +1238,9 @@ private slots:
         QCOMPARE(Save(out), saved);
 
         QCOMPARE(saved, ReadBytes(expectedPath));
+        // The descriptions of KML and GPX name the level chosen.
+        if (points == 4 && (format == 3 || format == 4))
+            QVERIFY(saved.contains(QStringLiteral(" m (%1 %)").arg(confidence).toUtf8()));
     }
 
     // KML and GPX leave out observations whose coordinates are not numbers
@@ -1428,6 +1456,56 @@ private slots:
         QVERIFY(dialogs_->Messages.isEmpty());
     }
 
+    // File > Local time offsets...: a WiGLE app CSV before release 2.78 is
+    // read in local time until its offset is given; OK waits for a valid
+    // one and reads the survey again in UTC, and a GPX save then has the
+    // time the converter writes with the same offset.
+    void localTimeOffsetsReadAgain()
+    {
+        QVERIFY(!Child<QAction>(*form_, "FileLocalTimes1")->isEnabled());
+        const QString survey = TestSurvey("wigle-app-2.26.csv");
+        Open(survey);
+        QVERIFY(Child<QAction>(*form_, "FileLocalTimes1")->isEnabled());
+        QVERIFY(HasLocalTime(form_->LoadedSurvey().PointTable[0]));
+
+        // Cancelled, or OK with the field empty: nothing changes.
+        dialogs_->OnModal = [](QDialog& shown) { shown.reject(); };
+        Child<QAction>(*form_, "FileLocalTimes1")->trigger();
+        dialogs_->OnModal = [](QDialog& shown) { shown.accept(); };
+        Child<QAction>(*form_, "FileLocalTimes1")->trigger();
+        QVERIFY(HasLocalTime(form_->LoadedSurvey().PointTable[0]));
+
+        dialogs_->OnModal = [](QDialog& shown) {
+            auto& dialog = dynamic_cast<TLocalTimesDialog&>(shown);
+            QCOMPARE(dialog.Fields.size(), 1);
+            const QPushButton* ok = dialog.Buttons->button(QDialogButtonBox::Ok);
+            dialog.Fields[0]->setText("+7");
+            QVERIFY(!ok->isEnabled());
+            dialog.Fields[0]->setText("+15:00");
+            QVERIFY(!ok->isEnabled());
+            dialog.Fields[0]->setText("+07:00");
+            QVERIFY(ok->isEnabled());
+            dialog.accept();
+        };
+        Child<QAction>(*form_, "FileLocalTimes1")->trigger();
+        const TSurveyPoint& utc = form_->LoadedSurvey().PointTable[0];
+        QVERIFY(!HasLocalTime(utc));
+        QCOMPARE(utc.Date, 20190315u);
+        QCOMPARE(QByteArray(utc.Time), QByteArray("22:44:38"));
+
+        // The dialog shows the offset given, and the save writes UTC.
+        dialogs_->OnModal = [](QDialog& shown) {
+            QCOMPARE(dynamic_cast<TLocalTimesDialog&>(shown).Fields[0]->text(), QStringLiteral("+07:00"));
+            shown.reject();
+        };
+        Child<QAction>(*form_, "FileLocalTimes1")->trigger();
+        dialogs_->OnModal = nullptr;
+        ChooseOutputFormat(*form_, 4);  // GPX
+        const QByteArray saved = Save(work_->filePath("drive.gpx"));
+        QVERIFY(saved.contains("<time>2019-03-15T22:44:38Z</time>"));
+        QVERIFY(dialogs_->Messages.isEmpty());
+    }
+
     // File > Excluded areas...: the numbers are checked as typed, OK reads
     // the open survey again keeping the ticks, and the converter given the
     // same areas, patterns and ticks writes the same bytes. Keep networks
@@ -1543,7 +1621,7 @@ private slots:
         const QString notes = work_->filePath("notes.csv");
         QFile file(notes);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("WigleWifi-1.6,appRelease=2.70,model=x,release=14,device=x,display=x,board=x,brand=x,star=Sol,"
+        file.write("WigleWifi-1.6,appRelease=2.80,model=x,release=14,device=x,display=x,board=x,brand=x,star=Sol,"
                    "body=3,subBody=0\n"
                    "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,AltitudeMeters,"
                    "AccuracyMeters,RCOIs,MfgrId,Type\n"
@@ -1935,6 +2013,22 @@ private slots:
         QTest::newRow("in the list") << "SelectorBox";
         QTest::newRow("on a check box") << "SSIDCheckBox";
         QTest::newRow("on the output type box") << "OutputTypeBox";
+    }
+
+    // Alt+A reaches the level of the estimated areas, once it is enabled.
+    void confidenceAccessKey()
+    {
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        QWidget* const list = Child<QWidget>(*form_, "SelectorBox");
+        auto* const box = Child<QComboBox>(*form_, "ConfidenceBox");
+        Child<QButtonGroup>(*form_, "PointSelButtons")->button(4)->click();
+        QVERIFY(box->isEnabled());
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), box);
+        Child<QButtonGroup>(*form_, "PointSelButtons")->button(0)->click();
+        QVERIFY(!box->isEnabled());
     }
 
     void shortcutsWorkAnywhere()

@@ -152,7 +152,8 @@ void TestAirodumpReader::readInPartsAsInOne()
     QCOMPARE(many.second, one.second);
 }
 
-// The log has a power and no noise; a power of -1 is no reading.
+// The log has a power and no noise; a power of -1 is no reading, and so is
+// the 0 written before the first beacon.
 void TestAirodumpReader::onlyTheSignalIsMeasured()
 {
     SurveyData survey;
@@ -161,7 +162,7 @@ void TestAirodumpReader::onlyTheSignalIsMeasured()
                                                   + Row("net", "AA:BB:CC:DD:EE:01", "-1", " OPN")
                                                   + Row("net", "AA:BB:CC:DD:EE:01", "0", " OPN")));
     QCOMPARE(int(LoadSurveys(survey, std::move(inputs), LoadOptions()).Status), int(OpenStatus::Opened));
-    QCOMPARE(MeasuredInFileOrder(survey), QByteArray("S - S"));
+    QCOMPARE(MeasuredInFileOrder(survey), QByteArray("S - -"));
 }
 
 // The log names no frequency or altitude; its position errors are gpsd's

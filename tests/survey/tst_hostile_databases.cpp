@@ -114,6 +114,7 @@ private slots:
     void tablesThatAreNotTables();
     void numbersTakenAsTheyAre_data();
     void numbersTakenAsTheyAre();
+    void manyPhys();
     void guardStopsWhatMakesNoRows();
     void cancelledRead();
     void walFileWhileItsWriterWrites();
@@ -209,6 +210,27 @@ void TestHostileDatabases::numbersTakenAsTheyAre()
     std::sort(read.begin(), read.end());
     std::sort(records.begin(), records.end());
     QCOMPARE(read, records);
+}
+
+// A log of more phys than 16 bits can number: a device of the 65,537th phy
+// with an access point's MAC is another device, and the access point's
+// packets stay its own.
+void TestHostileDatabases::manyPhys()
+{
+    QTemporaryDir dir;
+    const std::string path = Path(dir, "log.kismet");
+    std::vector<fixtures::LogDevice> devices;
+    devices.push_back({kMac, fixtures::DeviceJson("Wi-Fi AP", "6", "\"dot11.advertisedssid.ssid\": \"home\"")});
+    for (int phy = 1; phy <= 65536; ++phy)
+        devices.push_back({phy == 65536 ? kMac : "00:00:00:00:00:01", fixtures::DeviceJson("Wi-Fi Client", "6", ""),
+                           "phy" + std::to_string(phy)});
+    QVERIFY(fixtures::MakeKismetLog(path, 10, devices, {{kMac, kT, 1.5, 2.5, -50}, {kMac, kT + 1, 1.5, 2.5, -52}}));
+    Opened opened;
+    OpenFiles(opened, {path});
+    QCOMPARE(QByteArray::fromStdString(opened.Result.Message), QByteArray());
+    QCOMPARE(opened.Survey.PointCount, 2);
+    QCOMPARE(opened.Survey.Summary.ClientRows, std::uint64_t(0));
+    QCOMPARE(QByteArray(opened.Survey.PointTable.get()[0].SSID), QByteArray("home"));
 }
 
 // A statement that makes no row within its budget of steps is stopped; one
@@ -431,23 +453,44 @@ void TestHostileDatabases::abandonedFoldersRemoved()
 void TestHostileDatabases::unusableTemporaryFolder_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("survey");  // packed: unpacked first; hot: copied first
     QTest::addColumn<QByteArray>("reason");
-    QTest::newRow("no such folder") << "missing" << QByteArray("No such file or directory");
-    QTest::newRow("a file, not a folder") << "file" << QByteArray("Not a directory");
+    QTest::newRow("packed, no such folder") << "missing" << "packed" << QByteArray("No such file or directory");
+    QTest::newRow("packed, a file, not a folder") << "file" << "packed" << QByteArray("Not a directory");
+    QTest::newRow("hot journal, no such folder") << "missing" << "hot" << QByteArray("No such file or directory");
 }
 
-// A packed database with TMPDIR that cannot hold its unpacked copy: refused
-// with the system's reason, and nothing made or changed anywhere.
+// A packed database, or one its writer left in the middle of a change, with
+// a TMPDIR that cannot hold its private copy: refused with the system's
+// reason, and nothing made or changed anywhere.
 void TestHostileDatabases::unusableTemporaryFolder()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, survey);
     QFETCH(QByteArray, reason);
 
     QTemporaryDir dir;
     const std::string made = Path(dir, "made.kismet");
     QVERIFY(MakeLog(made));
-    const std::string packed = Path(dir, "log.kismet.gz");
-    QVERIFY(Gzip(made, packed));
+    std::string path = Path(dir, "log.kismet.gz");
+    QByteArray refusal = "cannot unpack it to a temporary file: ";
+    if (survey == "packed") {
+        QVERIFY(Gzip(made, path));
+    } else {
+        // A copy of the file and its journal taken in the middle of a change
+        // that spilled to the file: what a power cut leaves.
+        path = Path(dir, "log.kismet");
+        fixtures::Db db(made);
+        QVERIFY(db.Exec("PRAGMA cache_size = 2") && db.Exec("BEGIN"));
+        for (int i = 0; i < 50; ++i)
+            QVERIFY(db.Insert("INSERT INTO packets (ts_sec, phyname, sourcemac, lat, lon, signal, frequency, packet) "
+                              "VALUES (?, 'IEEE802.11', ?, 1.5, 2.5, -50, 2437000, zeroblob(4000))",
+                              {kT + 2, kMac}));
+        QVERIFY(QFile::copy(QString::fromStdString(made), QString::fromStdString(path)));
+        QVERIFY(QFile::copy(QString::fromStdString(made + "-journal"), QString::fromStdString(path + "-journal")));
+        db.Exec("ROLLBACK");
+        refusal = "cannot make a private copy: ";
+    }
     QString temporary = dir.filePath(QStringLiteral("gone/tmp"));
     if (kind == "file") {
         temporary = dir.filePath(QStringLiteral("plain"));
@@ -459,12 +502,10 @@ void TestHostileDatabases::unusableTemporaryFolder()
     Opened opened;
     {
         const TemporaryFolderSet set(QFile::encodeName(temporary));
-        OpenFiles(opened, {packed});
+        OpenFiles(opened, {path});
     }
     const QByteArray message = QByteArray::fromStdString(opened.Result.Message);
-    QVERIFY2(message.startsWith("Cannot open file " + QByteArray::fromStdString(packed)
-                                + ": cannot unpack it to a temporary file: "),
-             message.constData());
+    QVERIFY2(message.startsWith("Cannot open file " + QByteArray::fromStdString(path) + ": " + refusal), message.constData());
     QVERIFY2(message.contains(reason), message.constData());
     QVERIFY(Snapshot(dir.path()) == before);
     QCOMPARE(QFileInfo::exists(QStringLiteral("/unpacked")), rootFileThere);

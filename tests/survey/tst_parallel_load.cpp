@@ -117,7 +117,7 @@ struct WigleOptions {
 std::string WigleSurvey(std::uint64_t seed, const WigleOptions& o)
 {
     Random r(seed);
-    std::string text = "WigleWifi-1.6,appRelease=2.70,model=Pixel 7\n"
+    std::string text = "WigleWifi-1.6,appRelease=2.80,model=Pixel 7\n"
                        "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,"
                        "AltitudeMeters,AccuracyMeters,RCOIs,MfgrId,Type\n";
     const char* const names[] = {"home", "Cafe, Bar", "Joe's \"\"Free\"\" WiFi", "line\nbreak", "cr\r\nlf",
@@ -421,6 +421,8 @@ void KeyedOrder()
             p.Date = dates[r.Below(std::size(dates))];
             p.Signal = values[r.Below(std::size(values))];
             p.SNR = values[r.Below(std::size(values))];
+            // Signal, noise and SNR each measured or not: those without rank last.
+            p.Measured = static_cast<std::uint8_t>(r.Below(8));
             p.Sequence = static_cast<std::uint32_t>(r.Below(100000));  // not in table order
             table[i] = p;
         }

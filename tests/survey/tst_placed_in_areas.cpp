@@ -163,7 +163,7 @@ void TestPlacedInAreas::regionReachesArea_data()
     QTest::addColumn<double>("radius");
     QTest::addColumn<bool>("reaches");
     const EstimateRegion none;
-    const EstimateRegion circle{50, 60, 40, 0, false};  // drawn as the circle of 50 m
+    const EstimateRegion circle{50, 50, 50, 0, false};  // round: the circle of 50 m
     const EstimateRegion ellipse{40, 100, 10, 0, true};  // 100 m north and south, 10 m east and west
     QTest::newRow("no region, the place inside") << none << 19.0 << 30.0 << 20.0 << true;
     QTest::newRow("no region, the place outside") << none << 21.0 << 30.0 << 20.0 << false;
@@ -173,11 +173,15 @@ void TestPlacedInAreas::regionReachesArea_data()
     QTest::newRow("ellipse, along its major axis, reaches in") << ellipse << 119.0 << 0.0 << 20.0 << true;
     QTest::newRow("ellipse, along its major axis, south") << ellipse << 119.0 << 180.0 << 20.0 << true;
     QTest::newRow("ellipse, along its major axis, short") << ellipse << 121.0 << 0.0 << 20.0 << false;
-    QTest::newRow("ellipse, across, where the circle would reach") << ellipse << 45.0 << 90.0 << 20.0 << false;
+    // Files give the circle's radius even where the ellipse is drawn: it may
+    // not reach in either.
+    QTest::newRow("ellipse, across, its circle reaches in") << ellipse << 45.0 << 90.0 << 20.0 << true;
+    QTest::newRow("ellipse, across, both short") << ellipse << 61.0 << 90.0 << 20.0 << false;
     QTest::newRow("ellipse, across, reaches in") << ellipse << 29.0 << 270.0 << 20.0 << true;
     const EstimateRegion turned{40, 100, 10, 60, true};
     QTest::newRow("turned ellipse, along its axis") << turned << 119.0 << 240.0 << 20.0 << true;
-    QTest::newRow("turned ellipse, across") << turned << 45.0 << 150.0 << 20.0 << false;
+    QTest::newRow("turned ellipse, across, its circle reaches in") << turned << 45.0 << 150.0 << 20.0 << true;
+    QTest::newRow("turned ellipse, across, both short") << turned << 61.0 << 150.0 << 20.0 << false;
     QTest::newRow("a wide area, reached") << circle << 100049.0 << 0.0 << 100000.0 << true;
     QTest::newRow("a wide area, not reached") << circle << 100051.0 << 0.0 << 100000.0 << false;
 }
@@ -198,13 +202,19 @@ void TestPlacedInAreas::placedAreas_data()
     QTest::addColumn<PositionEstimate>("estimate");
     QTest::addColumn<double>("metres");  // from the estimate to the area's centre, north
     QTest::addColumn<bool>("reaches");
-    const double scale95 = std::sqrt(-2 * std::log(0.05));  // a round region's 95 % circle, in sigmas
+    // A round region's 95 % circle in sigmas, as the estimate draws it (its
+    // ellipses scale the same).
+    const double scale95 = RegionAt(Estimate(10, 10, 0), EstimateConfidence::Percent95).RadiusMetres / 10;
     QTest::newRow("without a radius, inside") << Estimate(0, 0, 0, 2) << 9.0 << true;
     QTest::newRow("without a radius, outside") << Estimate(0, 0, 0, 2) << 11.0 << false;
     QTest::newRow("round, the 95 % circle reaches in") << Estimate(10, 10, 0) << 9.9 + 10 * scale95 << true;
     QTest::newRow("round, the 95 % circle stops short") << Estimate(10, 10, 0) << 10.1 + 10 * scale95 << false;
     QTest::newRow("long north-south, its end reaches in") << Estimate(30, 5, 0) << 9.9 + 30 * scale95 << true;
-    QTest::newRow("long east-west, clear north") << Estimate(30, 5, 90) << 10.1 + 5 * scale95 << false;
+    // North of a long east-west ellipse the circle files give reaches
+    // farther than the ellipse.
+    const double circle95 = RegionAt(Estimate(30, 5, 90), EstimateConfidence::Percent95).RadiusMetres;
+    QTest::newRow("long east-west, its circle reaches north") << Estimate(30, 5, 90) << 9.9 + circle95 << true;
+    QTest::newRow("long east-west, clear north") << Estimate(30, 5, 90) << 10.1 + circle95 << false;
     QTest::newRow("no estimate") << Estimate(0, 0, 0, 0) << 0.0 << false;
     QTest::newRow("heard in places far apart, its mean inside") << Estimate(400, 400, 0, 40, 2) << 0.0 << false;
 }

@@ -20,6 +20,7 @@ private slots:
     void groupsKeepTheirOrderUnderEverySelection();
     void datesThenTimesThenLines_data();
     void datesThenTimesThenLines();
+    void noDateAndTimeLast();
     void smallTablesUnchanged();
     void wordCompareAgreesWithByteCompare();
 };
@@ -69,6 +70,13 @@ void TestPointOrder::compare_data()
     QTest::newRow("extreme values do not overflow")
         << QByteArray("a") << QByteArray("m") << QByteArray("1") << INT32_MIN << QByteArray("a") << QByteArray("m")
         << QByteArray("1") << INT32_MAX << s << 1;
+    // The scanner's 0 is no reading: any measured value ranks above it.
+    QTest::newRow("a signal over none, even a weaker one")
+        << QByteArray("a") << QByteArray("m") << QByteArray("1") << -3 << QByteArray("a") << QByteArray("m")
+        << QByteArray("1") << 0 << s << -1;
+    QTest::newRow("an SNR over none, even a lower one")
+        << QByteArray("a") << QByteArray("m") << QByteArray("1") << 0 << QByteArray("a") << QByteArray("m")
+        << QByteArray("1") << INT32_MIN << n << 1;
     QTest::newRow("tie") << QByteArray("a") << QByteArray("m") << QByteArray("1") << 5 << QByteArray("A")
                          << QByteArray("M") << QByteArray("9") << 5 << s << 0;
 }
@@ -173,6 +181,39 @@ void TestPointOrder::datesThenTimesThenLines()
     for (const TSurveyPoint& p : table)
         got << p.Sequence;
     QCOMPARE(got, sequences);
+}
+
+// A record without date and time (a clock never set) comes after every
+// other, so First takes it only when the access point has nothing else; a
+// time without a date (the scanner's) still comes first.
+void TestPointOrder::noDateAndTimeLast()
+{
+    struct Row {
+        const char* time;
+        std::uint32_t date;
+    };
+    // Put in the table in reverse: the first record read has neither.
+    const Row rows[] = {{"09:00:00", 20240501}, {"", 19700101}, {"12:00:00", 0}, {"", 20240501}, {"", 0}};
+    for (const int copies : {1, 300}) {  // small tables and the keyed sort of large ones
+        std::vector<TSurveyPoint> table;
+        for (int copy = 0; copy < copies; ++copy)
+            for (unsigned i = 0; i < 5; ++i) {
+                TSurveyPoint p = MakePoint("a", "m", rows[i].time, 50, 5, 0, static_cast<std::uint32_t>(copy * 5) + i);
+                p.Date = rows[i].date;
+                table.insert(table.begin(), p);
+            }
+        SortPoints(table.data(), static_cast<std::int32_t>(table.size()), PointSelection::First);
+        QList<uint> got;
+        for (const TSurveyPoint& p : table)
+            got << p.Sequence % 5;
+        QList<uint> expected;
+        for (const uint line : {2u, 3u, 0u})
+            for (int copy = 0; copy < copies; ++copy)
+                expected << line;
+        for (int copy = 0; copy < copies; ++copy)
+            expected << 1u << 4u;  // alike: in the order of their lines
+        QCOMPARE(got, expected);
+    }
 }
 
 void TestPointOrder::smallTablesUnchanged()

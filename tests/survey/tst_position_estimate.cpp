@@ -88,6 +88,26 @@ struct Drive {
     }
 };
 
+// Shadowing fixed in space: the same few dB at a place on every pass,
+// changing over tens of metres.
+double ShadowingAt(double east, double north)
+{
+    return 4.0 * std::sin(east / 9.0 + 1.3 * std::cos(north / 11.0)) + 2.0 * std::cos(east / 4.0 - north / 7.0);
+}
+
+// A pass along the east-west line `north` metres off the access point,
+// readings every 10 m from `start` east, the shadowing of ShadowingAt.
+void ShadowedPass(Drive& drive, double north, double start)
+{
+    for (double east = start; east <= 150.0; east += 10.0) {
+        const double metres = std::hypot(east, north);
+        drive.Records.push_back(Observation(Offset(drive.AccessPoint, east, north),
+                                            static_cast<int>(std::lround(-30.0 - 30.0 * std::log10(std::max(metres, 1.0)) +
+                                                                         ShadowingAt(east, north))),
+                                            static_cast<unsigned>(drive.Records.size())));
+    }
+}
+
 // Past the access point 20 m south of it going east, then 20 m north going west.
 Drive BothSides(Place accessPoint)
 {
@@ -123,6 +143,7 @@ void SetText(char (&field)[N], const char* text)
 }  // namespace
 
 Q_DECLARE_METATYPE(std::vector<brisolde::TSurveyPoint>)
+Q_DECLARE_METATYPE(std::vector<Place>)
 
 class TestPositionEstimate : public QObject {
     Q_OBJECT
@@ -138,6 +159,11 @@ private slots:
     void observationsThatDoNotCount();
     void orderDoesNotMatter();
     void mixedFiles();
+    void uncertainty_data();
+    void uncertainty();
+    void repeatedPassesDoNotShrink();
+    void farApart_data();
+    void farApart();
 };
 
 void TestPositionEstimate::signalReading_data()
@@ -323,8 +349,10 @@ void TestPositionEstimate::estimate()
     QCOMPARE(estimate.Observations, observations);
     QCOMPARE(estimate.HasRadius(), radius);
     if (radius) {
+        // Readings that fit the fall-off exactly leave little doubt: the
+        // radius is what the GPS itself is off by, a metre or two.
         const double metres = RegionAt(estimate, EstimateConfidence::Percent68).RadiusMetres;
-        QVERIFY(std::isfinite(metres) && metres >= 5.0 && metres < 100.0);
+        QVERIFY(std::isfinite(metres) && metres > 0.5 && metres < 100.0);
     }
 }
 
@@ -334,6 +362,7 @@ void TestPositionEstimate::observationsThatDoNotCount_data()
 {
     QTest::addColumn<std::vector<TSurveyPoint>>("base");
     QTest::addColumn<std::vector<TSurveyPoint>>("added");
+    QTest::addColumn<double>("within");  // metres the estimate may move; 0: not at all
 
     const Place accessPoint{47.6062, -122.3321};
     const Drive drive = BothSides(accessPoint);
@@ -354,61 +383,89 @@ void TestPositionEstimate::observationsThatDoNotCount_data()
     std::vector<TSurveyPoint> parked;
     for (int i = 0; i < 60; ++i)
         parked.push_back(later(passed));
-    QTest::newRow("a car parked a minute where it passed") << std::vector<TSurveyPoint>{} << parked;
+    QTest::newRow("a car parked a minute where it passed") << std::vector<TSurveyPoint>{} << parked << 0.0;
 
     // Parked in the middle of a 5 m square (the squares start at the
-    // strongest observation, 20 m south), the fix wandering up to a metre.
+    // strongest observation, 20 m south), the fix wandering up to a metre:
+    // the square's mean place moves by what the fix wandered on average.
     const Place middle = Offset(accessPoint, 42.5, -17.5);
     const int signal = SignalAt(std::hypot(42.5, 17.5));
     const std::vector<TSurveyPoint> first{later(Observation(middle, signal, 0))};
     std::vector<TSurveyPoint> wandering;
     for (int i = 1; i < 60; ++i)
         wandering.push_back(later(Observation(Offset(middle, std::sin(i), std::cos(3 * i)), signal, 0)));
-    QTest::newRow("parked, the fix wandering within its square") << first << wandering;
+    QTest::newRow("parked, the fix wandering within its square") << first << wandering << 0.5;
 
-    QTest::newRow("no fix, strongest") << std::vector<TSurveyPoint>{} << strongest("0.0", "0.0", 148);
-    QTest::newRow("beyond the pole, strongest") << std::vector<TSurveyPoint>{} << strongest("90.5", "10.0", 148);
-    QTest::newRow("unreadable position, strongest") << std::vector<TSurveyPoint>{} << strongest("N/A", "", 148);
-    QTest::newRow("no signal reading: 0") << std::vector<TSurveyPoint>{} << strongest("47.6063", "-122.3322", 0);
+    QTest::newRow("no fix, strongest") << std::vector<TSurveyPoint>{} << strongest("0.0", "0.0", 148) << 0.0;
+    QTest::newRow("beyond the pole, strongest") << std::vector<TSurveyPoint>{} << strongest("90.5", "10.0", 148) << 0.0;
+    QTest::newRow("unreadable position, strongest") << std::vector<TSurveyPoint>{} << strongest("N/A", "", 148) << 0.0;
+    QTest::newRow("no signal reading: 0") << std::vector<TSurveyPoint>{} << strongest("47.6063", "-122.3322", 0) << 0.0;
     QTest::newRow("no signal reading: -100 dBm")
-        << std::vector<TSurveyPoint>{} << strongest("47.6063", "-122.3322", 49);
-    QTest::newRow("no signal reading: 0 dBm") << std::vector<TSurveyPoint>{} << strongest("47.6063", "-122.3322", 149);
+        << std::vector<TSurveyPoint>{} << strongest("47.6063", "-122.3322", 49) << 0.0;
+    QTest::newRow("no signal reading: 0 dBm") << std::vector<TSurveyPoint>{} << strongest("47.6063", "-122.3322", 149) << 0.0;
     QTest::newRow("21 dB below the strongest")
-        << std::vector<TSurveyPoint>{} << strongest("47.6100", "-122.3400", SignalAt(20) + 149 - 21);
+        << std::vector<TSurveyPoint>{} << strongest("47.6100", "-122.3400", SignalAt(20) + 149 - 21) << 0.0;
 }
 
 void TestPositionEstimate::observationsThatDoNotCount()
 {
     QFETCH(std::vector<TSurveyPoint>, base);
     QFETCH(std::vector<TSurveyPoint>, added);
+    QFETCH(double, within);
     std::vector<TSurveyPoint> records = BothSides({47.6062, -122.3321}).Records;
     records.insert(records.end(), base.begin(), base.end());
     const PositionEstimate without = EstimatePosition(records);
     records.insert(records.end(), added.begin(), added.end());
     const PositionEstimate with = EstimatePosition(records);
+    QCOMPARE(with.Observations, without.Observations);
+    QCOMPARE(with.OneSided, without.OneSided);
+    if (within > 0) {
+        QVERIFY(DistanceMetres(with.Latitude, with.Longitude, without.Latitude, without.Longitude) <= within);
+        QVERIFY(std::fabs(with.SigmaMajorMetres - without.SigmaMajorMetres) <= within);
+        return;
+    }
     QCOMPARE(with.Latitude, without.Latitude);
     QCOMPARE(with.Longitude, without.Longitude);
-    QCOMPARE(with.Observations, without.Observations);
     QCOMPARE(with.SigmaMajorMetres, without.SigmaMajorMetres);
     QCOMPARE(with.SigmaMinorMetres, without.SigmaMinorMetres);
 }
 
+// Every field of two estimates, to the last bit.
+bool Same(const PositionEstimate& a, const PositionEstimate& b)
+{
+    return a.Latitude == b.Latitude && a.Longitude == b.Longitude && a.Observations == b.Observations &&
+           a.SigmaMajorMetres == b.SigmaMajorMetres && a.SigmaMinorMetres == b.SigmaMinorMetres &&
+           a.BearingDegrees == b.BearingDegrees && a.OneSided == b.OneSided && a.Places == b.Places &&
+           a.SpanMetres == b.SpanMetres;
+}
+
 void TestPositionEstimate::orderDoesNotMatter()
 {
-    std::vector<TSurveyPoint> records = BothSides({52.52, 13.405}).Records;
-    // Two observations in one square with the same signal: the earlier line wins.
+    const Place here{52.52, 13.405};
+    Drive drive{here, {}};
+    ShadowedPass(drive, -25, -150);
+    ShadowedPass(drive, 30, -147);
+    std::vector<TSurveyPoint> records = drive.Records;
+    // Two observations in one square with the same signal, and the strongest
+    // twice at one place.
     records.push_back(records[3]);
-    records.back().Sequence = 1000;
+    records.push_back(records[16]);
     const PositionEstimate inOrder = EstimatePosition(records);
+    QVERIFY(inOrder.HasRadius());
+    // Shuffled rows with their line numbers shuffled too, spread over files
+    // given in any order: nothing the estimate reads comes from where a row was.
     std::mt19937 random(7);
     for (int round = 0; round < 20; ++round) {
         std::shuffle(records.begin(), records.end(), random);
-        const PositionEstimate shuffled = EstimatePosition(records);
-        QCOMPARE(shuffled.Latitude, inOrder.Latitude);
-        QCOMPARE(shuffled.Longitude, inOrder.Longitude);
-        QCOMPARE(shuffled.Observations, inOrder.Observations);
-        QCOMPARE(shuffled.SigmaMajorMetres, inOrder.SigmaMajorMetres);
-        QCOMPARE(shuffled.SigmaMinorMetres, inOrder.SigmaMinorMetres);
+        std::vector<std::uint32_t> sequences(records.size());
+        for (std::size_t i = 0; i < sequences.size(); ++i)
+            sequences[i] = static_cast<std::uint32_t>(i);
+        std::shuffle(sequences.begin(), sequences.end(), random);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            records[i].Sequence = sequences[i];
+            records[i].FileIndex = static_cast<std::uint32_t>(random() % 3);
+        }
+        QVERIFY(Same(EstimatePosition(records), inOrder));
     }
     // Read strongest first as Strongest orders the run, stopping 20 dB down;
     // with a strongest record without a fix and one without a reading.
@@ -423,12 +480,7 @@ void TestPositionEstimate::orderDoesNotMatter()
         return ComparePoints(a, b, SortMode::Signal) < 0;
     });
     PositionEstimator strongestFirst;
-    const PositionEstimate stopped = strongestFirst.EstimateStrongestFirst(records);
-    QCOMPARE(stopped.Latitude, any.Latitude);
-    QCOMPARE(stopped.Longitude, any.Longitude);
-    QCOMPARE(stopped.Observations, any.Observations);
-    QCOMPARE(stopped.SigmaMajorMetres, any.SigmaMajorMetres);
-    QCOMPARE(stopped.SigmaMinorMetres, any.SigmaMinorMetres);
+    QVERIFY(Same(strongestFirst.EstimateStrongestFirst(records), any));
 
     // Reused working memory gives the same again.
     PositionEstimator estimator;
@@ -446,7 +498,7 @@ void TestPositionEstimate::mixedFiles()
 {
     const Drive drive = BothSides({47.6062, -122.3321});
     QByteArray scanner = "# $DateGMT: 2024-05-01\r\n";
-    QByteArray wigle = "WigleWifi-1.6,appRelease=2.70\n"
+    QByteArray wigle = "WigleWifi-1.6,appRelease=2.80\n"
                        "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,"
                        "AltitudeMeters,AccuracyMeters,RCOIs,MfgrId,Type\n";
     QByteArray whole = scanner;
@@ -489,6 +541,150 @@ void TestPositionEstimate::mixedFiles()
     QCOMPARE(mixed.Observations, single.Observations);
     QVERIFY(DistanceMetres(mixed.Latitude, mixed.Longitude, single.Latitude, single.Longitude) < 0.01);
     QVERIFY(Distance(drive.AccessPoint, mixed.Latitude, mixed.Longitude) < 1.0);
+}
+
+// The ellipse and the one-sided mark on hand-made passes: the access point
+// within the 95 % circle, the ellipse long across a road passed on one side.
+void TestPositionEstimate::uncertainty_data()
+{
+    QTest::addColumn<std::vector<TSurveyPoint>>("records");
+    QTest::addColumn<bool>("oneSided");
+    QTest::addColumn<double>("bearing");  // of the major axis; -1: round enough not to matter
+    QTest::addColumn<bool>("covered");    // the access point within the 95 % circle
+
+    const Place here{47.6062, -122.3321};
+    {
+        Drive drive{here, {}};
+        drive.Pass(-20, true);
+        QTest::newRow("one pass south of it: one-sided, long north-south") << drive.Records << true << 0.0 << true;
+    }
+    {
+        // The same drive turned a quarter: a road 30 m west of the access point.
+        std::vector<TSurveyPoint> records;
+        for (int i = 0; i <= 20; ++i) {
+            const double north = -100.0 + 10.0 * i;
+            records.push_back(Observation(Offset(here, -30, north), SignalAt(std::hypot(30.0, north)),
+                                          static_cast<unsigned>(i)));
+        }
+        QTest::newRow("one pass west of it: one-sided, long east-west") << records << true << 90.0 << true;
+    }
+    {
+        Drive drive{here, {}};
+        ShadowedPass(drive, -25, -150);
+        ShadowedPass(drive, 25, -145);
+        QTest::newRow("both sides, shadowed: not one-sided") << drive.Records << false << -1.0 << true;
+    }
+    {
+        Drive drive{here, {}};
+        drive.Pass(-25, true);
+        for (int i = 0; i <= 20; ++i) {
+            const double north = -100.0 + 10.0 * i;
+            drive.Records.push_back(Observation(Offset(here, 35, north), SignalAt(std::hypot(35.0, north)),
+                                                static_cast<unsigned>(drive.Records.size())));
+        }
+        // The place is pulled toward the corner, where most readings are,
+        // by more than the readings' scatter tells: only the mark is checked.
+        QTest::newRow("round a corner: not one-sided") << drive.Records << false << -1.0 << false;
+    }
+}
+
+void TestPositionEstimate::uncertainty()
+{
+    QFETCH(std::vector<TSurveyPoint>, records);
+    QFETCH(bool, oneSided);
+    QFETCH(double, bearing);
+    QFETCH(bool, covered);
+    const Place accessPoint{47.6062, -122.3321};
+    const PositionEstimate estimate = EstimatePosition(records);
+    QVERIFY(estimate.HasRadius());
+    QCOMPARE(estimate.OneSided, oneSided);
+    QVERIFY(estimate.SigmaMinorMetres > 0 && estimate.SigmaMinorMetres <= estimate.SigmaMajorMetres);
+    QVERIFY(estimate.BearingDegrees >= 0 && estimate.BearingDegrees < 180);
+    const EstimateRegion r68 = RegionAt(estimate, EstimateConfidence::Percent68);
+    const EstimateRegion r95 = RegionAt(estimate, EstimateConfidence::Percent95);
+    QVERIFY(r68.RadiusMetres < r95.RadiusMetres);
+    QVERIFY(r95.RadiusMetres < 150);
+    const double off = Distance(accessPoint, estimate.Latitude, estimate.Longitude);
+    if (covered)
+        QVERIFY2(off <= r95.RadiusMetres, qPrintable(QString("%1 m off, 95 % radius %2 m").arg(off).arg(r95.RadiusMetres)));
+    if (bearing >= 0) {
+        QVERIFY(r68.Elliptic);
+        const double turned = std::fabs(std::remainder(estimate.BearingDegrees - bearing, 180.0));
+        QVERIFY2(turned < 5, qPrintable(QString::number(estimate.BearingDegrees)));
+        // Across the road it covers the access point's mirror image too.
+        QVERIFY(r95.SemiMajorMetres >= off);
+    }
+}
+
+// Shadowing stays where it is: driving the same road again, on other
+// seconds of the same places, does not make the estimate surer.
+void TestPositionEstimate::repeatedPassesDoNotShrink()
+{
+    const Place here{47.6062, -122.3321};
+    const auto drivenTimes = [&](int passes) {
+        Drive drive{here, {}};
+        for (int pass = 0; pass < passes; ++pass)
+            ShadowedPass(drive, -25, -150 + 10.0 * pass / passes);
+        return EstimatePosition(drive.Records);
+    };
+    const PositionEstimate once = drivenTimes(1);
+    QVERIFY(once.HasRadius());
+    for (const int passes : {3, 10, 30}) {
+        const PositionEstimate again = drivenTimes(passes);
+        QVERIFY(again.HasRadius());
+        QVERIFY2(again.SigmaMajorMetres >= 0.8 * once.SigmaMajorMetres,
+                 qPrintable(QString("%1 passes: %2 m against %3 m").arg(passes).arg(again.SigmaMajorMetres).arg(
+                     once.SigmaMajorMetres)));
+    }
+}
+
+// A drive past on both sides with fixes elsewhere: a lone jump is left out,
+// places farther apart than any Wi-Fi range make the access point moving.
+void TestPositionEstimate::farApart_data()
+{
+    QTest::addColumn<std::vector<Place>>("elsewhere");  // fixes of ordinary signal far off
+    QTest::addColumn<int>("placesElsewhere");            // drives past on both sides far off
+    QTest::addColumn<int>("places");                     // 0: stays put
+    QTest::addColumn<double>("spanMetres");
+
+    const Place here{47.6062, -122.3321};
+    QTest::newRow("a fix 800 m off") << std::vector<Place>{Offset(here, 800, 0)} << 0 << 0 << 0.0;
+    QTest::newRow("a fix 5 km off") << std::vector<Place>{Offset(here, 0, 5000)} << 0 << 0 << 0.0;
+    QTest::newRow("two fixes 5 km off")
+        << std::vector<Place>{Offset(here, 0, 5000), Offset(here, 10, 5000)} << 0 << 0 << 0.0;
+    QTest::newRow("a second place 100 km off") << std::vector<Place>{} << 1 << 2 << 100000.0;
+    QTest::newRow("three places, a fix between") << std::vector<Place>{Offset(here, 0, 50000)} << 2 << 3 << 200000.0;
+}
+
+void TestPositionEstimate::farApart()
+{
+    QFETCH(std::vector<Place>, elsewhere);
+    QFETCH(int, placesElsewhere);
+    QFETCH(int, places);
+    QFETCH(double, spanMetres);
+    const Place here{47.6062, -122.3321};
+    std::vector<TSurveyPoint> records = BothSides(here).Records;
+    const PositionEstimate alone = EstimatePosition(records);
+    for (const Place& at : elsewhere)
+        records.push_back(Observation(at, -60, static_cast<unsigned>(records.size())));
+    for (int i = 1; i <= placesElsewhere; ++i) {
+        for (TSurveyPoint p : BothSides(Offset(here, 0, 100000.0 * i)).Records) {
+            p.Sequence = static_cast<unsigned>(records.size());
+            records.push_back(p);
+        }
+    }
+    const PositionEstimate estimate = EstimatePosition(records);
+    QCOMPARE(estimate.Places, places);
+    QCOMPARE(estimate.Moving(), places > 1);
+    QCOMPARE(estimate.Exists(), places == 0);
+    if (places > 1) {
+        QVERIFY(std::fabs(estimate.SpanMetres - spanMetres) < 0.01 * spanMetres);
+        return;
+    }
+    // The jump moves the estimate by less than its radius.
+    QVERIFY(estimate.HasRadius());
+    const double moved = DistanceMetres(alone.Latitude, alone.Longitude, estimate.Latitude, estimate.Longitude);
+    QVERIFY2(moved < RegionAt(estimate, EstimateConfidence::Percent68).RadiusMetres, qPrintable(QString::number(moved)));
 }
 
 QTEST_APPLESS_MAIN(TestPositionEstimate)

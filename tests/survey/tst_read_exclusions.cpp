@@ -23,7 +23,7 @@ Q_DECLARE_METATYPE(ExcludedArea)
 namespace {
 
 const QByteArray kWigleHead =
-    "WigleWifi-1.6,appRelease=2.70,model=Pixel 7,release=14,device=panther,display=x,board=x,brand=google,star=Sol,"
+    "WigleWifi-1.6,appRelease=2.80,model=Pixel 7,release=14,device=panther,display=x,board=x,brand=google,star=Sol,"
     "body=3,subBody=0\n"
     "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,AltitudeMeters,"
     "AccuracyMeters,RCOIs,MfgrId,Type\n";

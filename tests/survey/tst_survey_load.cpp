@@ -27,7 +27,7 @@ QByteArray ScannerLine(const char* lat, const char* lon, const char* ssid, const
     return line;
 }
 
-const QByteArray kWigleHeader = "WigleWifi-1.6,appRelease=2.70\n"
+const QByteArray kWigleHeader = "WigleWifi-1.6,appRelease=2.80\n"
                                 "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,"
                                 "AltitudeMeters,AccuracyMeters,RCOIs,MfgrId,Type\n";
 
@@ -303,7 +303,7 @@ void TestSurveyLoad::notASurvey_data()
     QTest::newRow("random bytes") << Files{{"noise.bin", noise}} << 0;
     QTest::newRow("a text file starting with N") << Files{{"notes.txt", text}} << 0;
     QTest::newRow("blank first line") << Files{{"a.txt", "\r\n" + record}} << 0;
-    QTest::newRow("byte-order mark") << Files{{"a.txt", "\xEF\xBB\xBF" + record}} << 0;
+    QTest::newRow("byte-order mark before a text that is no survey") << Files{{"notes.txt", "\xEF\xBB\xBF" + text}} << 0;
     QTest::newRow("starts with NUL") << Files{{"a.txt", QByteArray(1, '\0') + record}} << 0;
     QTest::newRow("packed PNG") << Files{{"map.png.gz", Gzip(png)}} << 0;
     QTest::newRow("second of two") << Files{{"a.txt", record}, {"b.txt", text}} << 1;

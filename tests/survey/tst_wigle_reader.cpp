@@ -357,7 +357,7 @@ void TestWigleReader::optionalDetails_data()
     QTest::addColumn<double>("altitude");          // NaN: not measured
     QTest::addColumn<double>("accuracy");
 
-    const QByteArray v16 = "WigleWifi-1.6,appRelease=2.70\nMAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,"
+    const QByteArray v16 = "WigleWifi-1.6,appRelease=2.80\nMAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,"
                            "CurrentLatitude,CurrentLongitude,AltitudeMeters,AccuracyMeters,RCOIs,MfgrId,Type\n";
     const double none = std::nan("");
     QTest::newRow("1.6 row") << v16 + "m,s,[WPA2-PSK-CCMP][ESS],2024-05-01 09:15:00,6,2437,-55,1,2,300.4,7.8,,,WIFI\n"
@@ -518,7 +518,13 @@ void TestWigleReader::securityFromAuthMode_data()
     QTest::newRow("lower case") << QByteArray("wpa2") << QByteArray("WPA2");
     QTest::newRow("ESS only") << QByteArray("[ESS]") << QByteArray("Open");
     QTest::newRow("OPEN") << QByteArray("[OPEN]") << QByteArray("Open");
-    QTest::newRow("empty") << QByteArray("") << QByteArray("Open");
+    QTest::newRow("IBSS") << QByteArray("[IBSS]") << QByteArray("Open");
+    QTest::newRow("Kismet's None") << QByteArray("None") << QByteArray("Open");
+    // No word that tells the security: unknown, not open.
+    QTest::newRow("empty") << QByteArray("") << QByteArray("Unknown");
+    QTest::newRow("Marauder's UNDEFINED") << QByteArray("[UNDEFINED]") << QByteArray("Unknown");
+    QTest::newRow("Misc") << QByteArray("Misc") << QByteArray("Unknown");
+    QTest::newRow("WPS alone") << QByteArray("[WPS]") << QByteArray("Unknown");
 }
 
 void TestWigleReader::securityFromAuthMode()
