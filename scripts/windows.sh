@@ -198,8 +198,15 @@ while read -r survey format points options; do
   name="carte $survey $format $points${options:+ ${options//[- ]/}} é.out"
   (cd "$compare" && "$linux_convert" --format "$format" --points "$points" $options "$in" "linux/$name") \
     >"$compare/linux.msg" 2>&1 || true
-  (cd "$compare" && "$wine" "$repo/build-windows/bin/brisolde-convert.exe" --format "$format" --points "$points" \
-    $options "$in" "windows/$name") >"$compare/windows.msg" 2>&1 || true
+  for try in 1 2; do
+    wine_rc=0
+    (cd "$compare" && "$wine" "$repo/build-windows/bin/brisolde-convert.exe" --format "$format" --points "$points" \
+      $options "$in" "windows/$name") >"$compare/windows.msg" 2>&1 || wine_rc=$?
+    # Now and then, on a loaded machine, Wine starts nothing at all: no
+    # file, no message. That run is tried once more, and said.
+    if [ -e "$compare/windows/$name" ] || [ -s "$compare/windows.msg" ] || [ "$try" -eq 2 ]; then break; fi
+    echo "wine gave nothing (exit $wine_rc) for --format $format --points $points $options; once more"
+  done
   cases=$((cases + 1))
   if ! cmp -s "$compare/linux/$name" "$compare/windows/$name" || ! cmp -s "$compare/linux.msg" "$compare/windows.msg"; then
     differ=$((differ + 1))
