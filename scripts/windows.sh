@@ -291,9 +291,11 @@ echo "$setup: $(du -k "$setup" | cut -f1) KiB"
 installed=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/Brisolde
 "$wine" "$setup" /S /CurrentUser
 "$wine" "$installed/brisolde-convert.exe" --list "$compare/relevé Øresund ñ.txt" >/dev/null
-# The installed window starts and stays up until stopped.
+# The installed window starts and stays up until stopped: with no display
+# here, on the offscreen platform plugin of the Qt build (the package has
+# only the Windows one).
 rc=0
-timeout 10 "$wine" "$installed/brisolde.exe" "$(winpath "$compare/relevé Øresund ñ.txt")" >/dev/null 2>&1 || rc=$?
+WINEQT_QPA_PLATFORM_PLUGIN_PATH=$(winpath "$prefix/plugins/platforms") timeout 10 "$wine" "$installed/brisolde.exe" "$(winpath "$compare/relevé Øresund ñ.txt")" >/dev/null 2>&1 || rc=$?
 [ "$rc" -eq 124 ] || { echo "the installed window ended at once ($rc)"; exit 1; }
 /usr/lib/wine/wineserver64 -k 2>/dev/null || true
 "$wine" "$installed/uninstall.exe" /S _?="$(winpath "$installed")"
