@@ -18,14 +18,17 @@
 
 #include "temporary_cleanup_posix.h"
 #else
+#include <fcntl.h>
 #include <io.h>
 #include <process.h>
+#include <sys/stat.h>
 #endif
 
 namespace brisolde {
 
 namespace {
 
+#ifndef _WIN32
 constexpr std::string_view kPrefix = "brisolde-";
 
 std::string TemporaryFolder(int& error)
@@ -39,7 +42,6 @@ std::string TemporaryFolder(int& error)
     return base.string();
 }
 
-#ifndef _WIN32
 // When the process `pid` started, in clock ticks after the boot, from the
 // 22nd field of /proc/PID/stat; 0 where that cannot be read.
 unsigned long long StartTime(long pid)
@@ -258,19 +260,38 @@ void RemoveAbandonedPrivateFolders()
 #else
 
 // Windows: the same folder without the signal handler (the console's
-// events are for later); folders left behind are not looked for yet.
+// events are for later); folders left behind are not looked for yet. The
+// path is kept in UTF-8, as SQLite and the rest of the program take it, and
+// turned back into UTF-16 for the system's calls.
+namespace {
+
+std::filesystem::path FromUtf8(const std::string& text)
+{
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string ToUtf8(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
 std::unique_ptr<PrivateFolder> PrivateFolder::Make(int& error)
 {
     error = 0;
-    const std::string base = TemporaryFolder(error);
-    if (base.empty())
+    std::error_code code;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(code);
+    if (code) {
+        error = code.value() ? code.value() : ENOENT;
         return nullptr;
+    }
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[96];
         std::snprintf(name, sizeof name, "brisolde-%d-0-%08x%08x", _getpid(), random(), random());
-        const std::filesystem::path path = std::filesystem::path(base) / name;
-        std::error_code code;
+        const std::filesystem::path path = base / name;
         if (!std::filesystem::create_directory(path, code)) {
             if (!code)
                 continue;
@@ -279,7 +300,7 @@ std::unique_ptr<PrivateFolder> PrivateFolder::Make(int& error)
         }
         std::unique_ptr<PrivateFolder> made(new PrivateFolder);
         made->name_ = name;
-        made->path_ = path.string();
+        made->path_ = ToUtf8(path);
         return made;
     }
     error = EEXIST;
@@ -291,16 +312,17 @@ PrivateFolder::~PrivateFolder()
     if (path_.empty())
         return;
     std::error_code code;
+    const std::filesystem::path folder = FromUtf8(path_);
     for (const char* name : {"survey", "survey-journal", "survey-wal", "survey-shm", "unpacked", "unpacked-journal",
                              "unpacked-wal", "unpacked-shm"})
-        std::filesystem::remove(std::filesystem::path(path_) / name, code);
-    std::filesystem::remove(path_, code);
+        std::filesystem::remove(folder / name, code);
+    std::filesystem::remove(folder, code);
 }
 
 int PrivateFolder::CreateFile(const char* name, int& error) const
 {
-    const std::string path = PathOf(name);
-    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    const std::filesystem::path path = FromUtf8(PathOf(name));
+    const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     error = fd < 0 ? errno : 0;
     return fd;
 }

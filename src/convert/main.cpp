@@ -23,8 +23,7 @@
 #include "save_map_file.h"
 
 #ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
+#include "console_windows.h"
 #endif
 
 using namespace brisolde;
@@ -165,8 +164,7 @@ void ApplyTestHooks()
 int main(int argc, char* argv[])
 {
 #ifdef _WIN32
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
+    PrepareWindowsConsole();
 #endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brisolde-convert"));

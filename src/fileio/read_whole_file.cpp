@@ -23,9 +23,18 @@ namespace {
 constexpr std::size_t kFirstBlock = std::size_t(1) << 16;
 
 #ifdef _WIN32
+// Windows refuses to open a folder with EACCES; it is told as POSIX tells it
+// ("Is a directory"), not as a missing permission.
 int OpenForReading(const std::string& path)
 {
-    return _wopen(WidePath(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    const std::wstring wide = WidePath(path);
+    const int fd = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0 && errno == EACCES) {
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            errno = EISDIR;
+    }
+    return fd;
 }
 class Source {
 public:

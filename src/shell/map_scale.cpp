@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "estimated_position.h"
+
 namespace brisolde {
 
 ScaleBar ChooseScaleBar(double metresPerPixel, int maxPixels)
@@ -21,7 +23,8 @@ ScaleBar ChooseScaleBar(double metresPerPixel, int maxPixels)
     }
     ScaleBar bar;
     bar.Metres = metres;
-    bar.Pixels = static_cast<int>(std::lround(metres / metresPerPixel));
+    // Not std::lround: mingw-w64's rounds the largest double below one half up.
+    bar.Pixels = static_cast<int>(RoundHalfAwayFromZero(metres / metresPerPixel));
     char text[32];
     if (metres >= 1000)
         std::snprintf(text, sizeof text, "%.0f km", metres / 1000);

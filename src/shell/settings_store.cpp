@@ -35,6 +35,19 @@ constexpr bool kStoreKeepsTypes = true;
 constexpr bool kStoreKeepsTypes = false;
 #endif
 
+QString g_redirectedFolder;  // set by RedirectSettings
+
+// A store sent to a folder of its own is a text file on every platform
+// (QSettings::setPath does not move the Windows registry).
+bool StoreKeepsTypes()
+{
+#ifdef Q_OS_WIN
+    return kStoreKeepsTypes && g_redirectedFolder.isEmpty();
+#else
+    return kStoreKeepsTypes;
+#endif
+}
+
 // The keys of the window's own values; the options' keys are in OptionSettings().
 const QString kLeftKey = QStringLiteral("Left");
 const QString kTopKey = QStringLiteral("Top");
@@ -53,8 +66,6 @@ const QString kShowMapKey = QStringLiteral("ShowMap");
 const QString kMapSplitterKey = QStringLiteral("MapSplitter");
 const QString kMapTileUrlKey = QStringLiteral("MapTileUrl");
 const QString kMapTileAttributionKey = QStringLiteral("MapTileAttribution");
-
-QString g_redirectedFolder;  // set by RedirectSettings
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
 // The Unix store is the file "Quilda/Orvane.conf" in the user's
@@ -92,6 +103,12 @@ void WarnStoreUnusable()
 #else
 std::unique_ptr<QSettings> OpenStore()
 {
+#ifdef Q_OS_WIN
+    if (!g_redirectedFolder.isEmpty())
+        return std::make_unique<QSettings>(
+            g_redirectedFolder + QLatin1Char('/') + kCompany + QLatin1Char('/') + kProduct + QStringLiteral(".ini"),
+            QSettings::IniFormat);
+#endif
     return std::make_unique<QSettings>(kCompany, kProduct);
 }
 
@@ -124,7 +141,7 @@ std::optional<std::int32_t> ReadInteger(const QSettings& store, const QString& n
         // A registry DWORD may come back unsigned; keep its 32 bits.
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(value.toULongLong()));
     case QMetaType::QString: {
-        if (kStoreKeepsTypes)
+        if (StoreKeepsTypes())
             return std::nullopt;
         bool ok = false;
         const int number = value.toString().toInt(&ok, 10);
@@ -374,6 +391,11 @@ bool StoreSettings(const StoredSettings& values, QString* storeName)
     if (storeName)
         *storeName = QDir::toNativeSeparators(store.fileName());
     return false;
+}
+
+std::unique_ptr<QSettings> OpenSettingsStore()
+{
+    return OpenStore();
 }
 
 void RedirectSettings(const QString& folder)

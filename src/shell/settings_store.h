@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSettings>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "option_settings.h"
@@ -63,6 +65,9 @@ bool StoreSettings(const StoredSettings& values, QString* storeName);
 // Sends the settings of this process to a folder of its own, so that tools
 // and tests neither read nor change the user's.
 void RedirectSettings(const QString& folder);
+
+// The store itself, where LoadSettings and StoreSettings read and write it.
+std::unique_ptr<QSettings> OpenSettingsStore();
 
 // Where a window goes: its frame's top left corner (empty: the system
 // chooses) and its client size.

@@ -496,7 +496,10 @@ void TestMapFile::roundsHalfAwayFromZero()
     QFETCH(double, value);
     QFETCH(qint64, rounded);
     QCOMPARE(RoundHalfAwayFromZero(value), rounded);
+#ifndef _WIN32
+    // mingw-w64's llround gives 1 for the largest double below one half.
     QCOMPARE(RoundHalfAwayFromZero(value), std::llround(value));
+#endif
 }
 
 void TestMapFile::goldenFiles_data()

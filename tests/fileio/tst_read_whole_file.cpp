@@ -15,7 +15,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "read_whole_file.h"
 #include "survey_file.h"
@@ -36,6 +38,7 @@ std::string Pattern(std::size_t size)
     return bytes;
 }
 
+#ifndef _WIN32
 // Writes the bytes into the FIFO once a reader has opened it.
 void FeedFifo(const std::string& fifo, const std::string& bytes)
 {
@@ -50,6 +53,7 @@ void FeedFifo(const std::string& fifo, const std::string& bytes)
     }
     close(fd);
 }
+#endif
 
 }  // namespace
 
@@ -69,7 +73,9 @@ private slots:
 void TestReadWholeFile::initTestCase()
 {
     // A reader that stops early must not end the test through SIGPIPE.
+#ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     SetReadLimitForTesting(kLimit);
 }
 
@@ -107,6 +113,10 @@ void TestReadWholeFile::reads()
     const std::string bytes = Pattern(static_cast<std::size_t>(size));
     std::string path = QFile::encodeName(dir.filePath("survey.txt")).toStdString();
     std::thread feeder;
+#ifdef _WIN32
+    if (source == Source::Pipe || source == Source::EndlessDevice)
+        QSKIP("Windows has neither FIFOs in folders nor /dev/zero");
+#endif
     switch (source) {
     case Source::File: {
         QFile file(QFile::decodeName(path.c_str()));
@@ -115,8 +125,10 @@ void TestReadWholeFile::reads()
         break;
     }
     case Source::Pipe:
+#ifndef _WIN32
         QCOMPARE(mkfifo(path.c_str(), 0600), 0);
         feeder = std::thread(FeedFifo, path, bytes);
+#endif
         break;
     case Source::EndlessDevice:
         path = "/dev/zero";
@@ -141,6 +153,9 @@ void TestReadWholeFile::reads()
 // ever: opening it no longer waits, and the read ends once cancelled.
 void TestReadWholeFile::waitingReadIsCancelled()
 {
+#ifdef _WIN32
+    QSKIP("Windows has no FIFOs in folders");
+#else
     QTemporaryDir dir;
     const std::string fifo = QFile::encodeName(dir.filePath("fifo")).toStdString();
     QCOMPARE(mkfifo(fifo.c_str(), 0600), 0);
@@ -157,6 +172,7 @@ void TestReadWholeFile::waitingReadIsCancelled()
     canceller.join();
     QCOMPARE(read.Status, ReadStatus::Cancelled);
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+#endif
 }
 
 void TestReadWholeFile::surveysShareOneLimit_data()

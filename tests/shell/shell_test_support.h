@@ -142,7 +142,8 @@ public:
     // Forgets every stored value: the next window starts as on a first start.
     static void Clear()
     {
-        QSettings store(QStringLiteral("Quilda"), QStringLiteral("Orvane"));
+        const std::unique_ptr<QSettings> opened = brisolde::OpenSettingsStore();
+        QSettings& store = *opened;
         store.clear();
         store.sync();
     }

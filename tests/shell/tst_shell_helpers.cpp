@@ -209,9 +209,15 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("caption, one survey") << SurveyCaption("Brisolde", {"/data/a.txt"}) << "Brisolde - /data/a.txt";
+        // The caption shows the path with the platform's separators.
+#ifdef Q_OS_WIN
+        const QString first = QStringLiteral("\\data\\a.txt");
+#else
+        const QString first = QStringLiteral("/data/a.txt");
+#endif
+        QTest::newRow("caption, one survey") << SurveyCaption("Brisolde", {"/data/a.txt"}) << "Brisolde - " + first;
         QTest::newRow("caption, three surveys") << SurveyCaption("Brisolde", {"/data/a.txt", "/data/b.csv", "/c.gz"})
-                                                << "Brisolde - /data/a.txt (+2)";
+                                                << "Brisolde - " + first + " (+2)";
         QTest::newRow("caption, none") << SurveyCaption("Brisolde", {}) << "Brisolde";
         QTest::newRow("summary field") << SummaryFieldText("12 observations, 3 access points", 2, 3)
                                        << "12 observations, 3 access points; 2 of 3 ticked";

@@ -65,7 +65,8 @@ QSize FirstStartSize()
 
 void Store(const QVariantMap& values)
 {
-    QSettings store(QStringLiteral("Quilda"), QStringLiteral("Orvane"));
+    const std::unique_ptr<QSettings> opened = brisolde::OpenSettingsStore();
+    QSettings& store = *opened;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         store.setValue(it.key(), it.value());
     store.sync();
@@ -73,7 +74,8 @@ void Store(const QVariantMap& values)
 
 QVariantMap Stored()
 {
-    QSettings store(QStringLiteral("Quilda"), QStringLiteral("Orvane"));
+    const std::unique_ptr<QSettings> opened = brisolde::OpenSettingsStore();
+    QSettings& store = *opened;
     QVariantMap values;
     for (const QString& key : store.allKeys())
         values.insert(key, store.value(key));

@@ -53,6 +53,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 #include "about.h"
 #include "base_map_dialog.h"
@@ -1949,7 +1952,12 @@ private slots:
         QTest::addColumn<int>("reason");
 
         QTest::newRow("folder does not exist") << "no-such-folder/map.txt" << ENOENT;
+#ifdef Q_OS_WIN
+        // Windows tells a path through a file as a path not found.
+        QTest::newRow("folder is a file") << "plain-file/map.txt" << ENOENT;
+#else
         QTest::newRow("folder is a file") << "plain-file/map.txt" << ENOTDIR;
+#endif
     }
 
     void failedSaveGivesTheReason()
@@ -1995,13 +2003,22 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, survey);
+#ifdef Q_OS_WIN
+        if (name == QLatin1String("link.txt"))
+            QSKIP("QFile::link makes a shortcut on Windows, which the system's calls do not follow");
+#endif
         const QString trip = work_->filePath("trip.txt");
         const QString day2 = work_->filePath("day2.csv");
         QVERIFY(QFile::copy(TestSurvey("extended.txt"), trip));
         QVERIFY(QFile::copy(TestSurvey("wigle-extra.csv"), day2));
         QVERIFY(QFile::link("trip.txt", work_->filePath("link.txt")));
+#ifdef Q_OS_WIN
+        QVERIFY(CreateHardLinkW(reinterpret_cast<const wchar_t*>(work_->filePath("hard.txt").utf16()),
+                                reinterpret_cast<const wchar_t*>(trip.utf16()), nullptr));
+#else
         const QByteArray hard = QFile::encodeName(work_->filePath("hard.txt"));
         QCOMPARE(::link(QFile::encodeName(trip).constData(), hard.constData()), 0);
+#endif
         OpenAll({trip, day2});
         const QStringList names = QDir(work_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
 
@@ -2963,7 +2980,8 @@ private slots:
         QVERIFY(!keep->isChecked());
         QCOMPARE(Texts(SelectorItemsOf(*form_)->Items()), texts);
         form_->close();
-        QSettings store(QStringLiteral("Quilda"), QStringLiteral("Orvane"));
+        const std::unique_ptr<QSettings> opened = brisolde::OpenSettingsStore();
+        QSettings& store = *opened;
         QCOMPARE(store.value("KeepNoFix").toInt(), 0);
     }
 
@@ -3000,7 +3018,9 @@ private slots:
     void summaryFieldNeverWidensTheWindow()
     {
         QString folder = work_->path();
-        while (folder.size() < 230)
+        // Deep enough to leave the name at least ten characters, whatever
+        // length the temporary folder's own path has.
+        while (folder.size() + 27 <= 235)
             folder += QStringLiteral("/a-rather-long-folder-name");
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + "/" + QString(250 - folder.size() - 5, QLatin1Char('s')) + ".txt";

@@ -28,6 +28,10 @@
 #include "tile_source.h"
 #include "web_mercator.h"
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace brisolde;
 using maptest::HostileReply;
 using maptest::HostileTileServer;
@@ -228,6 +232,11 @@ private slots:
         QFETCH(bool, downToHttp);
         if (!QSslSocket::supportsSsl())
             QSKIP("no TLS here");
+#ifdef Q_OS_WIN
+        // Wine's Schannel (over GnuTLS) fails the test server's handshake.
+        if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+            QSKIP("Wine's Schannel cannot serve the test's own certificate");
+#endif
         HostileTileServer target(downToHttp ? QSslConfiguration() : TestServerTls());
         target.Body = HostileTileServer::PngTile();
         QVERIFY(target.Listen());

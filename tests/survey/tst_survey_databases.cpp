@@ -75,9 +75,15 @@ std::map<std::string, std::pair<QByteArray, std::int64_t>> Snapshot(const QStrin
     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         QFile file(QDir(folder).filePath(name));
         file.open(QIODevice::ReadOnly);
+#ifdef _WIN32
+        std::error_code code;
+        const auto time = std::filesystem::last_write_time(std::filesystem::path(file.fileName().toStdWString()), code);
+        files[name.toStdString()] = {file.readAll(), std::int64_t(time.time_since_epoch().count())};
+#else
         struct stat info {};
         stat(QFile::encodeName(file.fileName()).constData(), &info);
         files[name.toStdString()] = {file.readAll(), std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+#endif
     }
     return files;
 }
@@ -725,6 +731,9 @@ void TestSurveyDatabases::refused()
 
 void TestSurveyDatabases::gzipPackedDatabase()
 {
+#ifdef _WIN32
+    QSKIP("Windows has no gzip command to pack the log with");
+#endif
     QTemporaryDir dir;
     const std::string log = Path(dir, "a.kismet");
     const std::string mac = "AA:BB:CC:00:00:01";
@@ -752,14 +761,14 @@ void TestSurveyDatabases::mixedOpen()
                                     {{"00:0A:1B:2C:3D:4E", kT, 40.72, -73.92, -60},
                                      {"10:20:30:40:50:60", kT, 40.73, -73.93, -55}}));
     const std::string csv = Path(dir, "b.csv");
-    std::ofstream(csv) << "WigleWifi-1.4,appRelease=2.26\n"
+    std::ofstream(csv, std::ios::binary) << "WigleWifi-1.4,appRelease=2.26\n"
                           "MAC,SSID,AuthMode,FirstSeen,Channel,RSSI,CurrentLatitude,CurrentLongitude,"
                           "AltitudeMeters,AccuracyMeters,Type\n"
                           "10:20:30:40:50:60,Harbour Wifi,[WPA2-PSK-CCMP][ESS],2024-05-01 10:00:00,36,-50,40.731,"
                           "-73.931,0,5,WIFI\n"
                           "00:0a:1b:2c:3d:99,cafe,[ESS],2024-05-01 10:00:01,13,-70,40.70,-73.90,0,5,WIFI\n";
     const std::string text = Path(dir, "c.txt");
-    std::ofstream(text) << "# tiny survey\r\n"
+    std::ofstream(text, std::ios::binary) << "# tiny survey\r\n"
                            "N 40.7564200\tW 73.9834100\t( linksys )\tBSS\t( 00:0a:1b:2c:3d:4e )\t01:00:00 (GMT)\t"
                            "[ 13 62 49 ]\t# (  )\t0011\t00000040\t100\t110\t6\r\n";
     Opened opened;
