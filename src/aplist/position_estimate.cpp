@@ -9,6 +9,7 @@
 #include "coordinate.h"
 #include "falloff_fit.h"
 #include "field_text.h"
+#include "utc_time.h"
 
 namespace brisolde {
 
@@ -17,6 +18,7 @@ struct EstimateReading {
     double Latitude;
     double Longitude;
     std::int32_t Signal;
+    std::int64_t Second;  // UTC, -1 when not known
 };
 
 // The readings of one 5 m square summed in whole units of kFixedPerMetre,
@@ -856,7 +858,9 @@ PositionEstimate PositionEstimator::Estimate(std::span<const TSurveyPoint> obser
         double longitude = 0;
         if (!ReadFix(FieldText(point.Latitude), FieldText(point.Longitude), latitude, longitude))
             continue;
-        readings_.push_back({latitude, longitude, point.Signal});
+        const std::int64_t second =
+            HasLocalTime(point) ? -1 : UtcSeconds(point.Date, FieldText(point.Time));
+        readings_.push_back({latitude, longitude, point.Signal, second});
     }
     if (readings_.empty())
         return {};
@@ -868,6 +872,13 @@ PositionEstimate PositionEstimator::Estimate(std::span<const TSurveyPoint> obser
     if (LeaveOutOthers())
         MakeCells();
     Place(estimate);
+    for (const EstimateReading& reading : readings_) {
+        if (reading.Second < 0)
+            continue;
+        if (estimate.FirstSecond < 0 || reading.Second < estimate.FirstSecond)
+            estimate.FirstSecond = reading.Second;
+        estimate.LastSecond = std::max(estimate.LastSecond, reading.Second);
+    }
     return estimate;
 }
 

@@ -39,6 +39,11 @@ struct PositionEstimate {
     // distance between two of them.
     std::int32_t Places = 0;
     double SpanMetres = 0;
+    // The first and the last of the observations the estimate rests on that
+    // have a date and time in UTC, as seconds since 1970-01-01 00:00:00 UTC;
+    // -1 when none has.
+    std::int64_t FirstSecond = -1;
+    std::int64_t LastSecond = -1;
 
     bool Moving() const { return Places > 1; }
     bool Exists() const { return Observations > 0 && !Moving(); }

@@ -284,9 +284,22 @@ private:
         out.Put("  <description>");
         PutPointDescription(out, point, context_, estimate);
         out.Put("</description>\n");
-        // The time an observation was made; an estimate is of no one time.
+        // The time an observation was made; an estimate rests on the
+        // observations from its first to its last.
         char stamp[kDateTimeSize];
-        if (const char* const stampEnd = estimate ? stamp : PutDateTime(stamp, point); stampEnd != stamp) {
+        if (estimate && estimate->Exists()) {
+            char last[kDateTimeSize];
+            const char* const firstEnd = PutUtcSeconds(stamp, estimate->FirstSecond);
+            const char* const lastEnd = PutUtcSeconds(last, estimate->LastSecond);
+            if (firstEnd != stamp && lastEnd != last) {
+                out.Put(indent);
+                out.Put("  <TimeSpan><begin>");
+                out.Put(std::string_view(stamp, static_cast<std::size_t>(firstEnd - stamp)));
+                out.Put("</begin><end>");
+                out.Put(std::string_view(last, static_cast<std::size_t>(lastEnd - last)));
+                out.Put("</end></TimeSpan>\n");
+            }
+        } else if (const char* const stampEnd = estimate ? stamp : PutDateTime(stamp, point); stampEnd != stamp) {
             out.Put(indent);
             out.Put("  <TimeStamp><when>");
             out.Put(std::string_view(stamp, static_cast<std::size_t>(stampEnd - stamp)));

@@ -14,6 +14,7 @@
 #include "map_writer.h"
 #include "survey_data.h"
 #include "text_writer.h"
+#include "utc_time.h"
 #include "xml_text.h"
 
 namespace brisolde {
@@ -296,6 +297,13 @@ char* PutDateTime(char* out, const TSurveyPoint& point)
         p = Put(p, '0');  // the hour in two digits
     p = Put(p, time);
     return Put(p, 'Z');
+}
+
+char* PutUtcSeconds(char* out, std::int64_t seconds)
+{
+    TSurveyPoint point{};
+    WriteUtcTime(seconds, point.Date, point.Time);
+    return PutDateTime(out, point);
 }
 
 }  // namespace brisolde

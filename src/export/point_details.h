@@ -121,4 +121,8 @@ void PutDetailText(ChunkWriter& out, const DetailField& field, PutTextFunction p
 inline constexpr std::size_t kDateTimeSize = 20;
 char* PutDateTime(char* out, const TSurveyPoint& point);
 
+// The same for a time in seconds since 1970-01-01 00:00:00 UTC; nothing for
+// one that is not known (negative, or outside the years surveys are made in).
+char* PutUtcSeconds(char* out, std::int64_t seconds);
+
 }  // namespace brisolde

@@ -37,21 +37,27 @@ std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day)
 
 }  // namespace
 
-bool LocalToUtc(std::uint32_t& date, char (&time)[12], std::int32_t offsetMinutes)
+std::int64_t UtcSeconds(std::uint32_t date, std::string_view time)
 {
     const std::uint32_t known = KnownDate(date);
-    const std::string_view text(time, strnlen(time, sizeof time));
-    if (known == 0 || !IsTimeOfDay(text))
-        return false;
-    const std::size_t h = text.size() - 6;
+    if (known == 0 || !IsTimeOfDay(time))
+        return -1;
+    const std::size_t h = time.size() - 6;
     const auto number = [&](std::size_t from, std::size_t to) {
         std::int64_t v = 0;
         for (std::size_t i = from; i < to; ++i)
-            v = v * 10 + (text[i] - '0');
+            v = v * 10 + (time[i] - '0');
         return v;
     };
     const std::int64_t days = DaysFromCivil(known / 10000, known / 100 % 100, known % 100);
-    const std::int64_t seconds = days * 86400 + number(0, h) * 3600 + number(h + 1, h + 3) * 60 + number(h + 4, h + 6);
+    return days * 86400 + number(0, h) * 3600 + number(h + 1, h + 3) * 60 + number(h + 4, h + 6);
+}
+
+bool LocalToUtc(std::uint32_t& date, char (&time)[12], std::int32_t offsetMinutes)
+{
+    const std::int64_t seconds = UtcSeconds(date, std::string_view(time, strnlen(time, sizeof time)));
+    if (seconds < 0)
+        return false;
     WriteUtcTime(seconds - std::int64_t{offsetMinutes} * 60, date, time);
     return true;
 }

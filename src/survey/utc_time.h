@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace brisolde {
 
@@ -14,5 +15,10 @@ void WriteUtcTime(std::int64_t seconds, std::uint32_t& date, char (&time)[12]);
 // as UTC in the same form. False, with nothing changed, when the date or the
 // time is not known.
 bool LocalToUtc(std::uint32_t& date, char (&time)[12], std::int32_t offsetMinutes);
+
+// Seconds since 1970-01-01 00:00:00 UTC of a record's date (yyyymmdd) and
+// time of day ("hh:mm:ss" or "h:mm:ss"), as WriteUtcTime writes them; -1
+// when either is not known.
+std::int64_t UtcSeconds(std::uint32_t date, std::string_view time);
 
 }  // namespace brisolde

@@ -18,7 +18,9 @@
 
 #include "estimated_position.h"
 #include "export_test_support.h"
+#include "map_export.h"
 #include "map_writer.h"
+#include "open_survey.h"
 #include "ordered_output.h"
 #include "output_format.h"
 #include "point_details.h"
@@ -352,6 +354,46 @@ private slots:
 
     // The official schemas take ellipses, flags and moving access points:
     // OGC KML 2.2, GPX 1.1 and the GeoJSON FeatureCollection JSON Schema.
+    // With Estimated a placemark spans the observations its place rests on,
+    // from the first to the last: a reading-less observation is not one, nor
+    // is a local time; the span is valid KML.
+    void timeSpanOfTheObservationsUsed()
+    {
+        const QByteArray csv =
+            "WigleWifi-1.6,appRelease=2.80,model=x,release=14,device=x,display=x,board=x,brand=x,star=Sol,body=3,"
+            "subBody=0\n"
+            "MAC,SSID,AuthMode,FirstSeen,Channel,Frequency,RSSI,CurrentLatitude,CurrentLongitude,AltitudeMeters,"
+            "AccuracyMeters,RCOIs,MfgrId,Type\n"
+            "aa:00:00:00:00:01,span,[ESS],2024-05-01 11:59:00,6,2437,0,47.5000,-91.0000,0,5,,,WIFI\n"
+            "aa:00:00:00:00:01,span,[ESS],2024-05-01 12:00:05,6,2437,-60,47.5003,-91.0000,0,5,,,WIFI\n"
+            "aa:00:00:00:00:01,span,[ESS],2024-05-01 12:00:01,6,2437,-65,47.5000,-91.0004,0,5,,,WIFI\n"
+            "aa:00:00:00:00:01,span,[ESS],2024-05-01 12:00:09,6,2437,-62,47.4997,-91.0000,0,5,,,WIFI\n";
+        SurveyData survey;
+        SelectorList list;
+        QCOMPARE(OpenSurvey(survey, list, std::string_view(csv.constData(), std::size_t(csv.size())),
+                            PointSelection::Estimated),
+                 -1);
+        ExportOptions options;
+        options.OutputFormat = OutputFormat::Kml;
+        options.PointSelection = PointSelection::Estimated;
+        const QByteArray kml = QByteArray::fromStdString(BuildMapFile(survey, list, options));
+        QCOMPARE(kml.count("<TimeSpan><begin>2024-05-01T12:00:01Z</begin><end>2024-05-01T12:00:09Z</end></TimeSpan>"),
+                 1);
+        QCOMPARE(kml.count("<TimeStamp>"), 0);
+
+        const QString checker = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+        if (checker.isEmpty())
+            QSKIP("xmllint (libxml2-utils) is not installed");
+        QTemporaryDir dir;
+        QFile file(dir.filePath("span.kml"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kml) == kml.size());
+        file.close();
+        const ToolRun run = RunTool(checker, {"--noout", "--nonet", "--schema",
+                                              QStringLiteral(BRISOLDE_TEST_DATA "/schemas/ogckml22.xsd"), file.fileName()});
+        QVERIFY(run.Started);
+        QVERIFY2(run.ExitCode == 0, run.Err.constData());
+    }
+
     void validAgainstSchemas_data()
     {
         QTest::addColumn<int>("format");
@@ -374,12 +416,11 @@ private slots:
             QSKIP(json ? "python3 is not installed" : "xmllint (libxml2-utils) is not installed");
         if (json && RunTool(checker, {"-c", "import jsonschema"}).ExitCode != 0)
             QSKIP("python3-jsonschema is not installed");
-        const QString schema = QStringLiteral(BRISOLDE_SHARED_SCHEMAS) +
+        const QString schema = QStringLiteral(BRISOLDE_TEST_DATA "/schemas") +
                                (json ? "/geojson-FeatureCollection.json"
                                      : static_cast<OutputFormat>(format) == OutputFormat::Gpx ? "/gpx11.xsd"
                                                                                               : "/ogckml22.xsd");
-        if (!QFile::exists(schema))
-            QSKIP(qPrintable("the schema " + schema + " is not here"));
+        QVERIFY2(QFile::exists(schema), qPrintable("the schema " + schema + " is not here"));
         QTemporaryDir dir;
         const QString path = dir.filePath("map");
         QFile file(path);
