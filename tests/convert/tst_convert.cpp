@@ -1009,7 +1009,7 @@ void TestConvert::badFilterValues_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QByteArray>("message");
 
-    const QByteArray classes = " (expected a comma list of open, wep, wpa, wpa2, wpa3, encrypted, unknown)\n";
+    const QByteArray classes = " (expected a comma list of open, wep, wpa, wpa2, wpa3, encrypted, unknown, bluetooth, ble)\n";
     const QByteArray bands = " (expected a comma list of 2.4, 5, 6)\n";
     const QByteArray dbm = " (expected a whole number of dBm from -200 to 0)\n";
     QTest::newRow("unknown class") << QStringList{"--security", "wpa4"}

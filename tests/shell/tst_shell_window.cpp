@@ -428,7 +428,7 @@ private slots:
     void menusAndToolBar()
     {
         QList<QAction*> file = Child<QMenu>(*form_, "FileMenu")->actions();
-        QCOMPARE(file.size(), 11);
+        QCOMPARE(file.size(), 12);
         QCOMPARE(file.at(0), Child<QAction>(*form_, "FileOpen1"));
         QCOMPARE(file.at(1), Child<QMenu>(*form_, "RecentMenu")->menuAction());
         QCOMPARE(Child<QMenu>(*form_, "RecentMenu")->title(), QStringLiteral("Recent surveys"));
@@ -447,12 +447,17 @@ private slots:
         QCOMPARE(keepNoMap->text(), QStringLiteral("Keep networks marked _nomap"));
         QVERIFY(keepNoMap->isCheckable());
         QVERIFY(!keepNoMap->isChecked());
-        QCOMPARE(file.at(6), Child<QAction>(*form_, "FileExcludedAreas1"));
-        QCOMPARE(file.at(6)->text(), QStringLiteral("Excluded areas..."));
-        QCOMPARE(file.at(7), Child<QAction>(*form_, "FileLocalTimes1"));
-        QCOMPARE(file.at(7)->text(), QStringLiteral("Local time offsets..."));
-        QVERIFY(file.at(8)->isSeparator());
-        QCOMPARE(file.at(9), Child<QAction>(*form_, "FileExit1"));
+        const QAction* bluetooth = file.at(6);
+        QCOMPARE(bluetooth->objectName(), QStringLiteral("FileIncludeBluetooth1"));
+        QCOMPARE(bluetooth->text(), QStringLiteral("Include Bluetooth devices"));
+        QVERIFY(bluetooth->isCheckable());
+        QVERIFY(!bluetooth->isChecked());
+        QCOMPARE(file.at(7), Child<QAction>(*form_, "FileExcludedAreas1"));
+        QCOMPARE(file.at(7)->text(), QStringLiteral("Excluded areas..."));
+        QCOMPARE(file.at(8), Child<QAction>(*form_, "FileLocalTimes1"));
+        QCOMPARE(file.at(8)->text(), QStringLiteral("Local time offsets..."));
+        QVERIFY(file.at(9)->isSeparator());
+        QCOMPARE(file.at(10), Child<QAction>(*form_, "FileExit1"));
         QCOMPARE(Child<QMenu>(*form_, "HelpMenu")->actions(), QList<QAction*>{Child<QAction>(*form_, "HelpAbout1")});
         QCOMPARE(Child<QMenu>(*form_, "FileMenu")->title(), QStringLiteral("&File"));
         QCOMPARE(Child<QMenu>(*form_, "HelpMenu")->title(), QStringLiteral("&Help"));
@@ -2399,7 +2404,7 @@ private slots:
         if (stronger > -101)
             QCOMPARE(signal->text(), QStringLiteral("%1 dBm").arg(stronger));
         if (securities.size() == 2) {
-            QCOMPARE(security->text(), QStringLiteral("Security: 2 of 7"));
+            QCOMPARE(security->text(), QStringLiteral("Security: 2 of 9"));
             QCOMPARE(security->toolTip(), QStringLiteral("Security: ") + securities.join(QStringLiteral(", ")));
         }
 
