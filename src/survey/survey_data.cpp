@@ -96,7 +96,7 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
             return {OpenStatus::NotASurvey, foreign, 0, {}};
         ClearSurvey(survey);
         survey.FileNames.clear();
-        survey.BluetoothRead = options.IncludeBluetooth;
+        survey.BluetoothRead = survey.Summary.BluetoothRead = options.IncludeBluetooth;
         // Every file's text counts against one limit: the packed files as
         // they were read, each unpacked one by the size it unpacks to.
         std::size_t held = 0;
