@@ -1458,6 +1458,51 @@ private slots:
         QVERIFY(dialogs_->Messages.isEmpty());
     }
 
+    // File > Include Bluetooth devices reads the open survey again as Keep
+    // points without GPS fix does, keeping the ticks; the devices come in
+    // as the core reads them, and the security filter tells them apart.
+    void includeBluetoothRereadsKeepingTicks()
+    {
+        const QString survey = work_->filePath("drive.csv");
+        QVERIFY(QFile::copy(TestSurvey("wigle-bluetooth.csv"), survey));
+        QAction* bluetooth = Child<QAction>(*form_, "FileIncludeBluetooth1");
+        QVERIFY(!bluetooth->isChecked());
+        Open(survey);
+        SelectorModel& model = *SelectorItemsOf(*form_);
+        QCOMPARE(model.rowCount(), 1);
+        QVERIFY(SummaryText().contains(QLatin1String("4 Bluetooth and cell rows skipped")));
+        QVERIFY(model.setData(model.index(RowOfMac(model, "00:0A:1B:2C:3D:4E"), 0), Qt::Unchecked, Qt::CheckStateRole));
+
+        bluetooth->trigger();
+        QVERIFY(bluetooth->isChecked());
+        SurveyData coreSurvey;
+        SelectorList coreList;
+        const QByteArray bytes = ReadBytes(survey);
+        std::vector<SurveyInput> inputs;
+        inputs.push_back({QFile::encodeName(survey).toStdString(),
+                          ByteBuffer(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))});
+        LoadOptions options;
+        options.IncludeBluetooth = true;
+        OpenSurveys(coreSurvey, coreList, std::move(inputs), PointSelection::All, options);
+        QCOMPARE(Texts(model.Items()), Texts(coreList));
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(UntickedMacs(model), QStringList{"00:0A:1B:2C:3D:4E"});
+        QVERIFY(SummaryText().contains(QLatin1String("1 cell and other radio row skipped")));
+
+        QTreeView* view = Child<QTreeView>(*form_, "SelectorBox");
+        QToolButton* security = Child<QToolButton>(*form_, "SecurityFilterButton");
+        Choose(security, {QStringLiteral("BLE")});
+        QCOMPARE(ShownSsids(view), QStringList{"Watch"});
+        Choose(security, {QStringLiteral("Bluetooth")});
+        QCOMPARE(ShownSsids(view), (QStringList{"Jo's Headphones", "Watch"}));
+        Choose(security, {QStringLiteral("any")});
+
+        bluetooth->trigger();
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(UntickedMacs(model), QStringList{"00:0A:1B:2C:3D:4E"});
+        QVERIFY(dialogs_->Messages.isEmpty());
+    }
+
     // File > Local time offsets...: a WiGLE app CSV before release 2.78 is
     // read in local time until its offset is given; OK waits for a valid
     // one and reads the survey again in UTC, and a GPX save then has the
