@@ -7,11 +7,14 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "falloff_fit.h"
 #include "open_files.h"
+#include "position_estimate.h"
+#include "test_records.h"
 #include "item_texts.h"
 #include "messages.h"
 #include "sqlite_fixtures.h"
@@ -117,6 +120,7 @@ private slots:
     void exclusionsApply();
     void shorterRangePriors_data();
     void shorterRangePriors();
+    void estimateTakesTheDevicesPriors();
 };
 
 void TestBluetoothDevices::readByChoice_data()
@@ -269,6 +273,43 @@ void TestBluetoothDevices::shorterRangePriors()
         QVERIFY(priors.Reference <= wifi.Reference - 15);
     else
         QCOMPARE(priors.Reference, wifi.Reference);
+}
+
+void TestBluetoothDevices::estimateTakesTheDevicesPriors()
+{
+    // A device 10 m off a road, read as a Bluetooth device falls off (-60
+    // dBm at 1 m, exponent 3) without shadowing: its region is narrower
+    // under the Bluetooth priors, which the readings agree with, than under
+    // Wi-Fi's, which ask for a power 20 dB above what it has.
+    constexpr double kMetresPerDegree = 111195.0;
+    const double latitude0 = 45.0;
+    const double longitude0 = 7.0;
+    const double metresPerLongitude = kMetresPerDegree * std::cos(latitude0 * 3.14159265358979 / 180.0);
+    std::vector<TSurveyPoint> readings;
+    const auto add = [&](double x, double y) {
+        const double distance = std::sqrt(x * x + y * y + 9.0);
+        const int dbm = static_cast<int>(std::lround(-60.0 - 30.0 * std::log10(distance)));
+        const std::string lat = std::to_string(latitude0 + y / kMetresPerDegree);
+        const std::string lon = std::to_string(longitude0 + x / metresPerLongitude);
+        readings.push_back(MakeRecord(lat.c_str(), lon.c_str(), "Watch", "D4:AA:00:00:00:02", "", dbm + 149, 0, 0, 0));
+    };
+    for (int x = -40; x <= 40; x += 4)
+        add(x, 10);
+
+    const auto estimateAs = [&](SecurityClass security) {
+        for (TSurveyPoint& p : readings)
+            p.Security = security;
+        return EstimatePosition(readings);
+    };
+    const PositionEstimate asWifi = estimateAs(SecurityClass::WPA2);
+    const PositionEstimate asBle = estimateAs(SecurityClass::BLE);
+    const PositionEstimate asBluetooth = estimateAs(SecurityClass::Bluetooth);
+    QVERIFY(asWifi.HasRadius() && asBle.HasRadius());
+    QVERIFY2(asBle.SigmaMajorMetres < asWifi.SigmaMajorMetres,
+             qPrintable(QStringLiteral("BLE %1 m, Wi-Fi %2 m").arg(asBle.SigmaMajorMetres).arg(asWifi.SigmaMajorMetres)));
+    QCOMPARE(asBluetooth.SigmaMajorMetres, asBle.SigmaMajorMetres);
+    // Every Wi-Fi class alike.
+    QCOMPARE(estimateAs(SecurityClass::Unknown).SigmaMajorMetres, asWifi.SigmaMajorMetres);
 }
 
 QTEST_GUILESS_MAIN(TestBluetoothDevices)
