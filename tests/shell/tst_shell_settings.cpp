@@ -559,15 +559,17 @@ private slots:
         QTest::newRow("DefaultSize -1 selects no size") << QVariantMap{{"DefaultSize", -1}} << 0 << 0 << 1 << -1
                                                         << true << false << QVariantMap{{"DefaultSize", -1}};
         QTest::newRow("SizeCode 0 enables the size box; flags other than 0 are on")
-            << QVariantMap{{"SizeCode", 0}, {"DefaultSize", 5}, {"IncludeSSID", 0}, {"WepCode", 7}, {"KeepNoFix", 7}}
+            << QVariantMap{{"SizeCode", 0}, {"DefaultSize", 5}, {"IncludeSSID", 0}, {"WepCode", 7}, {"KeepNoFix", 7},
+                           {"IncludeBluetooth", -2}}
             << 0 << 0 << 1 << 5 << true << true
-            << QVariantMap{{"SizeCode", 0}, {"DefaultSize", 5}, {"IncludeSSID", 0}, {"WepCode", 1}, {"KeepNoFix", 1}};
+            << QVariantMap{{"SizeCode", 0}, {"DefaultSize", 5}, {"IncludeSSID", 0}, {"WepCode", 1}, {"KeepNoFix", 1},
+                           {"IncludeBluetooth", 1}};
         QTest::newRow("texts where numbers belong take the defaults")
             << QVariantMap{{"Points", "many"}, {"DefaultColor", "blue"}, {"OutputFormat", "pcx5"},
-                           {"SizeCode", "no"}, {"DefaultSize", "2x"}, {"KeepNoFix", "yes"}}
+                           {"SizeCode", "no"}, {"DefaultSize", "2x"}, {"KeepNoFix", "yes"}, {"IncludeBluetooth", "on"}}
             << 0 << 0 << 1 << 0 << true << false
             << QVariantMap{{"Points", 0}, {"DefaultColor", 1}, {"OutputFormat", 0}, {"SizeCode", 1}, {"DefaultSize", 0},
-                           {"KeepNoFix", 0}};
+                           {"KeepNoFix", 0}, {"IncludeBluetooth", 0}};
     }
 
     void oddStoredValues()
