@@ -18,12 +18,13 @@ constexpr std::string_view kAccessPointTypes[] = {"Wi-Fi AP", "Wi-Fi WDS AP"};
 // Kismet's Bluetooth phys: classic Bluetooth, whose devices may also speak
 // Low Energy (their type tells), and the Low Energy sniffers' own phy.
 constexpr std::string_view kBluetoothPhy = "Bluetooth";
-constexpr std::string_view kBleTypeWord = "BTLE";
+constexpr std::string_view kBlePhy = "BTLE";
+constexpr std::string_view kBleTypeWord = "BTLE";  // in a device type: "BTLE", "BR/EDR+BTLE"
 
 // The class of a device of a Bluetooth phy; Unknown for the other radios.
 SecurityClass BluetoothClass(std::string_view phyname, std::string_view type)
 {
-    if (phyname == kBleTypeWord)
+    if (phyname == kBlePhy)
         return SecurityClass::BLE;
     if (phyname != kBluetoothPhy)
         return SecurityClass::Unknown;
