@@ -25,27 +25,27 @@ std::string_view TrimSpaces(std::string_view text)
 }
 
 // The union of the bits `bitOf` gives each name of the comma list.
-template <typename BitOf>
-std::optional<std::uint8_t> SetFromNames(std::string_view names, BitOf bitOf)
+template <typename Set, typename BitOf>
+std::optional<Set> SetFromNames(std::string_view names, BitOf bitOf)
 {
-    std::uint8_t set = 0;
+    Set set = 0;
     while (true) {
         const std::size_t comma = names.find(',');
-        const std::optional<std::uint8_t> bit = bitOf(TrimSpaces(names.substr(0, comma)));
+        const std::optional<Set> bit = bitOf(TrimSpaces(names.substr(0, comma)));
         if (!bit)
             return std::nullopt;
-        set |= *bit;
+        set = static_cast<Set>(set | *bit);
         if (comma == std::string_view::npos)
             return set;
         names.remove_prefix(comma + 1);
     }
 }
 
-constexpr std::array<SecurityClass, 7> kSecurityClasses{
-    SecurityClass::Open, SecurityClass::WEP,       SecurityClass::WPA,     SecurityClass::WPA2,
-    SecurityClass::WPA3, SecurityClass::Encrypted, SecurityClass::Unknown,
+constexpr std::array<SecurityClass, 9> kSecurityClasses{
+    SecurityClass::Open,    SecurityClass::WEP,       SecurityClass::WPA, SecurityClass::WPA2, SecurityClass::WPA3,
+    SecurityClass::Encrypted, SecurityClass::Unknown, SecurityClass::Bluetooth, SecurityClass::BLE,
 };
-static_assert(static_cast<std::size_t>(SecurityClass::Unknown) + 1 == kSecurityClasses.size());
+static_assert(kSecurityClassCount == kSecurityClasses.size());
 
 }  // namespace
 
@@ -80,7 +80,7 @@ std::string SecurityConverterName(SecurityClass security)
 
 std::optional<SecuritySet> SecuritySetFromNames(std::string_view names)
 {
-    return SetFromNames(names, [](std::string_view name) -> std::optional<std::uint8_t> {
+    return SetFromNames<SecuritySet>(names, [](std::string_view name) -> std::optional<SecuritySet> {
         for (const SecurityClass security : kSecurityClasses) {
             if (EqualsNoCase(name, SecurityConverterName(security)))
                 return SecurityBit(security);
@@ -91,7 +91,7 @@ std::optional<SecuritySet> SecuritySetFromNames(std::string_view names)
 
 std::optional<BandSet> BandSetFromNames(std::string_view names)
 {
-    return SetFromNames(names, [](std::string_view name) -> std::optional<std::uint8_t> {
+    return SetFromNames<BandSet>(names, [](std::string_view name) -> std::optional<BandSet> {
         for (const BandInfo& band : kBands) {
             if (name == band.ConverterName)
                 return BandBit(band.Value);

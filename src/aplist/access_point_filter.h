@@ -25,7 +25,7 @@ std::span<const BandInfo> Bands();
 
 // A set of bands or of security classes: bit (1 << value).
 using BandSet = std::uint8_t;
-using SecuritySet = std::uint8_t;
+using SecuritySet = std::uint16_t;
 constexpr BandSet BandBit(Band band) { return static_cast<BandSet>(1u << static_cast<unsigned>(band)); }
 constexpr SecuritySet SecurityBit(SecurityClass security)
 {
@@ -81,11 +81,12 @@ inline constexpr std::int32_t kHighestMinimumDbm = 0;
 // is the i-th).
 std::span<const SecurityClass> SecurityClasses();
 
-// A security class as the converter names it: "open", "wep", ... "unknown".
+// A security class as the converter names it: "open", "wep", ... "unknown",
+// "bluetooth", "ble".
 std::string SecurityConverterName(SecurityClass security);
 
 // The names a list takes, for help and messages: "open, wep, wpa, wpa2,
-// wpa3, encrypted, unknown" and "2.4, 5, 6".
+// wpa3, encrypted, unknown, bluetooth, ble" and "2.4, 5, 6".
 std::string SecurityConverterNames();
 std::string BandConverterNames();
 

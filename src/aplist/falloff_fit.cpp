@@ -20,6 +20,7 @@ constexpr double kDbPerLog = 5.0 / std::numbers::ln10;
 constexpr double kTypicalReference = -40.0 + 149.0;
 constexpr double kReferenceSpreadDb = 6.0;
 constexpr double kTypicalExponent = 3.0;
+constexpr double kBluetoothReference = -60.0 + 149.0;
 constexpr double kExponentSpread = 0.7;
 constexpr double kLeastExponent = 1.5;
 constexpr double kGreatestExponent = 6.0;
@@ -235,9 +236,16 @@ double FallOffFitter::Normal(std::span<const EstimateCell> cells, const Vector4&
     return cost;
 }
 
+FallOffPriors FallOffPriorsFor(SecurityClass security)
+{
+    if (RadioKindOf(security) != RadioKind::WiFi)
+        return {kBluetoothReference, kTypicalExponent};
+    return {kTypicalReference, kTypicalExponent};
+}
+
 FallOffFit FallOffFitter::Fit(std::span<const EstimateCell> cells, double x, double y, int iterations)
 {
-    prior_ = {x, y, kTypicalReference, kTypicalExponent};
+    prior_ = {x, y, priors_.Reference, priors_.Exponent};
     Vector4 theta = prior_;
     double scale = kStartScaleDb;
     BestFallOff(cells, theta, scale);

@@ -10,7 +10,21 @@
 #include <span>
 #include <vector>
 
+#include "survey_point.h"
+
 namespace brisolde {
+
+// The power at 1 m (on the scanner's scale, dBm + 149) and the exponent a
+// fit starts from and is held to: what devices of the class typically have.
+struct FallOffPriors {
+    double Reference;
+    double Exponent;
+};
+
+// Wi-Fi access points: -40 dBm at 1 m and an exponent of 3. Bluetooth
+// devices send far weaker (phones and watches at about 1 mW, beacons less):
+// about -60 dBm at 1 m, through the same walls and bodies.
+FallOffPriors FallOffPriorsFor(SecurityClass security);
 
 // The readings of one 5 m square, as the fit reads them: the square counts
 // as one observation however many readings it holds, so that a car parked
@@ -55,6 +69,9 @@ public:
     // uncertainty at (x, y) itself.
     FallOffFit Fit(std::span<const EstimateCell> cells, double x, double y, int iterations);
 
+    // The priors of the fits that follow (at first those of Wi-Fi).
+    void SetPriors(FallOffPriors priors) { priors_ = priors; }
+
 private:
     using Vector4 = std::array<double, 4>;
     using Matrix4 = std::array<double, 16>;
@@ -84,6 +101,7 @@ private:
 
     Vector4 prior_{};
     std::vector<SquareTerm> terms_;  // the place the fit started from, and the typical power and exponent
+    FallOffPriors priors_ = FallOffPriorsFor(SecurityClass::Unknown);
     std::vector<std::int32_t> slots_;
     std::vector<Vector4> scores_;
     std::vector<std::uint64_t> stretchKeys_;

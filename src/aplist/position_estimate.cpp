@@ -864,6 +864,8 @@ PositionEstimate PositionEstimator::Estimate(std::span<const TSurveyPoint> obser
     }
     if (readings_.empty())
         return {};
+    // The observations are of one MAC, and so of one kind of radio.
+    fitter_->SetPriors(FallOffPriorsFor(observations.front().Security));
 
     MakeCells();
     PositionEstimate estimate;

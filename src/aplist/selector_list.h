@@ -23,7 +23,7 @@ struct SelectorItem {
     std::int32_t BestSignal = 0;  // the run's highest measured Signal
     bool HasSignal = false;       // some record of the run has a measured signal
     std::uint8_t Bands = 0;       // BandBit of each band the run's records tell
-    std::uint8_t Securities = 0;  // SecurityBit of each class the run's records tell
+    std::uint16_t Securities = 0;  // SecurityBit of each class the run's records tell
 };
 
 using SelectorList = std::vector<SelectorItem>;

@@ -162,7 +162,10 @@ std::vector<std::string> SurveySummaryParts(const SurveySummary& summary, const 
                         + (summary.NoMapLeftOut == 1 ? " that asks" : " that ask") + " not to be mapped left out");
     if (summary.NameLeftOut)
         parts.push_back(count(summary.NameLeftOut, "access point", "access points") + " excluded by name left out");
-    if (summary.OtherRadioRows)
+    if (summary.OtherRadioRows && summary.BluetoothRead)
+        parts.push_back(count(summary.OtherRadioRows, "cell and other radio row", "cell and other radio rows")
+                        + " skipped");
+    else if (summary.OtherRadioRows)
         parts.push_back(count(summary.OtherRadioRows, "Bluetooth and cell row", "Bluetooth and cell rows")
                         + " skipped");
     if (summary.ClientRows)

@@ -14,7 +14,7 @@ namespace {
             [](ProgramOptions& o, std::int32_t stored) { o.member = stored != 0; }                      \
     }
 
-const std::array<OptionSetting, 13> kOptionSettings{{
+const std::array<OptionSetting, 14> kOptionSettings{{
     // A value that is no selection takes the default: no selection would make
     // Save write nothing.
     {"Points",
@@ -52,6 +52,7 @@ const std::array<OptionSetting, 13> kOptionSettings{{
      }},
     BRISOLDE_FLAG("KeepNoFix", Load.KeepNoFix),
     BRISOLDE_FLAG("KeepNoMap", Load.Exclusions.KeepNoMap),
+    BRISOLDE_FLAG("IncludeBluetooth", Load.IncludeBluetooth),
 }};
 
 #undef BRISOLDE_FLAG

@@ -54,8 +54,8 @@ QString WithListUsage(const QString& help)
 }
 
 // Several --security or --band options add up.
-template <typename Parse>
-bool TakeSets(const QStringList& values, Parse parse, std::uint8_t& set, QString& error,
+template <typename Parse, typename Set>
+bool TakeSets(const QStringList& values, Parse parse, Set& set, QString& error,
               std::string (*message)(std::string_view))
 {
     for (const QString& value : values) {
@@ -65,7 +65,7 @@ bool TakeSets(const QStringList& values, Parse parse, std::uint8_t& set, QString
             error = FromUtf8(message(text));
             return false;
         }
-        set |= *parsed;
+        set = static_cast<Set>(set | *parsed);
     }
     return true;
 }
@@ -191,11 +191,15 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
         QStringLiteral("The local times of FILE (a WiGLE app CSV before release 2.78) are HH:MM ahead of UTC "
                        "(-HH:MM: behind); repeatable."),
         QStringLiteral("FILE=+HH:MM"));
+    const QCommandLineOption bluetooth(
+        QStringLiteral("bluetooth"),
+        QStringLiteral("Read the Bluetooth and BLE devices of WiGLE files and Kismet logs as access points of their own "
+                       "classes (most are phones and watches whose addresses change)."));
     const QCommandLineOption keepNoMap(QStringLiteral("keep-nomap"),
                                        QStringLiteral("Keep the networks whose SSID ends in _nomap or _optout."));
     parser.addOptions({list, formatOption, pointSel, confidence, channel, mac, wep, noSsid, noColor, noSize, size, color,
-                       keepNoFix, everyPacket, exclude, excludeArea, excludeAreas, excludeSsid, keepNoMap, localTimeOffset,
-                       security, band, minDbm});
+                       keepNoFix, everyPacket, bluetooth, exclude, excludeArea, excludeAreas, excludeSsid, keepNoMap,
+                       localTimeOffset, security, band, minDbm});
     parser.addPositionalArgument(QStringLiteral("SURVEY"),
                                  QStringLiteral("Survey file, - for standard input (once at most)."),
                                  QStringLiteral("SURVEY..."));
@@ -277,6 +281,7 @@ bool ParseConvertArguments(const QStringList& arguments, ConvertRequest& request
     o.EstimateConfidence = *level;
     request.Options.Load.KeepNoFix = parser.isSet(keepNoFix);
     request.Options.Load.EveryPacket = parser.isSet(everyPacket);
+    request.Options.Load.IncludeBluetooth = parser.isSet(bluetooth);
     request.ExcludedMacs = parser.values(exclude);
     request.ExcludedAreas = parser.values(excludeArea);
     request.AreaFiles = parser.values(excludeAreas);

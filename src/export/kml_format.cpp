@@ -25,7 +25,7 @@ using namespace textout;
 
 namespace {
 
-constexpr std::size_t kSecurityClasses = static_cast<std::size_t>(SecurityClass::Unknown) + 1;
+constexpr std::size_t kSecurityClasses = kSecurityClassCount;
 
 // A circle for the plain symbol, a diamond for encrypted access points, as
 // the "Old" Street Atlas format draws them: Google's icons on the web, or in

@@ -12,6 +12,7 @@
 #include "estimated_position.h"
 #include "exact_decimal.h"
 #include "map_writer.h"
+#include "radio_kind.h"
 #include "survey_data.h"
 #include "text_writer.h"
 #include "utc_time.h"
@@ -231,6 +232,9 @@ DetailFields::DetailFields(const TSurveyPoint& point, const ExportContext& conte
     if (point.Channel != 0)
         AddNumber("channel", point.Channel);
     AddText("security", SecurityName(point.Security), DetailKind::PlainText);
+    // A survey read with its Bluetooth devices tells each feature's radio.
+    if (every && context.Survey.BluetoothRead)
+        AddText("kind", GeoJsonKindName(RadioKindOf(point.Security)), DetailKind::PlainText);
     if (HasSignal(point))
         AddNumber("signal_dbm", SignalDbm(point.Signal));
     if (every && HasSnr(point))

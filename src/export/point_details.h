@@ -53,7 +53,8 @@ void PutPointDescription(ChunkWriter& out, const TSurveyPoint& point, const Expo
 
 // The details as named fields, for the formats that give them as columns
 // (KML's ExtendedData, GeoJSON's properties), in this order: ssid (where
-// known), mac, channel (where known), security, signal_dbm and snr_db (where
+// known), mac, channel (where known), security, in GeoJSON kind (where the
+// survey was read with its Bluetooth devices), signal_dbm and snr_db (where
 // measured), time (as PutDateTime, where valid), file (the survey's file when
 // several are open), and with an estimate observations and radius_m (where
 // it has one, at the export's level), then in GeoJSON semi_major_m,
@@ -97,7 +98,7 @@ public:
     const DetailField* end() const { return fields_.data() + count_; }
 
 private:
-    static constexpr std::size_t kMostFields = 14;
+    static constexpr std::size_t kMostFields = 15;
     static constexpr std::size_t kNumberSize = 12;
 
     void AddText(std::string_view name, std::string_view text, DetailKind kind);

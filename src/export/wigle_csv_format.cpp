@@ -11,6 +11,7 @@
 #include "map_writer.h"
 #include "point_details.h"
 #include "program_version.h"
+#include "radio_kind.h"
 #include "text_encoding.h"
 #include "text_writer.h"
 
@@ -41,6 +42,8 @@ std::string_view AuthModeOf(SecurityClass security)
     case SecurityClass::WPA3:
         return "[WPA3-SAE][ESS]";
     case SecurityClass::Unknown:
+    case SecurityClass::Bluetooth:
+    case SecurityClass::BLE:
         break;
     }
     return {};
@@ -159,7 +162,9 @@ public:
         p = PutMetres(p, point.Altitude, (point.Measured & kMeasuredAltitude) != 0);
         p = Put(p, ',');
         p = PutMetres(p, point.Accuracy, (point.Measured & kMeasuredAccuracy) != 0);
-        out.Commit(Put(p, ",,,WIFI\n"));
+        p = Put(p, ",,,");
+        p = Put(p, WigleTypeName(RadioKindOf(point.Security)));
+        out.Commit(Put(p, '\n'));
         return true;
     }
 
@@ -175,7 +180,7 @@ public:
 
 private:
     // Date and time, channel, frequency, RSSI, the two metres, the commas
-    // and the ",,,WIFI\n" ending.
+    // and the ",,,WIFI\n" ending (the longest Type).
     static constexpr std::size_t kFixedPartsSize = 19 + 5 + 5 + 11 + 2 * kMetresSize + 16 + 8;
 
     const ExportContext& context_;

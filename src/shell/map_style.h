@@ -11,7 +11,7 @@
 
 namespace brisolde {
 
-inline constexpr std::array<QRgb, 7> kSecurityColors{
+inline constexpr std::array<QRgb, kSecurityClassCount> kSecurityColors{
     0xFF00FF00,  // Open
     0xFFFFFF00,  // WEP
     0xFFFF8000,  // WPA
@@ -19,10 +19,10 @@ inline constexpr std::array<QRgb, 7> kSecurityColors{
     0xFFC000C0,  // WPA3
     0xFFFF0000,  // Encrypted
     0xFF808080,  // Unknown
+    0xFF00C0C0,  // Bluetooth
+    0xFF8040FF,  // BLE
 };
-inline constexpr std::size_t kSecurityClassCount = kSecurityColors.size();
-static_assert(static_cast<std::size_t>(SecurityClass::Unknown) + 1 == kSecurityClassCount,
-              "one colour for each security class");
+static_assert(kSecurityColors.back() != 0, "one colour for each security class");
 
 inline QColor SecurityColor(SecurityClass security)
 {

@@ -239,6 +239,7 @@ TSDIAppForm::TSDIAppForm(DialogService& dialogs, QWidget* parent) : QMainWindow(
     connect(ui.FileSaveAs1, &QAction::triggered, this, &TSDIAppForm::FileSave1Execute);
     connect(ui.FileKeepNoFix1, &QAction::triggered, this, &TSDIAppForm::FileKeepNoFix1Execute);
     connect(ui.FileKeepNoMap1, &QAction::triggered, this, &TSDIAppForm::FileKeepNoMap1Execute);
+    connect(ui.FileIncludeBluetooth1, &QAction::triggered, this, &TSDIAppForm::FileIncludeBluetooth1Execute);
     connect(ui.FileExcludedAreas1, &QAction::triggered, this, &TSDIAppForm::FileExcludedAreas1Execute);
     connect(ui.FileLocalTimes1, &QAction::triggered, this, &TSDIAppForm::FileLocalTimes1Execute);
     connect(ui.FileExit1, &QAction::triggered, this, &TSDIAppForm::FileExit1Execute);
@@ -387,7 +388,7 @@ void TSDIAppForm::FitColumnsToContents()
     int observations = 0;
     std::optional<std::int32_t> strongest;
     std::optional<std::int32_t> weakest;
-    std::array<bool, static_cast<std::size_t>(SecurityClass::Unknown) + 1> classes{};
+    std::array<bool, kSecurityClassCount> classes{};
     for (const SelectorRow& row : SelectorItems->Rows()) {
         mac = std::max(mac, textWidth(row.Mac));
         ssid = std::max(ssid, textWidth(row.Ssid));
@@ -795,6 +796,15 @@ void TSDIAppForm::FileKeepNoMap1Execute()
         ui.FileKeepNoMap1->setChecked(!ui.FileKeepNoMap1->isChecked());
 }
 
+void TSDIAppForm::FileIncludeBluetooth1Execute()
+{
+    // As Keep points without GPS fix: the open surveys are read again.
+    if (surveyPaths_.isEmpty() || busy_)
+        return;
+    if (!ReadSurveys(surveyPaths_, true))
+        ui.FileIncludeBluetooth1->setChecked(!ui.FileIncludeBluetooth1->isChecked());
+}
+
 void TSDIAppForm::FileExcludedAreas1Execute()
 {
     if (busy_)
@@ -1011,6 +1021,7 @@ void TSDIAppForm::UpdateCommands()
     ui.RecentMenu->setEnabled(!busy_ && !RecentSurveys.isEmpty());
     ui.FileKeepNoFix1->setEnabled(!busy_);
     ui.FileKeepNoMap1->setEnabled(!busy_);
+    ui.FileIncludeBluetooth1->setEnabled(!busy_);
     ui.FileExcludedAreas1->setEnabled(!busy_);
     ui.FileLocalTimes1->setEnabled(surveyOpen && !busy_);
     ui.FileSave1->setEnabled(surveyOpen && !busy_);
@@ -1126,6 +1137,7 @@ ProgramOptions TSDIAppForm::CurrentOptions() const
             : EstimateConfidence::Percent68;
     options.Load.KeepNoFix = ui.FileKeepNoFix1->isChecked();
     options.Load.Exclusions.KeepNoMap = ui.FileKeepNoMap1->isChecked();
+    options.Load.IncludeBluetooth = ui.FileIncludeBluetooth1->isChecked();
     options.Load.Exclusions.Areas = excludedAreas_;
     options.Load.Exclusions.SsidPatterns = excludedSsids_;
     options.Load.LocalTimeOffsets = localTimeOffsets_;
@@ -1146,6 +1158,7 @@ void TSDIAppForm::ShowOptions(const ProgramOptions& options)
         control.Box->setChecked(options.Export.*control.Member);
     ui.FileKeepNoFix1->setChecked(options.Load.KeepNoFix);
     ui.FileKeepNoMap1->setChecked(options.Load.Exclusions.KeepNoMap);
+    ui.FileIncludeBluetooth1->setChecked(options.Load.IncludeBluetooth);
     excludedAreas_ = options.Load.Exclusions.Areas;
     excludedSsids_ = options.Load.Exclusions.SsidPatterns;
     ShowExcludedAreasOnMap();
@@ -1391,13 +1404,13 @@ namespace {
 
 // The choices ticked in a filter button's menu: bit i for the i-th choice
 // (a SecurityClass or a Band value); 0 for "any".
-std::uint8_t ChosenBits(const QToolButton* button)
+std::uint16_t ChosenBits(const QToolButton* button)
 {
-    std::uint8_t bits = 0;
+    std::uint16_t bits = 0;
     for (const QAction* action : button->menu()->actions()) {
         const int choice = action->data().toInt();
         if (action->isChecked() && choice >= 0)
-            bits |= static_cast<std::uint8_t>(1u << choice);
+            bits |= static_cast<std::uint16_t>(1u << choice);
     }
     return bits;
 }
@@ -1495,7 +1508,7 @@ void TSDIAppForm::ApplyListFilters()
 {
     AccessPointFilters filters;
     filters.Securities = ChosenBits(ui.SecurityFilterButton);
-    filters.Bands = ChosenBits(ui.BandFilterButton);
+    filters.Bands = static_cast<BandSet>(ChosenBits(ui.BandFilterButton));
     // Stronger than N dBm: N + 1 and up, as signals are whole dBm.
     if (ui.SignalFilterBox->value() != ui.SignalFilterBox->minimum())
         filters.MinimumDbm = ui.SignalFilterBox->value() + 1;

@@ -77,6 +77,7 @@ public:
     void FileSave1Execute();
     void FileKeepNoFix1Execute();
     void FileKeepNoMap1Execute();
+    void FileIncludeBluetooth1Execute();
     void FileExcludedAreas1Execute();
     void FileLocalTimes1Execute();
     void FileExit1Execute();

@@ -15,6 +15,22 @@ constexpr std::string_view kWifiPhy = "IEEE802.11";
 // and beacons as any other access point does.
 constexpr std::string_view kAccessPointTypes[] = {"Wi-Fi AP", "Wi-Fi WDS AP"};
 
+// Kismet's Bluetooth phys: classic Bluetooth, whose devices may also speak
+// Low Energy (their type tells), and the Low Energy sniffers' own phy.
+constexpr std::string_view kBluetoothPhy = "Bluetooth";
+constexpr std::string_view kBlePhy = "BTLE";
+constexpr std::string_view kBleTypeWord = "BTLE";  // in a device type: "BTLE", "BR/EDR+BTLE"
+
+// The class of a device of a Bluetooth phy; Unknown for the other radios.
+SecurityClass BluetoothClass(std::string_view phyname, std::string_view type)
+{
+    if (phyname == kBlePhy)
+        return SecurityClass::BLE;
+    if (phyname != kBluetoothPhy)
+        return SecurityClass::Unknown;
+    return type.find(kBleTypeWord) != std::string_view::npos ? SecurityClass::BLE : SecurityClass::Bluetooth;
+}
+
 bool IsAccessPointType(std::string_view type)
 {
     for (std::string_view known : kAccessPointTypes)
@@ -32,8 +48,9 @@ constexpr std::string_view kPaths[] = {
     "\"dot11.advertisedssid.crypt_set\"",
     "$.\"kismet.device.base.crypt\"",
     "$.\"kismet.device.base.channel\"",
+    "$.\"kismet.device.base.name\"",
 };
-enum Field { Type, Ssid, CryptBitfield, CryptSet, CryptText, Channel, kFields };
+enum Field { Type, Ssid, CryptBitfield, CryptSet, CryptText, Channel, Name, kFields };
 static_assert(std::size(kPaths) == kFields);
 
 std::string StringField(const std::vector<std::string_view>& fields, Field field)
@@ -140,7 +157,10 @@ KismetDevice ReadKismetDevice(sqlite3_stmt* statement, int column, std::string_v
         || fields.size() != kFields)
         return device;
     if (phyname != kWifiPhy) {
-        device.Role = KismetRole::OtherRadio;
+        device.Security = BluetoothClass(phyname, StringField(fields, Type));
+        device.Role = device.Security == SecurityClass::Unknown ? KismetRole::OtherRadio : KismetRole::Bluetooth;
+        if (device.Role == KismetRole::Bluetooth)
+            device.Ssid = StringField(fields, Name);
         return device;
     }
     device.Role = IsAccessPointType(StringField(fields, Type)) ? KismetRole::AccessPoint : KismetRole::Client;

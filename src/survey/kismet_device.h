@@ -15,13 +15,14 @@ namespace brisolde {
 enum class KismetRole : std::uint8_t {
     AccessPoint,  // a Wi-Fi access point: its packets are observations
     Client,       // another Wi-Fi device
-    OtherRadio,   // Bluetooth and the other radios Kismet hears
+    Bluetooth,    // a Bluetooth or BLE device: an access point of its own kind where asked for
+    OtherRadio,   // the other radios Kismet hears
     Unreadable,   // the device's JSON cannot be read
 };
 
 struct KismetDevice {
     KismetRole Role = KismetRole::Unreadable;
-    std::string Ssid;  // the name's bytes as beaconed; empty for a hidden network
+    std::string Ssid;  // the name's bytes as beaconed (a Bluetooth device's name); empty for a hidden network
     SecurityClass Security = SecurityClass::Unknown;
     std::uint16_t Channel = 0;  // 0 when the device names none
 };
@@ -36,7 +37,8 @@ std::string KismetDeviceColumnsSql(std::string_view json);
 inline constexpr int kKismetDeviceColumns = 2;
 
 // The device of a row of such a statement; `phyname` is the device's phy
-// ("IEEE802.11" for Wi-Fi).
+// ("IEEE802.11" for Wi-Fi; "Bluetooth", whose device type tells "BTLE", and
+// "BTLE" for Bluetooth devices).
 KismetDevice ReadKismetDevice(sqlite3_stmt* statement, int column, std::string_view phyname);
 
 // The elements of a JSON array as written (strings with their quotes),

@@ -161,6 +161,11 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
         switch (device.Role) {
         case KismetRole::AccessPoint:
             break;
+        case KismetRole::Bluetooth:
+            if (context.IncludeBluetooth)
+                break;
+            ++summary.OtherRadioRows;
+            continue;
         case KismetRole::Client:
             ++summary.ClientRows;
             continue;
@@ -237,6 +242,8 @@ DatabaseRead ReadKismetLog(SurveyData& survey, const SurveyDatabase& database, c
                             : static_cast<std::uint16_t>(ChannelFromFrequency(sqlite3_column_int64(s, 7)));
         // Kismet keeps the frequency in kHz.
         point.Frequency = FrequencyMhz(sqlite3_column_int64(s, 7));
+        if (device.Role == KismetRole::Bluetooth)
+            point.Channel = point.Frequency = 0;  // no Wi-Fi channel: Bluetooth hops
         const double altitude = sqlite3_column_double(s, 8);
         point.Altitude = static_cast<float>(altitude);
         if (altitude != 0 && std::isfinite(point.Altitude))

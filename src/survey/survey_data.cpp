@@ -21,6 +21,7 @@ void ClearSurvey(SurveyData& survey)
     survey.SlotCount = 0;
     survey.PointCount = 0;
     survey.HasExtendedFields = true;
+    survey.BluetoothRead = false;
     survey.CapabilityTexts.clear();
     survey.Summary = SurveySummary();
 }
@@ -95,6 +96,7 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
             return {OpenStatus::NotASurvey, foreign, 0, {}};
         ClearSurvey(survey);
         survey.FileNames.clear();
+        survey.BluetoothRead = survey.Summary.BluetoothRead = options.IncludeBluetooth;
         // Every file's text counts against one limit: the packed files as
         // they were read, each unpacked one by the size it unpacks to.
         std::size_t held = 0;
@@ -110,6 +112,7 @@ SurveyOpenResult LoadSurveysWith(SurveyData& survey, std::vector<SurveyInput> in
             context.FirstSequence = static_cast<std::uint32_t>(sequence);
             context.KeepNoFix = options.KeepNoFix;
             context.EveryPacket = options.EveryPacket;
+            context.IncludeBluetooth = options.IncludeBluetooth;
             context.Cancel = options.Cancel;
             if (const std::shared_ptr<const SurveyDatabase> database = std::move(inputs[file].Database)) {
                 const DatabaseRead read = ReadSurveyDatabase(survey, *database, context, threads);

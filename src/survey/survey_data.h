@@ -23,6 +23,7 @@ struct SurveyData {
     std::size_t SlotCount = 0;  // slots of PointTable: at most one per record line
     std::int32_t PointCount = 0;
     bool HasExtendedFields = false;
+    bool BluetoothRead = false;  // read with LoadOptions::IncludeBluetooth: its devices may be in the table
     // The distinct capability texts of WiGLE input ("[WPA2-PSK-CCMP][ESS]"),
     // which records name by TSurveyPoint::Capabilities.
     std::vector<std::string> CapabilityTexts;
@@ -46,6 +47,9 @@ struct SurveyInput {
 struct LoadOptions {
     bool KeepNoFix = false;    // keep observations without a GPS fix
     bool EveryPacket = false;  // keep every packet of a Kismet log, not one per second
+    // Read Bluetooth and BLE devices (WiGLE files, Kismet logs) as records of
+    // their own classes; without it they are counted as other radios.
+    bool IncludeBluetooth = false;
     ReadExclusions Exclusions; // applied by OpenSurveys, after the load
     const std::atomic<bool>* Cancel = nullptr;  // stops the read of a database when set
     // How far the local times of a file (by its name as given) are ahead of

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace brisolde {
 
-// What protects an access point, as far as its survey tells. The order is
-// the order in which map files group access points by security.
+// What protects an access point, as far as its survey tells; past the
+// Wi-Fi classes, the Bluetooth devices read when the user asks for them.
+// The order is the order in which map files group access points by security.
 enum class SecurityClass : std::uint8_t {
     Open,
     WEP,
@@ -16,9 +18,11 @@ enum class SecurityClass : std::uint8_t {
     WPA3,
     Encrypted,  // only the privacy bit is known (the scanner's flag 0x10)
     Unknown,    // a scanner file without the flags field
+    Bluetooth,  // a Bluetooth device (classic, BR/EDR)
+    BLE,        // a Bluetooth Low Energy device
 };
 
-// "Open", "WEP", "WPA", "WPA2", "WPA3", "Encrypted", "Unknown".
+// "Open", "WEP", "WPA", "WPA2", "WPA3", "Encrypted", "Unknown", "Bluetooth", "BLE".
 constexpr std::string_view SecurityName(SecurityClass security)
 {
     switch (security) {
@@ -36,8 +40,24 @@ constexpr std::string_view SecurityName(SecurityClass security)
         return "Encrypted";
     case SecurityClass::Unknown:
         return "Unknown";
+    case SecurityClass::Bluetooth:
+        return "Bluetooth";
+    case SecurityClass::BLE:
+        return "BLE";
     }
     return "Unknown";
+}
+
+inline constexpr std::size_t kSecurityClassCount = static_cast<std::size_t>(SecurityClass::BLE) + 1;
+
+// The radio a record was heard on, by its class.
+enum class RadioKind : std::uint8_t { WiFi, Bluetooth, BLE };
+
+constexpr RadioKind RadioKindOf(SecurityClass security)
+{
+    return security == SecurityClass::Bluetooth ? RadioKind::Bluetooth
+           : security == SecurityClass::BLE     ? RadioKind::BLE
+                                                : RadioKind::WiFi;
 }
 
 // One observation of an access point. Text fields hold zero-terminated texts
@@ -77,10 +97,13 @@ static_assert(sizeof(TSurveyPoint) == 160, "a survey record is 160 bytes");
 inline constexpr std::uint32_t kWepFlag = 0x10;
 
 // The privacy flag a reader gives a record of a known class: set for every
-// encrypted class, clear for Open and for Unknown.
+// encrypted class, clear for Open, for Unknown and for Bluetooth devices.
 constexpr std::uint32_t PrivacyFlag(SecurityClass security)
 {
-    return security == SecurityClass::Open || security == SecurityClass::Unknown ? 0 : kWepFlag;
+    return security == SecurityClass::Open || security == SecurityClass::Unknown
+                   || RadioKindOf(security) != RadioKind::WiFi
+               ? 0
+               : kWepFlag;
 }
 
 // Bits of TSurveyPoint::Measured. A value without its bit was not measured:

@@ -29,6 +29,7 @@ struct ReadContext {
     std::uint32_t Date = 0;            // the scanner's date in force at Begin
     bool KeepNoFix = false;            // keep observations without a GPS fix
     bool EveryPacket = false;          // keep every packet of a packet log
+    bool IncludeBluetooth = false;     // read Bluetooth devices as records (LoadOptions)
     SurveySummary* Summary = nullptr;  // counts are added here
     const std::atomic<bool>* Cancel = nullptr;  // stops a database's read when set
     // The capability texts the part's records number (WiGLE input only).

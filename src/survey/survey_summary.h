@@ -16,6 +16,7 @@ struct SurveySummary {
     std::uint64_t NameLeftOut = 0;     // access points whose SSID matches an excluded pattern
     std::uint64_t PlacedInAreaLeftOut = 0;  // access points estimated inside an excluded area, or near enough
     std::uint64_t OtherRadioRows = 0;  // Bluetooth, cell and other rows that are not Wi-Fi
+    bool BluetoothRead = false;        // Bluetooth rows were read: OtherRadioRows are cells and others
     std::uint64_t ClientRows = 0;      // rows of Wi-Fi clients, not access points
     std::uint64_t FoldedPackets = 0;   // packets folded into one observation per second
     std::uint64_t UnreadableRows = 0;  // rows skipped because they could not be read

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "coordinate.h"
 #include "dbm_signal.h"
 #include "parallel_read.h"
+#include "radio_kind.h"
 #include "record_text.h"
 #include "run_parts.h"
 #include "sqlite_rows.h"
@@ -31,7 +33,7 @@ namespace brisolde {
 namespace {
 
 struct Network {
-    bool Wifi;  // type 'W'; the others are Bluetooth and cells
+    bool Read;  // type 'W', and 'B' and 'E' (Bluetooth) where asked for; the others are cells
     char Mac[20];  // the bssid as a record holds it
     char Ssid[40];
     SecurityClass Security;
@@ -39,6 +41,16 @@ struct Network {
     std::uint16_t Frequency;
     std::uint16_t Capabilities;
 };
+
+// The kind of a network's type; none for the cells' types.
+std::optional<RadioKind> KindOfType(std::string_view type)
+{
+    for (const RadioKindInfo& kind : kRadioKinds) {
+        if (type.size() == 1 && type[0] == kind.WigleDatabaseType)
+            return kind.Kind;
+    }
+    return std::nullopt;
+}
 
 // Found by the row's text, without a string made of it.
 struct TextHash {
@@ -122,7 +134,7 @@ void ReadLocationRows(SqlStatement& statement, const Networks& networks, const R
             continue;
         }
         const Network& network = last->second;
-        if (!network.Wifi) {
+        if (!network.Read) {
             ++part.Summary.OtherRadioRows;
             continue;
         }
@@ -245,12 +257,18 @@ DatabaseRead ReadWigleDatabase(SurveyData& survey, const SurveyDatabase& databas
         while (statement.NextRow()) {
             sqlite3_stmt* const s = statement.get();
             Network network;
-            network.Wifi = ColumnText(s, 4) == "W";
+            const std::optional<RadioKind> kind = KindOfType(ColumnText(s, 4));
+            network.Read = kind == RadioKind::WiFi || (kind && context.IncludeBluetooth);
             CopyCleanText(network.Mac, ColumnText(s, 0));
             CopyCleanText(network.Ssid, ColumnText(s, 1));
             network.Security = SecurityFromAuthMode(ColumnText(s, 3));
             network.Channel = static_cast<std::uint16_t>(ChannelFromFrequency(sqlite3_column_int64(s, 2)));
             network.Frequency = FrequencyMhz(sqlite3_column_int64(s, 2));
+            // A Bluetooth device's frequency column holds its device class.
+            if (kind && *kind != RadioKind::WiFi) {
+                network.Security = RadioKindInfoOf(*kind).Class;
+                network.Channel = network.Frequency = 0;
+            }
             network.Capabilities = capabilities.Number(ColumnText(s, 3));
             networks[std::string(ColumnText(s, 0))] = network;
         }

@@ -19,6 +19,7 @@
 #include "dbm_signal.h"
 #include "exact_decimal.h"
 #include "line_reader.h"
+#include "radio_kind.h"
 #include "record_text.h"
 #include "survey_readers.h"
 
@@ -79,6 +80,16 @@ Columns FindColumns(const std::vector<std::string_view>& header)
 }
 
 constexpr std::string_view kTypeWords[] = {"WIFI", "BT", "BLE", "GSM", "CDMA", "WCDMA", "LTE", "NR", "NFC"};
+
+// The class of a Bluetooth row's Type ("BT", "BLE"); Unknown for any other.
+SecurityClass BluetoothClassOfType(std::string_view type)
+{
+    for (const RadioKindInfo& kind : kRadioKinds) {
+        if (kind.Kind != RadioKind::WiFi && EqualsNoCase(type, kind.WigleType))
+            return kind.Class;
+    }
+    return SecurityClass::Unknown;
+}
 
 bool IsTypeWord(std::string_view text)
 {
@@ -550,7 +561,8 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
         std::string_view type = FieldOf(fields, columns.Type);
         if (columns.Type < 0 || static_cast<std::size_t>(columns.Type) >= fields.size())
             type = IsTypeWord(fields.back()) ? fields.back() : std::string_view();
-        if (!type.empty() && !EqualsNoCase(type, "WIFI")) {
+        const SecurityClass bluetooth = context.IncludeBluetooth ? BluetoothClassOfType(type) : SecurityClass::Unknown;
+        if (!type.empty() && !EqualsNoCase(type, "WIFI") && bluetooth == SecurityClass::Unknown) {
             ++summary.OtherRadioRows;
             continue;
         }
@@ -602,11 +614,17 @@ ReadOutcome ReadWigleCsv(std::string_view text, const ReadContext& context)
         const AuthModeMemo::Known& authMode = authModes.Find(FieldOf(fields, columns.AuthMode));
         point.Security = authMode.Class;
         point.Capabilities = authMode.Number;
-        point.Flags = PrivacyFlag(point.Security);
         point.ChannelBits = 0;
         point.Channel = static_cast<std::uint16_t>(channel > 0 && channel <= 0xFFFF ? channel
                                                                                       : ChannelFromFrequency(frequency));
         point.Frequency = FrequencyMhz(frequency);
+        // A Bluetooth device has no Wi-Fi channel: the app writes its device
+        // class and type where a network's channel and frequency go.
+        if (bluetooth != SecurityClass::Unknown) {
+            point.Security = bluetooth;
+            point.Channel = point.Frequency = 0;
+        }
+        point.Flags = PrivacyFlag(point.Security);
         point.Altitude = point.Accuracy = 0;
         if (ReadMetres(FieldOf(fields, columns.Altitude), point.Altitude))
             point.Measured |= kMeasuredAltitude;

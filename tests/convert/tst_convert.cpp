@@ -318,6 +318,10 @@ private slots:
     void minimumDbmGoesByReadings();
     void badFilterValues_data();
     void badFilterValues();
+    void bluetoothInEveryFormat_data();
+    void bluetoothInEveryFormat();
+    void bluetoothOffWritesAsBefore_data();
+    void bluetoothOffWritesAsBefore();
     void confidenceLevels_data();
     void confidenceLevels();
     void fileNamesAreBytes();
@@ -1009,7 +1013,7 @@ void TestConvert::badFilterValues_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QByteArray>("message");
 
-    const QByteArray classes = " (expected a comma list of open, wep, wpa, wpa2, wpa3, encrypted, unknown)\n";
+    const QByteArray classes = " (expected a comma list of open, wep, wpa, wpa2, wpa3, encrypted, unknown, bluetooth, ble)\n";
     const QByteArray bands = " (expected a comma list of 2.4, 5, 6)\n";
     const QByteArray dbm = " (expected a whole number of dBm from -200 to 0)\n";
     QTest::newRow("unknown class") << QStringList{"--security", "wpa4"}
@@ -1920,6 +1924,97 @@ void TestConvert::estimateNotes()
         // Where Strongest puts it: where it was seen.
         QVERIFY(written.contains("{\"type\":\"Point\",\"coordinates\":[-91,47.5]}"));
     }
+}
+
+void TestConvert::bluetoothInEveryFormat_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("element");
+    QTest::addColumn<int>("count");
+
+    // wigle-bluetooth.csv: linksys (Wi-Fi), two observations of headphones
+    // (BT), one of a watch (BLE) and a GSM cell.
+    QTest::newRow("WiGLE CSV, Type BT") << QStringList{"--format", "wigle"} << QByteArray(",,,BT\n") << 2;
+    QTest::newRow("WiGLE CSV, a BLE row as read, without channel or frequency")
+        << QStringList{"--format", "wigle"}
+        << QByteArray("\nD4:AA:00:00:00:02,Watch,Misc [LE],2024-05-01 12:00:02,0,,-75,40.7203000,-73.9203000,10,5,,,BLE\n")
+        << 1;
+    QTest::newRow("WiGLE CSV, Wi-Fi as before") << QStringList{"--format", "wigle"} << QByteArray(",,,WIFI\n") << 1;
+    QTest::newRow("GeoJSON, bluetooth")
+        << QStringList{"--format", "geojson"} << QByteArray(R"("security":"Bluetooth","kind":"bluetooth","signal_dbm")")
+        << 2;
+    QTest::newRow("GeoJSON, ble") << QStringList{"--format", "geojson"}
+                                  << QByteArray(R"("security":"BLE","kind":"ble","signal_dbm":-75)") << 1;
+    QTest::newRow("GeoJSON, wifi") << QStringList{"--format", "geojson"}
+                                   << QByteArray(R"("security":"WEP","kind":"wifi",)") << 1;
+    QTest::newRow("GPX, type Bluetooth") << QStringList{"--format", "gpx"} << QByteArray("<type>Bluetooth</type>") << 2;
+    QTest::newRow("GPX, type BLE, no channel")
+        << QStringList{"--format", "gpx"}
+        << QByteArray("<desc>SSID: Watch\nMAC: D4:AA:00:00:00:02\nSecurity: BLE\nSignal: -75 dBm\n") << 1;
+    QTest::newRow("KML, a folder each") << QStringList{"--format", "kml"} << QByteArray("<Folder>\n    <name>") << 3;
+    QTest::newRow("KML, folder Bluetooth")
+        << QStringList{"--format", "kml"} << QByteArray("<Folder>\n    <name>Bluetooth</name>") << 1;
+    QTest::newRow("KML, folder BLE") << QStringList{"--format", "kml"}
+                                     << QByteArray("<Folder>\n    <name>BLE</name>") << 1;
+    QTest::newRow("Street Atlas old, Wi-Fi's symbols")
+        << QStringList{"--format", "old"} << QByteArray("\n40.7203000,-73.9203000, Watch,12,3,2\r\n") << 1;
+    QTest::newRow("Street Atlas new, Wi-Fi's symbols")
+        << QStringList{"--format", "new"} << QByteArray(", Jo's Headphones,Map Pin\r\n") << 2;
+    QTest::newRow("PCX5, Wi-Fi's symbol") << QStringList{"--format", "pcx5", "--points", "strongest"}
+                                          << QByteArray(" Watch                                    0.00000e+00        2")
+                                          << 1;
+}
+
+void TestConvert::bluetoothInEveryFormat()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, element);
+    QFETCH(int, count);
+
+    const Run run = Convert(QStringList{"--bluetooth"} + options + QStringList{kData + "/wigle-bluetooth.csv", "-"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray("1 cell and other radio row skipped\n"));
+    QCOMPARE(run.out.count(element), count);
+}
+
+void TestConvert::bluetoothOffWritesAsBefore_data()
+{
+    QTest::addColumn<QString>("format");
+    for (const char* format : {"old", "new", "pcx5", "kml", "gpx", "geojson", "wigle"})
+        QTest::newRow(format) << QString::fromLatin1(format);
+}
+
+void TestConvert::bluetoothOffWritesAsBefore()
+{
+    QFETCH(QString, format);
+
+    // Without --bluetooth the file writes as the same file without its
+    // Bluetooth rows, byte for byte.
+    const QByteArray survey = ReadFile(kData + "/wigle-bluetooth.csv");
+    QByteArray wifiOnly;
+    for (const QByteArray& line : survey.split('\n')) {
+        if (!line.isEmpty() && !line.endsWith(",BT") && !line.endsWith(",BLE"))
+            wifiOnly += line + '\n';
+    }
+    QVERIFY(wifiOnly.size() < survey.size());
+    QTemporaryDir dir;
+    QFile file(dir.filePath("wigle-bluetooth.csv"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(wifiOnly) == wifiOnly.size());
+    file.close();
+
+    const Run off = Convert({"--format", format, kData + "/wigle-bluetooth.csv", "-"});
+    const Run before = Convert({"--format", format, file.fileName(), "-"});
+    QCOMPARE(off.exitCode, 0);
+    QCOMPARE(off.err, QByteArray("4 Bluetooth and cell rows skipped\n"));
+    QVERIFY(!off.out.isEmpty());
+    QCOMPARE(off.out, before.out);
+    // The Wi-Fi-only file read with --bluetooth differs only where GeoJSON
+    // tells each feature's kind.
+    const Run on = Convert({"--bluetooth", "--format", format, file.fileName(), "-"});
+    if (format == QLatin1String("geojson"))
+        QCOMPARE(on.out.count(R"("kind":"wifi")"), 1);
+    else
+        QCOMPARE(on.out, before.out);
 }
 
 QTEST_GUILESS_MAIN(TestConvert)

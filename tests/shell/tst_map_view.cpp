@@ -685,6 +685,29 @@ private slots:
         QVERIFY(!Bluish(image.pixel(far)));
     }
 
+    // Bluetooth devices are drawn in colours of their own, which no Wi-Fi
+    // class shares.
+    void bluetoothDotsHaveTheirColours_data()
+    {
+        QTest::addColumn<int>("security");
+        QTest::newRow("Bluetooth") << int(SecurityClass::Bluetooth);
+        QTest::newRow("BLE") << int(SecurityClass::BLE);
+    }
+
+    void bluetoothDotsHaveTheirColours()
+    {
+        QFETCH(int, security);
+        const QRgb color = kSecurityColors[static_cast<std::size_t>(security)];
+        for (std::size_t other = 0; other < kSecurityColors.size(); ++other)
+            QVERIFY(other == static_cast<std::size_t>(security) || kSecurityColors[other] != color);
+        Map map;
+        map.view->SetView(12, kViewCentre);
+        TestAccessPoint point = AccessPoint(kPlace, 1);
+        point.Security = static_cast<SecurityClass>(security);
+        map.view->SetAccessPoints(Points({point}));
+        QCOMPARE(DotAround(Picture(*map.view), kPlacePixel, color).center(), kPlacePixel);
+    }
+
     void legendShowsEveryClass()
     {
         Map map;

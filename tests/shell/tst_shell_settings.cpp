@@ -53,7 +53,7 @@ namespace {
 const QStringList kValueNames{"Left",        "Top",           "Height",      "Width",          "Maximized",  "Directory",
                               "SaveToDirectory", "DefaultSize", "DefaultColor", "Points",       "OutputFormat",
                               "IncludeChannel", "IncludeSSID",  "IncludeMAC",  "ColorCode",      "SizeCode",
-                              "WepCode", "EstimateConfidence", "KeepNoFix", "KeepNoMap", "ShowMap", "MapSplitter",
+                              "WepCode", "EstimateConfidence", "KeepNoFix", "KeepNoMap", "IncludeBluetooth", "ShowMap", "MapSplitter",
                               "MapTileUrl", "MapTileAttribution"};
 
 // The first start's size, as far as the screen has room.
@@ -171,6 +171,7 @@ private slots:
         QVERIFY(!Child<QCheckBox>(*form, "WEPCheckBox")->isChecked());
         QVERIFY(!Child<QAction>(*form, "FileKeepNoFix1")->isChecked());
         QVERIFY(!Child<QAction>(*form, "FileKeepNoMap1")->isChecked());
+        QVERIFY(!Child<QAction>(*form, "FileIncludeBluetooth1")->isChecked());
         QVERIFY(!Child<QComboBox>(*form, "SizeBox")->isEnabled());
         QVERIFY(!Child<QLabel>(*form, "SizeLabel")->isEnabled());
         QCOMPARE(form->SaveDialogSettings().Filter, QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*"));
@@ -191,7 +192,7 @@ private slots:
                                    {"IncludeChannel", 0},  {"IncludeSSID", 1},    {"IncludeMAC", 0},
                                    {"ColorCode", 1},       {"SizeCode", 1},       {"WepCode", 0},
                                    {"EstimateConfidence", 68},
-                                   {"KeepNoFix", 0},       {"KeepNoMap", 0},      {"ShowMap", 1},        {"MapTileUrl", ""},
+                                   {"KeepNoFix", 0},       {"KeepNoMap", 0},      {"IncludeBluetooth", 0}, {"ShowMap", 1},        {"MapTileUrl", ""},
                                    {"MapTileAttribution", ""}};
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             QCOMPARE(stored.value(it.key()).toString(), it.value().toString());
@@ -407,13 +408,16 @@ private slots:
             Child<QAction>(*form, "FileExcludedAreas1")->trigger();
             dialogs_.OnModal = nullptr;
             Child<QAction>(*form, "FileKeepNoMap1")->trigger();
+            Child<QAction>(*form, "FileIncludeBluetooth1")->trigger();
             form->close();
         }
+        QCOMPARE(Stored().value("IncludeBluetooth").toInt(), 1);
         QCOMPARE(Stored().value("ExcludedAreas/1/Area").toString(), QStringLiteral("47.5,-91,100,Home, back door"));
         Store({{"ExcludedAreas/size", 4}, {"ExcludedAreas/4/Area", "47.5,-91"}});
 
         auto form = Start();
         QVERIFY(Child<QAction>(*form, "FileKeepNoMap1")->isChecked());
+        QVERIFY(Child<QAction>(*form, "FileIncludeBluetooth1")->isChecked());
         std::vector<ExcludedArea> shownAreas;
         std::vector<std::string> shownPatterns;
         dialogs_.OnModal = [&](QDialog& shown) {
@@ -557,15 +561,17 @@ private slots:
         QTest::newRow("DefaultSize -1 selects no size") << QVariantMap{{"DefaultSize", -1}} << 0 << 0 << 1 << -1
                                                         << true << false << QVariantMap{{"DefaultSize", -1}};
         QTest::newRow("SizeCode 0 enables the size box; flags other than 0 are on")
-            << QVariantMap{{"SizeCode", 0}, {"DefaultSize", 5}, {"IncludeSSID", 0}, {"WepCode", 7}, {"KeepNoFix", 7}}
+            << QVariantMap{{"SizeCode", 0}, {"DefaultSize", 5}, {"IncludeSSID", 0}, {"WepCode", 7}, {"KeepNoFix", 7},
+                           {"IncludeBluetooth", -2}}
             << 0 << 0 << 1 << 5 << true << true
-            << QVariantMap{{"SizeCode", 0}, {"DefaultSize", 5}, {"IncludeSSID", 0}, {"WepCode", 1}, {"KeepNoFix", 1}};
+            << QVariantMap{{"SizeCode", 0}, {"DefaultSize", 5}, {"IncludeSSID", 0}, {"WepCode", 1}, {"KeepNoFix", 1},
+                           {"IncludeBluetooth", 1}};
         QTest::newRow("texts where numbers belong take the defaults")
             << QVariantMap{{"Points", "many"}, {"DefaultColor", "blue"}, {"OutputFormat", "pcx5"},
-                           {"SizeCode", "no"}, {"DefaultSize", "2x"}, {"KeepNoFix", "yes"}}
+                           {"SizeCode", "no"}, {"DefaultSize", "2x"}, {"KeepNoFix", "yes"}, {"IncludeBluetooth", "on"}}
             << 0 << 0 << 1 << 0 << true << false
             << QVariantMap{{"Points", 0}, {"DefaultColor", 1}, {"OutputFormat", 0}, {"SizeCode", 1}, {"DefaultSize", 0},
-                           {"KeepNoFix", 0}};
+                           {"KeepNoFix", 0}, {"IncludeBluetooth", 0}};
     }
 
     void oddStoredValues()

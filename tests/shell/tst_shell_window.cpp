@@ -496,7 +496,7 @@ private slots:
     void menusAndToolBar()
     {
         QList<QAction*> file = Child<QMenu>(*form_, "FileMenu")->actions();
-        QCOMPARE(file.size(), 11);
+        QCOMPARE(file.size(), 12);
         QCOMPARE(file.at(0), Child<QAction>(*form_, "FileOpen1"));
         QCOMPARE(file.at(1), Child<QMenu>(*form_, "RecentMenu")->menuAction());
         QCOMPARE(Child<QMenu>(*form_, "RecentMenu")->title(), QStringLiteral("&Recent surveys"));
@@ -515,12 +515,17 @@ private slots:
         QCOMPARE(keepNoMap->text(), QStringLiteral("Keep networks marked _&nomap"));
         QVERIFY(keepNoMap->isCheckable());
         QVERIFY(!keepNoMap->isChecked());
-        QCOMPARE(file.at(6), Child<QAction>(*form_, "FileExcludedAreas1"));
-        QCOMPARE(file.at(6)->text(), QStringLiteral("&Excluded areas..."));
-        QCOMPARE(file.at(7), Child<QAction>(*form_, "FileLocalTimes1"));
-        QCOMPARE(file.at(7)->text(), QStringLiteral("&Local time offsets..."));
-        QVERIFY(file.at(8)->isSeparator());
-        QCOMPARE(file.at(9), Child<QAction>(*form_, "FileExit1"));
+        const QAction* bluetooth = file.at(6);
+        QCOMPARE(bluetooth->objectName(), QStringLiteral("FileIncludeBluetooth1"));
+        QCOMPARE(bluetooth->text(), QStringLiteral("Include &Bluetooth devices"));
+        QVERIFY(bluetooth->isCheckable());
+        QVERIFY(!bluetooth->isChecked());
+        QCOMPARE(file.at(7), Child<QAction>(*form_, "FileExcludedAreas1"));
+        QCOMPARE(file.at(7)->text(), QStringLiteral("&Excluded areas..."));
+        QCOMPARE(file.at(8), Child<QAction>(*form_, "FileLocalTimes1"));
+        QCOMPARE(file.at(8)->text(), QStringLiteral("&Local time offsets..."));
+        QVERIFY(file.at(9)->isSeparator());
+        QCOMPARE(file.at(10), Child<QAction>(*form_, "FileExit1"));
         QCOMPARE(Child<QMenu>(*form_, "HelpMenu")->actions(), QList<QAction*>{Child<QAction>(*form_, "HelpAbout1")});
         QCOMPARE(Child<QMenu>(*form_, "FileMenu")->title(), QStringLiteral("&File"));
         QCOMPARE(Child<QMenu>(*form_, "HelpMenu")->title(), QStringLiteral("&Help"));
@@ -1564,6 +1569,51 @@ private slots:
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(UntickedMacs(model), QStringList{"00:0a:00:00:00:01"});
         QVERIFY(SummaryText().contains(QLatin1String("1 observation without a GPS fix left out")));
+        QVERIFY(dialogs_->Messages.isEmpty());
+    }
+
+    // File > Include Bluetooth devices reads the open survey again as Keep
+    // points without GPS fix does, keeping the ticks; the devices come in
+    // as the core reads them, and the security filter tells them apart.
+    void includeBluetoothRereadsKeepingTicks()
+    {
+        const QString survey = work_->filePath("drive.csv");
+        QVERIFY(QFile::copy(TestSurvey("wigle-bluetooth.csv"), survey));
+        QAction* bluetooth = Child<QAction>(*form_, "FileIncludeBluetooth1");
+        QVERIFY(!bluetooth->isChecked());
+        Open(survey);
+        SelectorModel& model = *SelectorItemsOf(*form_);
+        QCOMPARE(model.rowCount(), 1);
+        QVERIFY(SummaryText().contains(QLatin1String("4 Bluetooth and cell rows skipped")));
+        QVERIFY(model.setData(model.index(RowOfMac(model, "00:0A:1B:2C:3D:4E"), 0), Qt::Unchecked, Qt::CheckStateRole));
+
+        bluetooth->trigger();
+        QVERIFY(bluetooth->isChecked());
+        SurveyData coreSurvey;
+        SelectorList coreList;
+        const QByteArray bytes = ReadBytes(survey);
+        std::vector<SurveyInput> inputs;
+        inputs.push_back({QFile::encodeName(survey).toStdString(),
+                          ByteBuffer(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))});
+        LoadOptions options;
+        options.IncludeBluetooth = true;
+        OpenSurveys(coreSurvey, coreList, std::move(inputs), PointSelection::All, options);
+        QCOMPARE(Texts(model.Items()), Texts(coreList));
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(UntickedMacs(model), QStringList{"00:0A:1B:2C:3D:4E"});
+        QVERIFY(SummaryText().contains(QLatin1String("1 cell and other radio row skipped")));
+
+        QTreeView* view = Child<QTreeView>(*form_, "SelectorBox");
+        QToolButton* security = Child<QToolButton>(*form_, "SecurityFilterButton");
+        Choose(security, {QStringLiteral("BLE")});
+        QCOMPARE(ShownSsids(view), QStringList{"Watch"});
+        Choose(security, {QStringLiteral("Bluetooth")});
+        QCOMPARE(ShownSsids(view), (QStringList{"Jo's Headphones", "Watch"}));
+        Choose(security, {QStringLiteral("any")});
+
+        bluetooth->trigger();
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(UntickedMacs(model), QStringList{"00:0A:1B:2C:3D:4E"});
         QVERIFY(dialogs_->Messages.isEmpty());
     }
 

@@ -42,6 +42,10 @@ inline const char* SecurityLabel(brisolde::SecurityClass security)
         return "Encrypted";
     case brisolde::SecurityClass::Unknown:
         return "Unknown";
+    case brisolde::SecurityClass::Bluetooth:
+        return "Bluetooth";
+    case brisolde::SecurityClass::BLE:
+        return "BLE";
     }
     return "?";
 }

@@ -173,6 +173,10 @@ void TestAccessPointFilter::namesOfSets_data()
     QTest::newRow("letter case, spaces")
         << "security" << "OPEN, Wpa3 " << (bit(SecurityClass::Open) | bit(SecurityClass::WPA3));
     QTest::newRow("a class twice") << "security" << "wpa,wpa" << bit(SecurityClass::WPA);
+    // The Bluetooth classes lie past the eighth bit.
+    QTest::newRow("bluetooth kinds")
+        << "security" << "bluetooth,BLE" << (bit(SecurityClass::Bluetooth) | bit(SecurityClass::BLE));
+    QTest::newRow("wifi and ble") << "security" << "wpa2, ble" << (bit(SecurityClass::WPA2) | bit(SecurityClass::BLE));
     QTest::newRow("empty") << "security" << "" << -1;
     QTest::newRow("empty name") << "security" << "open,,wep" << -1;
     QTest::newRow("trailing comma") << "security" << "open," << -1;
@@ -191,9 +195,14 @@ void TestAccessPointFilter::namesOfSets()
     QFETCH(QString, names);
     QFETCH(int, set);
     const std::string text = names.toStdString();
-    const std::optional<std::uint8_t> got =
-        option == QLatin1String("security") ? SecuritySetFromNames(text) : BandSetFromNames(text);
-    QCOMPARE(got ? int(*got) : -1, set);
+    std::optional<int> got;
+    if (option == QLatin1String("security")) {
+        if (const std::optional<SecuritySet> securities = SecuritySetFromNames(text))
+            got = *securities;
+    } else if (const std::optional<BandSet> bands = BandSetFromNames(text)) {
+        got = *bands;
+    }
+    QCOMPARE(got.value_or(-1), set);
 }
 
 QTEST_APPLESS_MAIN(TestAccessPointFilter)
