@@ -431,6 +431,7 @@ void FallOffFitter::PlaceCovariance(std::span<const EstimateCell> cells, const V
                 for (int j = 0; j < 4; ++j)
                     c[a][b] += inverse[a * 4 + i] * meat[i * 4 + j] * inverse[j * 4 + b];
     fit.Place = {c[0][0], 0.5 * (c[0][1] + c[1][0]), c[1][1]};
+    fit.Stretches = stretches;
 }
 
 }  // namespace brisolde

@@ -60,6 +60,9 @@ struct FallOffFit {
     // scatter of the readings in each stretch of the route, so that readings
     // of one place, which share their shadowing, count as one.
     Covariance2 Place;
+    // The stretches of the route the readings fall into: how many
+    // independent looks at the shadowing the covariance rests on.
+    double Stretches = 0;
 };
 
 class FallOffFitter {

@@ -111,6 +111,24 @@ constexpr double kModeShare = 0.8;
 // Along the line the fit of one side is surer than it should be: where the
 // access point is abreast is as uncertain as the shadowing along the road.
 constexpr double kSidedInflation = 1.6;
+// The covariance along a road rests on a few stretches of it; heard once,
+// the readings' own scatter holds it, but heard pass after pass on the same
+// stretches the shadowing they share is all it is read from. The 95 %
+// region then reaches as far as Hotelling's for the stretches less
+// kSpentStretches degrees of freedom would, raised to kRepeatTailsPower
+// times the share of readings that repeat a square.
+constexpr double kSpentStretches = 2.0;
+constexpr double kLeastFreedom = 2.5;
+constexpr double kRepeatTailsPower = 1.5;
+constexpr double kNormalSquared95 = 5.991464547107979;  // chi-square, 2 degrees of freedom
+
+double RepeatTails95(double stretches, double readingsPerSquare)
+{
+    const double nu = std::max(stretches - kSpentStretches, kLeastFreedom);
+    const double hotelling = nu * (std::pow(0.05, -2.0 / (nu - 1)) - 1);
+    const double repeated = 1 - 1 / std::max(1.0, readingsPerSquare);
+    return std::pow(std::sqrt(hotelling / kNormalSquared95), kRepeatTailsPower * repeated);
+}
 
 // The uncertainty the fit finds, made wider by kInflation for what it
 // cannot see (shadowing shared beyond a stretch, the fall-off's own
@@ -443,7 +461,7 @@ EstimateRegion RegionAt(const PositionEstimate& estimate, EstimateConfidence con
     if (!estimate.HasRadius())
         return region;
     const double share = LevelShare(confidence);
-    const double level = confidence == EstimateConfidence::Percent95 ? kWiderTails95 : 1.0;
+    const double level = confidence == EstimateConfidence::Percent95 ? kWiderTails95 * estimate.Tails95 : 1.0;
     const double major = level * estimate.SigmaMajorMetres;
     const double minor = std::max(level * estimate.SigmaMinorMetres, major * 1e-6);
     // The ellipse of a normal distribution in the plane that holds `share`
@@ -826,6 +844,10 @@ void PositionEstimator::Place(PositionEstimate& estimate)
             covariance.XY += dx * dy / 2;
             covariance.YY += dy * dy / 2;
         }
+        double readings = 0;
+        for (const EstimateCell& cell : cells)
+            readings += cell.Count;
+        estimate.Tails95 = RepeatTails95(sided.Stretches, readings / count);
         covariance.XX += alongVariance * along.X * along.X + acrossVariance * across.X * across.X;
         covariance.XY += alongVariance * along.X * along.Y + acrossVariance * across.X * across.Y;
         covariance.YY += alongVariance * along.Y * along.Y + acrossVariance * across.Y * across.Y;

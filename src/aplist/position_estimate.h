@@ -33,6 +33,10 @@ struct PositionEstimate {
     // Heard from one side of a road only: the observations cannot tell on
     // which side of it the access point is, and the uncertainty covers both.
     bool OneSided = false;
+    // How much farther than a normal distribution's the 95 % region reaches
+    // (1 or more): where the same stretches are heard pass after pass the
+    // uncertainty is read from few independent looks and its tails are long.
+    double Tails95 = 1.0;
     // Heard in places farther apart than any Wi-Fi range (a phone, a car's
     // hotspot, two access points with one MAC): such an access point is not
     // placed. Places counts them (2 or more), SpanMetres is the greatest

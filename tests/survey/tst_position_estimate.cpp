@@ -162,6 +162,8 @@ private slots:
     void uncertainty_data();
     void uncertainty();
     void repeatedPassesDoNotShrink();
+    void repeatedPassesWidenTails_data();
+    void repeatedPassesWidenTails();
     void sharedShadowing_data();
     void sharedShadowing();
     void farApart_data();
@@ -638,6 +640,49 @@ void TestPositionEstimate::repeatedPassesDoNotShrink()
                  qPrintable(QString("%1 passes: %2 m against %3 m").arg(passes).arg(again.SigmaMajorMetres).arg(
                      once.SigmaMajorMetres)));
     }
+}
+
+// Passes over the same squares add no new looks at the shadowing the
+// stretches share: the 95 % region reaches farther than a normal
+// distribution's (the 68 % one stays), the more so the more the squares
+// are heard again. One pass keeps normal tails.
+void TestPositionEstimate::repeatedPassesWidenTails_data()
+{
+    QTest::addColumn<int>("passes");
+    QTest::addColumn<bool>("wider");
+    QTest::newRow("one pass: normal tails") << 1 << false;
+    QTest::newRow("3 passes: longer tails") << 3 << true;
+    QTest::newRow("10 passes: longer tails") << 10 << true;
+    QTest::newRow("30 passes: longer tails") << 30 << true;
+}
+
+void TestPositionEstimate::repeatedPassesWidenTails()
+{
+    QFETCH(int, passes);
+    QFETCH(bool, wider);
+    const Place here{47.6062, -122.3321};
+    // Every pass on the same seconds of the same places: each square heard
+    // `passes` times.
+    Drive drive{here, {}};
+    for (int pass = 0; pass < passes; ++pass)
+        ShadowedPass(drive, -25, -150);
+    const PositionEstimate estimate = EstimatePosition(drive.Records);
+    QVERIFY(estimate.HasRadius());
+    QVERIFY(estimate.OneSided);
+    if (wider)
+        QVERIFY2(estimate.Tails95 > 1.2, qPrintable(QString::number(estimate.Tails95)));
+    else
+        QCOMPARE(estimate.Tails95, 1.0);
+    // The 95 % region is the normal one scaled by the tails; the 68 % one
+    // does not see them.
+    PositionEstimate normal = estimate;
+    normal.Tails95 = 1.0;
+    const EstimateRegion r95 = RegionAt(estimate, EstimateConfidence::Percent95);
+    const EstimateRegion normal95 = RegionAt(normal, EstimateConfidence::Percent95);
+    QVERIFY(std::fabs(r95.SemiMajorMetres - estimate.Tails95 * normal95.SemiMajorMetres) < 1e-9 * r95.SemiMajorMetres);
+    QVERIFY(std::fabs(r95.SemiMinorMetres - estimate.Tails95 * normal95.SemiMinorMetres) < 1e-9 * r95.SemiMajorMetres);
+    QCOMPARE(RegionAt(estimate, EstimateConfidence::Percent68).SemiMajorMetres,
+             RegionAt(normal, EstimateConfidence::Percent68).SemiMajorMetres);
 }
 
 // Round the block the access point stands in (or all over a field), one
