@@ -699,7 +699,10 @@ private slots:
         QCOMPARE(form->OpenDialogSettings().InitialDir, openFolder);
         QCOMPARE(form->SaveFolder(), saveFolder);
         QCOMPARE(form->SaveDialogSettings().InitialDir, saveFolder);
-        QCOMPARE(form->size(), size);
+        // Never below what the layout needs at this font, nor below 500 x 500.
+        const QSize minimum = QSize(500, 500).expandedTo(form->minimumSizeHint());
+        QCOMPARE(form->minimumSize(), minimum);
+        QCOMPARE(form->size(), size.expandedTo(minimum));
     }
 
     void geometryFitsTheScreen_data()

@@ -577,7 +577,9 @@ private slots:
     void listStretchesWithTheWindow()
     {
         QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde"));
-        QCOMPARE(form_->minimumSize(), QSize(500, 500));
+        // The design size, or what the layout needs at this font if more.
+        const QSize minimum = QSize(500, 500).expandedTo(form_->minimumSizeHint());
+        QCOMPARE(form_->minimumSize(), minimum);
         QVERIFY(Child<QTreeView>(*form_, "SelectorBox")->x() > Child<QFrame>(*form_, "Panel1")->x());
         QVERIFY(MapOf(*form_)->mapTo(form_.get(), QPoint()).x()
                 > Child<QTreeView>(*form_, "SelectorBox")->mapTo(form_.get(), QPoint()).x());
@@ -587,13 +589,13 @@ private slots:
         // the panel keeps its size.
         Child<QAction>(*form_, "ViewMap1")->trigger();
         QVERIFY(Child<QWidget>(*form_, "MapPane")->isHidden());
-        form_->resize(500, 500);
-        QTRY_COMPARE(form_->size(), QSize(500, 500));
+        form_->resize(minimum);
+        QTRY_COMPARE(form_->size(), minimum);
         const QSize list = Child<QTreeView>(*form_, "SelectorBox")->size();
         const int panelWidth = Child<QFrame>(*form_, "Panel1")->width();
         const int startWidth = form_->width();
         form_->resize(900, 700);
-        QTRY_COMPARE(Child<QTreeView>(*form_, "SelectorBox")->size(), list + QSize(900 - startWidth, 700 - 500));
+        QTRY_COMPARE(Child<QTreeView>(*form_, "SelectorBox")->size(), list + QSize(900 - startWidth, 700 - minimum.height()));
         QCOMPARE(Child<QFrame>(*form_, "Panel1")->width(), panelWidth);
         // The columns fill the list; the SSID column takes what the window gains.
         const QHeaderView* header = Child<QTreeView>(*form_, "SelectorBox")->header();
@@ -614,7 +616,7 @@ private slots:
         QCOMPARE(Child<QTreeView>(*form_, "SelectorBox")->width(), listWidth);
 
         form_->resize(300, 200);
-        QCOMPARE(form_->size(), QSize(500, 500));
+        QCOMPARE(form_->size(), minimum);
 
         // Black, blue, red, yellow, green from the top; the tag less 100 is
         // the colour index.
