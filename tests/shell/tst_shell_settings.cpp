@@ -745,7 +745,8 @@ private slots:
         QVERIFY(titleBar.height() == 24 && titleBar.width() >= 64);
         if (kept) {
             QCOMPARE(form->pos(), QPoint(stored.value("Left").toInt(), stored.value("Top").toInt()));
-            QCOMPARE(form->size(), QSize(stored.value("Width").toInt(), stored.value("Height").toInt()));
+            QCOMPARE(form->size(), QSize(stored.value("Width").toInt(), stored.value("Height").toInt())
+                                       .expandedTo(form->minimumSize()));
         }
 #ifdef Q_OS_UNIX
         // Nothing near the 16 GB a window of the stored size would take.

@@ -701,9 +701,14 @@ private slots:
         QFont font(family);
         font.setPointSize(points);
         form_->setFont(font);
-        form_->resize(form_->minimumSize());
         QApplication::processEvents();
-        QTRY_COMPARE(form_->size(), form_->minimumSize());
+        // The window goes down to its minimum once the layout has taken the
+        // new font in.
+        auto atMinimum = [&] {
+            form_->resize(form_->minimumSize());
+            return form_->size() == form_->minimumSize();
+        };
+        QTRY_VERIFY(atMinimum());
 
         // The first fault found, or nothing; the layouts settle over a few turns.
         const QWidget* panel = Child<QFrame>(*form_, "Panel1");
@@ -3079,6 +3084,7 @@ private slots:
         QCOMPARE(path.size(), 250);
         QVERIFY(QFile::copy(TestSurvey("extended.txt"), path));
         const int width = form_->width();
+        const int minimumWidth = form_->minimumWidth();
         const ElidedLabel& field = form_->SummaryField();
         for (int i = 0; i < 2; ++i) {
             Open(path);
@@ -3086,7 +3092,7 @@ private slots:
             shown->setData(shown->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
             QCoreApplication::processEvents();
             QCOMPARE(form_->width(), width);
-            QVERIFY(form_->minimumWidth() <= 500);
+            QCOMPARE(form_->minimumWidth(), minimumWidth);
         }
         OpenAll({path, path, path});
         QCoreApplication::processEvents();
