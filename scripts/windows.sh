@@ -164,14 +164,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 step "tests under Wine"
-# Known to fail under Wine, run but not counted: the map view's first tile
-# request, which reaches the test server as /12/1012/1429.png, not the middle
-# tile /12/1012/1428.png. Every other case of that suite passes there.
-known_failures='^(tst_map_view)$'
 test_jobs=$(( jobs < 4 ? jobs : 4 ))
-(cd build-windows && ctest -j"$test_jobs" --output-on-failure --timeout 600 -E "$known_failures")
-(cd build-windows && ctest -j"$test_jobs" --timeout 600 -R "$known_failures" --output-on-failure >known-failures.log 2>&1) ||
-  { echo "== windows: known failures under Wine (not counted):"; grep -A3 '^FAIL!' build-windows/known-failures.log || true; }
+(cd build-windows && ctest -j"$test_jobs" --output-on-failure --timeout 600)
 step_done "tests under Wine"
 
 # ---- the same bytes as the Linux converter, on file names that are not ASCII
