@@ -164,20 +164,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 step "tests under Wine"
-# Known to fail under Wine, run but not counted: the window's minimum size.
-# With the fonts Wine's offscreen platform finds, the layout needs 557 x 500
-# pixels (526 at DejaVu Sans 9) where the tests expect the 500 x 500 it has
-# on Linux; and the map view's first tile request, which reaches the test
-# server as /12/1012/1429.png, not the middle tile /12/1012/1428.png. Every
-# other case of these suites passes there.
-known_failures='^(tst_shell_window|tst_shell_window_scaled|tst_shell_settings|tst_map_view)$'
 test_jobs=$(( jobs < 4 ? jobs : 4 ))
 # Wine's sockets and timers answer late when the machine is busy: a suite
 # that fails is run again, up to three times in all, and fails the stage only
 # if it fails every time (a fault of the program fails each run).
-(cd build-windows && ctest -j"$test_jobs" --output-on-failure --timeout 600 --repeat until-pass:3 -E "$known_failures")
-(cd build-windows && ctest -j"$test_jobs" --timeout 600 -R "$known_failures" --output-on-failure >known-failures.log 2>&1) ||
-  { echo "== windows: known failures under Wine (not counted):"; grep -A3 '^FAIL!' build-windows/known-failures.log || true; }
+(cd build-windows && ctest -j"$test_jobs" --output-on-failure --timeout 600 --repeat until-pass:3)
 step_done "tests under Wine"
 
 # ---- the same bytes as the Linux converter, on file names that are not ASCII

@@ -22,6 +22,8 @@
 #include <io.h>
 #include <process.h>
 #include <sys/stat.h>
+
+#include "temporary_cleanup_windows.h"
 #endif
 
 namespace brisolde {
@@ -259,8 +261,8 @@ void RemoveAbandonedPrivateFolders()
 
 #else
 
-// Windows: the same folder without the signal handler (the console's
-// events are for later); folders left behind are not looked for yet. The
+// Windows: the same folder, removed by the console's control handler
+// instead of a signal's; folders left behind are not looked for yet. The
 // path is kept in UTF-8, as SQLite and the rest of the program take it, and
 // turned back into UTF-16 for the system's calls.
 namespace {
@@ -292,13 +294,18 @@ std::unique_ptr<PrivateFolder> PrivateFolder::Make(int& error)
         char name[96];
         std::snprintf(name, sizeof name, "brisolde-%d-0-%08x%08x", _getpid(), random(), random());
         const std::filesystem::path path = base / name;
+        // Named to the handler first, so that no moment is left in which
+        // the folder exists and a Ctrl+C would leave it behind.
+        const int slot = temporary_cleanup::RememberFolder(path.wstring());
         if (!std::filesystem::create_directory(path, code)) {
+            temporary_cleanup::Forget(slot);
             if (!code)
                 continue;
             error = code.value();
             return nullptr;
         }
         std::unique_ptr<PrivateFolder> made(new PrivateFolder);
+        made->cleanupSlot_ = slot;
         made->name_ = name;
         made->path_ = ToUtf8(path);
         return made;
@@ -313,10 +320,10 @@ PrivateFolder::~PrivateFolder()
         return;
     std::error_code code;
     const std::filesystem::path folder = FromUtf8(path_);
-    for (const char* name : {"survey", "survey-journal", "survey-wal", "survey-shm", "unpacked", "unpacked-journal",
-                             "unpacked-wal", "unpacked-shm"})
+    for (const char* name : temporary_cleanup::kPrivateFileNames)
         std::filesystem::remove(folder / name, code);
     std::filesystem::remove(folder, code);
+    temporary_cleanup::Forget(cleanupSlot_);
 }
 
 int PrivateFolder::CreateFile(const char* name, int& error) const

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "private_file_names.h"
+
 namespace brisolde::temporary_cleanup {
 
 // Holds back SIGTERM, SIGINT and SIGHUP in this thread while it lives, so
@@ -34,12 +36,5 @@ void Forget(int slot);
 // kPrivateFileNames in it and then the folder. Returns a slot for Forget, or
 // -1. Call inside a SignalBlock.
 int RememberFolder(int parent, const std::string& name, int folder);
-
-// The only names a private folder's files have: the survey's copy or the
-// unpacked database, and what SQLite makes beside a database.
-inline constexpr const char* kPrivateFileNames[] = {
-    "survey", "survey-journal", "survey-wal", "survey-shm",
-    "unpacked", "unpacked-journal", "unpacked-wal", "unpacked-shm",
-};
 
 }  // namespace brisolde::temporary_cleanup

@@ -11,12 +11,14 @@
 #include <windows.h>
 
 #include "save_faults.h"
+#include "temporary_cleanup_windows.h"
 #include "wide_path_windows.h"
 
 // The same save as on other systems, on the C runtime's file descriptors:
 // a named temporary file next to the target, _commit to sync it and
 // MoveFileEx to put it in place. Symbolic links are replaced themselves, and
-// no signal removes the temporary file.
+// the console's control events (Ctrl+C, closing, logoff) remove the
+// temporary file as the signals do elsewhere.
 
 namespace brisolde {
 
@@ -116,12 +118,20 @@ bool FileSaver::OpenTemporary()
 {
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         std::string name = target_ + "." + RandomSuffix();
-        fd_ = _wopen(WidePath(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                     _S_IREAD | _S_IWRITE);
-        if (fd_ >= 0)
+        // Named to the console's handler before it exists, so that a Ctrl+C
+        // at any moment leaves no temporary file behind.
+        const std::wstring wide = WidePath(name);
+        const int slot = temporary_cleanup::Remember(wide);
+        fd_ = _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        if (fd_ >= 0) {
             temporary_ = std::move(name);
-        else if (errno != EEXIST)
-            return Fail(errno);
+            cleanupSlot_ = slot;
+            continue;
+        }
+        const int error = errno;
+        temporary_cleanup::Forget(slot);
+        if (error != EEXIST)
+            return Fail(error);
     }
     if (fd_ < 0)
         return Fail(EEXIST);
@@ -211,6 +221,8 @@ bool FileSaver::CommitReplace()
         return Fail(error);
     }
     temporary_.clear();
+    temporary_cleanup::Forget(cleanupSlot_);
+    cleanupSlot_ = -1;
     mode_ = Mode::Closed;
     return true;
 }
@@ -223,6 +235,8 @@ void FileSaver::Cancel()
     if (!temporary_.empty()) {
         _wunlink(WidePath(temporary_).c_str());
         temporary_.clear();
+        temporary_cleanup::Forget(cleanupSlot_);
+        cleanupSlot_ = -1;
     }
     mode_ = Mode::Closed;
 }

@@ -775,8 +775,12 @@ private slots:
         QTRY_VERIFY(TileTestViewShowsTiles(*map.view));
 
         QStringList paths = server.Paths();
-        // The middle of the view first.
-        QCOMPARE(paths.first(), QStringLiteral("/12/1012/1428.png"));
+        // The middle of the view is asked for first. Two requests are in
+        // flight at once on two connections, so the server may see the
+        // second before the first (it does under Wine): the middle is among
+        // the first two to arrive, where asking row by row would put it fifth.
+        QCOMPARE(server.MostInFlight, 2);
+        QVERIFY2(paths.mid(0, 2).contains(QStringLiteral("/12/1012/1428.png")), qPrintable(paths.join(' ')));
         paths.sort();
         QCOMPARE(paths, TileTestViewPaths());
         const QByteArray agent = "Brisolde/" BRISOLDE_VERSION " (wireless survey map; Qt " + QByteArray(qVersion()) + ")";

@@ -699,7 +699,10 @@ private slots:
         QCOMPARE(form->OpenDialogSettings().InitialDir, openFolder);
         QCOMPARE(form->SaveFolder(), saveFolder);
         QCOMPARE(form->SaveDialogSettings().InitialDir, saveFolder);
-        QCOMPARE(form->size(), size);
+        // Never below what the layout needs at this font, nor below 500 x 500.
+        const QSize minimum = QSize(500, 500).expandedTo(form->minimumSizeHint());
+        QCOMPARE(form->minimumSize(), minimum);
+        QCOMPARE(form->size(), size.expandedTo(minimum));
     }
 
     void geometryFitsTheScreen_data()
@@ -742,7 +745,8 @@ private slots:
         QVERIFY(titleBar.height() == 24 && titleBar.width() >= 64);
         if (kept) {
             QCOMPARE(form->pos(), QPoint(stored.value("Left").toInt(), stored.value("Top").toInt()));
-            QCOMPARE(form->size(), QSize(stored.value("Width").toInt(), stored.value("Height").toInt()));
+            QCOMPARE(form->size(), QSize(stored.value("Width").toInt(), stored.value("Height").toInt())
+                                       .expandedTo(form->minimumSize()));
         }
 #ifdef Q_OS_UNIX
         // Nothing near the 16 GB a window of the stored size would take.

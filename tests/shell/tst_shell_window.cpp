@@ -577,7 +577,9 @@ private slots:
     void listStretchesWithTheWindow()
     {
         QCOMPARE(form_->windowTitle(), QStringLiteral("Brisolde"));
-        QCOMPARE(form_->minimumSize(), QSize(500, 500));
+        // The design size, or what the layout needs at this font if more.
+        const QSize minimum = QSize(500, 500).expandedTo(form_->minimumSizeHint());
+        QCOMPARE(form_->minimumSize(), minimum);
         QVERIFY(Child<QTreeView>(*form_, "SelectorBox")->x() > Child<QFrame>(*form_, "Panel1")->x());
         QVERIFY(MapOf(*form_)->mapTo(form_.get(), QPoint()).x()
                 > Child<QTreeView>(*form_, "SelectorBox")->mapTo(form_.get(), QPoint()).x());
@@ -587,13 +589,13 @@ private slots:
         // the panel keeps its size.
         Child<QAction>(*form_, "ViewMap1")->trigger();
         QVERIFY(Child<QWidget>(*form_, "MapPane")->isHidden());
-        form_->resize(500, 500);
-        QTRY_COMPARE(form_->size(), QSize(500, 500));
+        form_->resize(minimum);
+        QTRY_COMPARE(form_->size(), minimum);
         const QSize list = Child<QTreeView>(*form_, "SelectorBox")->size();
         const int panelWidth = Child<QFrame>(*form_, "Panel1")->width();
         const int startWidth = form_->width();
         form_->resize(900, 700);
-        QTRY_COMPARE(Child<QTreeView>(*form_, "SelectorBox")->size(), list + QSize(900 - startWidth, 700 - 500));
+        QTRY_COMPARE(Child<QTreeView>(*form_, "SelectorBox")->size(), list + QSize(900 - startWidth, 700 - minimum.height()));
         QCOMPARE(Child<QFrame>(*form_, "Panel1")->width(), panelWidth);
         // The columns fill the list; the SSID column takes what the window gains.
         const QHeaderView* header = Child<QTreeView>(*form_, "SelectorBox")->header();
@@ -614,7 +616,7 @@ private slots:
         QCOMPARE(Child<QTreeView>(*form_, "SelectorBox")->width(), listWidth);
 
         form_->resize(300, 200);
-        QCOMPARE(form_->size(), QSize(500, 500));
+        QCOMPARE(form_->size(), minimum);
 
         // Black, blue, red, yellow, green from the top; the tag less 100 is
         // the colour index.
@@ -699,9 +701,14 @@ private slots:
         QFont font(family);
         font.setPointSize(points);
         form_->setFont(font);
-        form_->resize(form_->minimumSize());
         QApplication::processEvents();
-        QTRY_COMPARE(form_->size(), form_->minimumSize());
+        // The window goes down to its minimum once the layout has taken the
+        // new font in.
+        auto atMinimum = [&] {
+            form_->resize(form_->minimumSize());
+            return form_->size() == form_->minimumSize();
+        };
+        QTRY_VERIFY(atMinimum());
 
         // The first fault found, or nothing; the layouts settle over a few turns.
         const QWidget* panel = Child<QFrame>(*form_, "Panel1");
@@ -3077,6 +3084,7 @@ private slots:
         QCOMPARE(path.size(), 250);
         QVERIFY(QFile::copy(TestSurvey("extended.txt"), path));
         const int width = form_->width();
+        const int minimumWidth = form_->minimumWidth();
         const ElidedLabel& field = form_->SummaryField();
         for (int i = 0; i < 2; ++i) {
             Open(path);
@@ -3084,7 +3092,7 @@ private slots:
             shown->setData(shown->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
             QCoreApplication::processEvents();
             QCOMPARE(form_->width(), width);
-            QVERIFY(form_->minimumWidth() <= 500);
+            QCOMPARE(form_->minimumWidth(), minimumWidth);
         }
         OpenAll({path, path, path});
         QCoreApplication::processEvents();
