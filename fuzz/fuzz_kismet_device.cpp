@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes as a Kismet device record through the fields the
 // Kismet log reader takes from it: the same SQL (SQLite's JSON functions)
 // and the same decoding, and checks what the reader relies on. The first
-// byte picks the device's phy.
+// byte picks the device's phy, Wi-Fi or Bluetooth.
 
 #include <sqlite3.h>
 
@@ -56,11 +56,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(sqlite3_step(statement) == SQLITE_ROW);
     const KismetDevice device = ReadKismetDevice(statement, 0, phy);
     Require(device.Role <= KismetRole::Unreadable);
-    Require(device.Security <= SecurityClass::Unknown);
-    if (device.Role != KismetRole::AccessPoint) {
+    Require(device.Security <= SecurityClass::BLE);
+    if (device.Role == KismetRole::Bluetooth) {
+        // A Bluetooth phy's device: its own class and its name, no channel.
+        Require(phy == "Bluetooth");
+        Require(device.Security == SecurityClass::Bluetooth || device.Security == SecurityClass::BLE);
+        Require(device.Channel == 0);
+    } else if (device.Role != KismetRole::AccessPoint) {
         Require(device.Ssid.empty() && device.Channel == 0 && device.Security == SecurityClass::Unknown);
     } else {
         Require(phy == "IEEE802.11");
+        Require(device.Security <= SecurityClass::Unknown);
+    }
+    if (device.Role == KismetRole::AccessPoint || device.Role == KismetRole::Bluetooth) {
         char ssid[40];
         CopyCleanText(ssid, device.Ssid);
         for (char c : std::string_view(ssid))
